@@ -1,0 +1,28 @@
+#include "controller/reports.hpp"
+
+namespace {
+
+// Carried in byte 1 of every output report of the run, whatever its subcommand.
+std::uint8_t packetNumber = 0;
+
+}  // namespace
+
+ReportBuffer buildSubcommandReport(std::uint8_t subcommand, std::uint8_t argument) {
+    ReportBuffer report{};
+    report[0] = subcommandReportId;
+    report[1] = packetNumber;
+    packetNumber = packetNumber == 15 ? 0 : static_cast<std::uint8_t>(packetNumber + 1);
+    // bytes 2-9: rumble data, left at zero
+    report[10] = subcommand;
+    report[11] = argument;
+    return report;
+}
+
+InputReport decodeInputReport(const ReportBuffer& buffer) {
+    InputReport report;
+    report.buffer = buffer;
+    report.buttons = buffer[5];
+    const int raw = buffer[21] + 256 * buffer[22];
+    report.legSwing = static_cast<std::int16_t>(raw >= 32768 ? raw - 65536 : raw);
+    return report;
+}

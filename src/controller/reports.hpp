@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Byte layouts of the two HID reports exchanged with the left Joy-Con.
+
+constexpr std::size_t reportBufferSize = 65;      // both directions
+constexpr std::size_t outputReportLength = 49;    // bytes written per output report
+constexpr std::size_t inputReadLength = 48;       // bytes asked for per read
+constexpr std::uint8_t subcommandReportId = 0x01;
+constexpr std::uint8_t standardReportId = 0x30;
+
+constexpr std::uint8_t enableGyro = 0x40;   // argument 0x01: motion sensor on
+constexpr std::uint8_t setDataMode = 0x03;  // argument 0x30: standard full input report
+constexpr std::uint8_t setLamp = 0x30;      // argument: player-lamp bits, 0x01 = first lamp
+
+constexpr std::uint8_t buttonSr = 0x10;
+constexpr std::uint8_t buttonSl = 0x20;
+
+using ReportBuffer = std::array<std::uint8_t, reportBufferSize>;
+
+// One standard full input report as received, with the two fields the program reads.
+struct InputReport {
+    ReportBuffer buffer{};      // 48 bytes read from the device, the rest zero
+    std::uint8_t buttons = 0;   // byte 5: SR = 0x10, SL = 0x20
+    std::int16_t legSwing = 0;  // bytes 21-22, signed little-endian: second gyroscope axis
+};
+
+// Builds one subcommand output report (the first 49 bytes are to be written) and
+// advances the process-wide packet number, which runs 0, 1, ..., 15, 0, ...
+ReportBuffer buildSubcommandReport(std::uint8_t subcommand, std::uint8_t argument);
+
+// Decodes a receive buffer whose byte 0 is 0x30; byte 0 is not tested here.
+InputReport decodeInputReport(const ReportBuffer& buffer);

@@ -1,0 +1,21 @@
+#pragma once
+
+// The closed list of diagnostic events. The first seven come in this order during start-up.
+enum class DebugEvent {
+    joyConFound,
+    deviceOpen,
+    initStart,
+    gyroEnabling,
+    dataModeChange,
+    lampOff,
+    loopStarting,
+    legUp,
+    keyDown,
+    legDown,
+    keyUp,
+    modeChange,  // carries the new conversion state, 0 or 1
+    programEnd,
+};
+
+// The event's name as written in the code, for test output and debugging.
+const char* toString(DebugEvent event);

@@ -1,0 +1,22 @@
+#pragma once
+
+// The console texts that the driver prints itself, as Shift_JIS bytes (code page 932).
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace texts {
+
+extern const std::array<std::string_view, 5> banner;  // each line 24 columns wide
+extern const std::string_view initializing;
+extern const std::string_view initializeComplete;
+extern const std::array<std::string_view, 11> instructions;
+extern const std::string_view notFound;
+extern const std::string_view cannotOpen;
+extern const std::string_view connectionLost;
+
+// The banner line of a version: "|        v1.0.0        |\n", centred between the bars.
+std::string versionLine(std::string_view version);
+
+}  // namespace texts

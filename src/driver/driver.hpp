@@ -1,0 +1,6 @@
+#pragma once
+
+// Runs the program from the first console text to the exit status: 0 after a normal end or
+// when no controller is found; 1 when the controller cannot be used or goes away. Settings and
+// log-file errors end the process with status 1 before this returns.
+int runStepwright();

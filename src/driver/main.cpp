@@ -1,0 +1,4 @@
+#include "driver/driver.hpp"
+
+// Takes no arguments and reads no environment: configuration comes from "setting.cfg" alone.
+int main() { return runStepwright(); }

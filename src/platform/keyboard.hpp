@@ -1,0 +1,80 @@
+#pragma once
+
+// The three keyboard calls of the Windows desktop and their one event record. On Windows they
+// forward to USER32 and the record is Windows' own INPUT; elsewhere the record has the same
+// layout and the calls are served over the OS's own keyboard (uinput on Linux). The test build
+// links a recording keyboard in their place.
+
+#include <cstdint>
+#include <string>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using UINT = unsigned int;
+using ULONG_PTR = std::uintptr_t;
+using LPARAM = std::intptr_t;
+
+struct MOUSEINPUT {
+    LONG dx;
+    LONG dy;
+    DWORD mouseData;
+    DWORD dwFlags;
+    DWORD time;
+    ULONG_PTR dwExtraInfo;
+};
+
+struct KEYBDINPUT {
+    WORD wVk;
+    WORD wScan;
+    DWORD dwFlags;
+    DWORD time;
+    ULONG_PTR dwExtraInfo;
+};
+
+struct HARDWAREINPUT {
+    DWORD uMsg;
+    WORD wParamL;
+    WORD wParamH;
+};
+
+struct INPUT {
+    DWORD type;
+    union {
+        MOUSEINPUT mi;
+        KEYBDINPUT ki;
+        HARDWAREINPUT hi;
+    };
+};
+
+constexpr DWORD INPUT_KEYBOARD = 1;
+constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001;
+constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+constexpr UINT MAPVK_VK_TO_VSC = 0;
+constexpr WORD VK_UP = 0x26;
+#endif
+
+namespace platform {
+
+UINT SendInput(UINT count, INPUT* inputs, int size);
+UINT MapVirtualKeyW(UINT code, UINT mapType);
+LPARAM GetMessageExtraInfo();
+
+// Makes the keyboard ready for key events (on Linux, the uinput virtual keyboard). On failure
+// `reason` says what failed.
+struct KeyboardSetup {
+    bool ready = false;
+    std::string reason;
+};
+KeyboardSetup prepareKeyboard();
+
+}  // namespace platform

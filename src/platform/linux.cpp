@@ -1,0 +1,83 @@
+// The platform layer on Linux: a monotonic millisecond clock, nanosleep, and a UTF-8 console.
+
+#include <iconv.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace platform {
+
+std::uint32_t clockMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto milliseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                              static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(milliseconds);  // wraps like timeGetTime
+}
+
+void sleepMilliseconds(std::uint32_t milliseconds) {
+    timespec pause{static_cast<time_t>(milliseconds / 1000u), static_cast<long>(milliseconds % 1000u) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+// The kernel's timers already have sub-millisecond resolution.
+void beginTimerResolution() {}
+void endTimerResolution() {}
+
+void beginConsole() {}
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Shift_JIS (code page 932) to UTF-8; the text as it is when it cannot be converted.
+std::string toUtf8(std::string_view text) {
+    iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+    std::string out(text.size() * 3 + 4, '\0');
+    std::string in(text);
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1)) return std::string(text);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+}  // namespace
+
+void consoleWrite(std::string_view text) {
+    if (isAscii(text)) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+        const std::string utf8 = toUtf8(text);
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    }
+    std::fflush(stdout);
+}
+
+std::string_view deviceAccessHint() {
+    return "Install the udev rule packaging/linux/70-stepwright.rules as the README says, then plug the "
+           "Joy-Con(L) in again.\n";
+}
+
+bool consoleReadCharacter() { return std::getchar() != EOF; }
+
+void endProcess(int status) {
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+}  // namespace platform

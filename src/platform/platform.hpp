@@ -1,0 +1,41 @@
+#pragma once
+
+// The only interface to what differs between operating systems; one implementation per OS,
+// chosen at link time (windows.cpp, linux.cpp).
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// Milliseconds from an arbitrary start, an unsigned 32-bit count that wraps (timeGetTime).
+std::uint32_t clockMilliseconds();
+
+void sleepMilliseconds(std::uint32_t milliseconds);
+
+// 1 ms timer resolution between the two calls (timeBeginPeriod(1), timeEndPeriod(1)).
+void beginTimerResolution();
+void endTimerResolution();
+
+// Prepares the console for the run: code page 932 on Windows, given back at process end.
+void beginConsole();
+
+// Prints console text given as Shift_JIS bytes and makes it visible at once; where the
+// console does not take code page 932 (Linux) the text is shown as UTF-8.
+void consoleWrite(std::string_view text);
+
+// Reads one character from standard input; false at its end or on failure.
+bool consoleReadCharacter();
+
+// Ends the process with this status, after flushing what is still buffered.
+[[noreturn]] void endProcess(int status);
+
+}  // namespace platform
+
+namespace platform {
+
+// A line that tells the user how to grant this OS's access to the controller and the keyboard,
+// or an empty text where none is needed (Windows).
+std::string_view deviceAccessHint();
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "controller/reports.hpp"
+#include "diagnostics/debug_event.hpp"
+#include "settings/settings.hpp"
+
+// A source of the millisecond clock: each call gives the clock value of that moment, an
+// unsigned 32-bit count that wraps. It refers to a callable that outlives it and never allocates.
+class ClockSource {
+public:
+    explicit ClockSource(std::uint32_t (*read)()) : context_(reinterpret_cast<void*>(read)), call_(&callPlain) {}
+
+    template <class F>
+    explicit ClockSource(F& read) : context_(&read), call_(&callObject<F>) {}
+
+    std::uint32_t operator()() const { return call_(context_); }
+
+private:
+    static std::uint32_t callPlain(void* read) { return reinterpret_cast<std::uint32_t (*)()>(read)(); }
+    template <class F>
+    static std::uint32_t callObject(void* read) { return (*static_cast<F*>(read))(); }
+
+    void* context_;
+    std::uint32_t (*call_)(void*);
+};
+
+// The detector's whole memory; every field starts at 0.
+struct StepState {
+    std::int32_t converting = 0;   // leg lifts press the step key
+    std::int32_t legUp = 0;        // the leg counts as lifted
+    std::int32_t keyHeld = 0;      // a press was asked for and no release yet
+    std::uint32_t pressStart = 0;  // clock reading at the last lift; 0: no release timer runs
+    std::int32_t lampShown = 0;    // the lamp value last asked for
+    std::int32_t slHoldCount = 0;  // consecutive reports with SL held, up to 100
+    std::int32_t slLatched = 0;    // conversion already toggled during this SL hold
+    std::int32_t srHoldCount = 0;  // consecutive reports with SR held, up to 100
+};
+
+enum class StepActionKind { event, keyPress, keyRelease, lamp, stop };
+
+struct StepAction {
+    StepActionKind kind = StepActionKind::event;
+    DebugEvent event = DebugEvent::legUp;  // for kind event
+    std::int32_t value = 0;                // modeChange: new converting; lamp: lamp value
+};
+
+// The ordered actions of one report. Nine hold any list: six from the step logic,
+// a modeChange event, a lamp and a stop (a release before stop replaces two of the six).
+struct StepActions {
+    static constexpr std::size_t capacity = 9;
+    std::array<StepAction, capacity> items{};
+    std::size_t count = 0;
+
+    void append(StepAction action) { items[count++] = action; }
+    const StepAction* begin() const { return items.data(); }
+    const StepAction* end() const { return items.data() + count; }
+    std::size_t size() const { return count; }
+    const StepAction& operator[](std::size_t i) const { return items[i]; }
+};
+
+const char* toString(StepActionKind kind);
+
+// Turns leg movement and button holds into key, lamp, event and stop decisions.
+// Pure logic: it reads nothing but the report, the settings and the clock it is given.
+class StepDetector {
+public:
+    StepActions processReport(const InputReport& report, const Settings& settings, ClockSource clock);
+
+    // The actions that let a held step key up (keyUp event, keyRelease), or none when it is up;
+    // for a run that ends without a stop, such as a controller that went away.
+    StepActions releaseHeldKey();
+
+    const StepState& state() const { return state_; }
+
+private:
+    void stepLogic(const InputReport& report, const Settings& settings, ClockSource clock, StepActions& actions);
+    void slHold(const InputReport& report, StepActions& actions);
+    void lamp(StepActions& actions);
+    void srHold(const InputReport& report, StepActions& actions);
+    void release(StepActions& actions);
+
+    StepState state_{};
+};
