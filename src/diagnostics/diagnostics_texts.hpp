@@ -1,0 +1,35 @@
+#pragma once
+
+// Every text that the debug display and the debug log show, exactly as the user sees it.
+
+#include <string_view>
+
+#include "diagnostics/debug_event.hpp"
+
+namespace diagnosticsTexts {
+
+inline constexpr const char* logFileName = "stepwright.log";
+inline constexpr std::string_view logFileError = "log file error";
+
+// Two line feeds, then year-month-day hour:minute:second in plain decimal.
+inline constexpr const char* runHeaderFormat = "\n\n%d-%d-%d %d:%d:%d\n";
+
+inline constexpr std::string_view deviceListHeading = "Device list\n";
+inline constexpr const char* vendorIdFormat = "vendor_id:%d\n";
+inline constexpr const char* productIdFormat = "product_id:%d\n";
+inline constexpr std::string_view manufacturerLabel = "manufacturer_string:";
+inline constexpr std::string_view productLabel = "product_string:";
+inline constexpr std::string_view recordEnd = "\n";
+
+inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
+
+// The two texts of one event. The modeChange texts are formats of the new conversion state;
+// the others contain no '%'. PROGRAM END has no line feed in either place.
+struct EventTexts {
+    const char* console;
+    const char* log;
+};
+
+EventTexts eventTexts(DebugEvent event);
+
+}  // namespace diagnosticsTexts
