@@ -1,0 +1,56 @@
+#pragma once
+
+// A scenario of the simulated left Joy-Con, read from its text file: the devices that the
+// enumeration lists, whether opening fails, and the timeline of input reports and of the
+// disconnect. Shared by every player of scenarios (the simulated HIDAPI, the virtual device
+// of the real-kernel tests), so that all of them read a file the same way.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+// One record of the enumeration, in file order. An absent string is none.
+struct ScenarioDevice {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::optional<std::string> manufacturer;
+    std::optional<std::string> product;
+    std::optional<std::string> serial;
+};
+
+enum class TimelineKind { report, disconnect };
+
+// One point of the timeline. `at` is the time at which it becomes available, in milliseconds
+// after the timeline's start (the switch to non-blocking reads); the points come in file
+// order, and `at` never decreases along them.
+struct TimelinePoint {
+    TimelineKind kind = TimelineKind::report;
+    std::int64_t at = 0;
+    int index = 0;                    // a report's 0-based index among the script's reports
+    std::vector<std::uint8_t> bytes;  // a report's bytes: 48 for `report`, 1-64 for `raw`
+};
+
+struct Scenario {
+    std::vector<ScenarioDevice> devices;
+    bool openFails = false;
+    // Ends with the first disconnect, if there is one: later reports never become available.
+    std::vector<TimelinePoint> timeline;
+};
+
+// A parsed scenario, or the message "sim: <file>:<line>: <what is wrong>" (no line feed).
+struct ScenarioResult {
+    std::optional<Scenario> scenario;
+    std::string error;
+};
+
+// `fileName` only names the file in messages.
+ScenarioResult parseScenario(std::string_view text, std::string_view fileName);
+
+// Reads and parses the file at `path`; a file that cannot be read is an error of line 0.
+ScenarioResult loadScenario(const std::string& path);
+
+}  // namespace sim

@@ -1,0 +1,4 @@
+# The scenario reader of the simulated controller.
+stepwright_unit_test(sim_scenario_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sim_scenario_test.cpp
+    LIBS stepwright_scenario)

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "sim/scenario.hpp"
+
+namespace {
+
+using sim::parseScenario;
+using sim::TimelineKind;
+
+TEST(ScenarioTest, DevicesKeepFileOrderAndAbsentStrings) {
+    const auto result = parseScenario(
+        "device 0x057e 0x2007 \"Nintendo\" \"Joy-Con (R)\"\n"
+        "device 1406 8198 null \"Joy-Con # (L)\" \"ab 12\"  # the left one\n"
+        "device 0 0\n",
+        "s.txt");
+    ASSERT_TRUE(result.scenario) << result.error;
+    const auto& devices = result.scenario->devices;
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0].productId, 0x2007);
+    EXPECT_EQ(devices[0].manufacturer, "Nintendo");
+    EXPECT_FALSE(devices[0].serial);
+    EXPECT_EQ(devices[1].vendorId, 0x057e);
+    EXPECT_EQ(devices[1].productId, 0x2006);
+    EXPECT_FALSE(devices[1].manufacturer);
+    EXPECT_EQ(devices[1].product, "Joy-Con # (L)");
+    EXPECT_EQ(devices[1].serial, "ab 12");
+    EXPECT_FALSE(devices[2].product);
+    EXPECT_FALSE(result.scenario->openFails);
+}
+
+TEST(ScenarioTest, ReportBytesAndRaw) {
+    const auto result = parseScenario("report buttons=0x30 swing=-2 id=0x21\nraw 30 Ab 00\n", "s");
+    ASSERT_TRUE(result.scenario) << result.error;
+    const auto& timeline = result.scenario->timeline;
+    ASSERT_EQ(timeline.size(), 2u);
+    std::vector<std::uint8_t> expected(48, 0);
+    expected[0] = 0x21;
+    expected[5] = 0x30;
+    expected[21] = 0xFE;  // -2, little-endian
+    expected[22] = 0xFF;
+    EXPECT_EQ(timeline[0].bytes, expected);
+    EXPECT_EQ(timeline[1].bytes, (std::vector<std::uint8_t>{0x30, 0xAB, 0x00}));
+    EXPECT_EQ(timeline[1].index, 1);
+}
+
+// Times of the points: the first at once, each later one an interval after the one before,
+// waits added to the gap, an interval change effective for the reports after it.
+TEST(ScenarioTest, TimelineTimes) {
+    const auto result = parseScenario(
+        "open-fails\n"
+        "wait 5\n"
+        "report count=2\n"  // 5, 20
+        "interval 0\n"
+        "report\n"          // 20
+        "wait 100\n"
+        "interval 10\n"
+        "raw 30\n"          // 130
+        "disconnect\n"      // 140
+        "report\n",         // after the disconnect: never available
+        "s");
+    ASSERT_TRUE(result.scenario) << result.error;
+    EXPECT_TRUE(result.scenario->openFails);
+    const auto& timeline = result.scenario->timeline;
+    ASSERT_EQ(timeline.size(), 5u);
+    const std::int64_t at[] = {5, 20, 20, 130, 140};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(timeline[i].at, at[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(timeline[i].index, i);
+    EXPECT_EQ(timeline[4].kind, TimelineKind::disconnect);
+}
+
+TEST(ScenarioTest, BadLinesNameFileLineAndProblem) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"\n\nfoo\n", "sim: f:3: unknown directive 'foo'"},
+        {"device 1\n", "sim: f:1: device needs a vendor id and a product id"},
+        {"device 0x10000 1\n", "sim: f:1: '0x10000' is out of range (0 to 65535)"},
+        {"device 1 2 nul\n", "sim: f:1: expected a string in double quotes or null, found 'nul'"},
+        {"device 1 2 \"a\" \"b\" \"c\" \"d\"\n", "sim: f:1: device takes at most a manufacturer, a product and a serial after its ids"},
+        {"device 1 2 \"open\n", "sim: f:1: string without its closing quote"},
+        {"report swing=32768\n", "sim: f:1: '32768' is out of range (-32768 to 32767)"},
+        {"report buttons=-1\n", "sim: f:1: '-1' is out of range (0 to 255)"},
+        {"report count=0\n", "sim: f:1: '0' is out of range (1 to 1000000)"},
+        {"report speed=1\n", "sim: f:1: unknown report field 'speed'"},
+        {"report id=1 id=2\n", "sim: f:1: report field 'id' given twice"},
+        {"report 12\n", "sim: f:1: expected KEY=N, found '12'"},
+        {"report swing=12x\n", "sim: f:1: '12x' is not a number"},
+        {"raw\n", "sim: f:1: raw takes 1 to 64 hex bytes"},
+        {"raw 3\n", "sim: f:1: '3' is not a two-digit hex byte"},
+        {"raw zz\n", "sim: f:1: 'zz' is not a two-digit hex byte"},
+        {"wait\n", "sim: f:1: expected one number of milliseconds"},
+        {"interval -1\n", "sim: f:1: '-1' is out of range (0 to 86400000)"},
+        {"disconnect now\n", "sim: f:1: takes no arguments"},
+        {"device 1 2 \"\xe3\x81\x82\"\n", "sim: f:1: not plain ASCII text"},
+    };
+    for (const Case& c : cases) {
+        const auto result = parseScenario(c.text, "f");
+        EXPECT_FALSE(result.scenario) << c.text;
+        EXPECT_EQ(result.error, c.error) << c.text;
+    }
+}
+
+TEST(ScenarioTest, RawOfSixtyFiveBytesIsRefused) {
+    std::string line = "raw";
+    for (int i = 0; i < 65; ++i) line += " 00";
+    EXPECT_EQ(parseScenario(line, "f").error, "sim: f:1: raw takes 1 to 64 hex bytes");
+    line.resize(line.size() - 3);
+    EXPECT_TRUE(parseScenario(line, "f").scenario);
+}
+
+TEST(ScenarioTest, UnreadableFileIsLineZero) {
+    EXPECT_EQ(sim::loadScenario("/nonexistent/scenario").error,
+              "sim: /nonexistent/scenario:0: cannot read the scenario file");
+    EXPECT_EQ(sim::loadScenario("/").error, "sim: /:0: cannot read the scenario file");
+}
+
+}  // namespace
