@@ -1,0 +1,106 @@
+#include "diagnostics_fixture.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "diagnostics/diagnostics.hpp"
+#include "driver/collaborators.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+void DiagnosticsTest::SetUp() {
+    std::string pattern = (fs::temp_directory_path() / "stepwright-diagnostics-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ / "work");
+    previousDirectory_ = fs::current_path();
+    fs::current_path(root_ / "work");
+    giveInput("");
+}
+
+void DiagnosticsTest::TearDown() {
+    if (savedStdout_ >= 0) stopConsole();
+    closeDebugLog();
+    openDebugLogAt(levels(0, 0), fixedTime());
+    std::freopen("/dev/null", "r", stdin);
+    fs::current_path(previousDirectory_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+void DiagnosticsTest::startConsole() {
+    std::fflush(stdout);
+    savedStdout_ = dup(STDOUT_FILENO);
+    const int capture = open((root_ / "console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(capture, STDOUT_FILENO);
+    close(capture);
+}
+
+std::string DiagnosticsTest::stopConsole() {
+    std::fflush(stdout);
+    dup2(savedStdout_, STDOUT_FILENO);
+    close(savedStdout_);
+    savedStdout_ = -1;
+    return readBytes(root_ / "console");
+}
+
+void DiagnosticsTest::giveInput(std::string_view text) {
+    const fs::path input = root_ / "input";
+    std::ofstream(input, std::ios::binary) << text;
+    ASSERT_NE(std::freopen(input.c_str(), "r", stdin), nullptr);
+}
+
+bool DiagnosticsTest::logExists() const { return fs::exists(root_ / "work" / "stepwright.log"); }
+
+std::string DiagnosticsTest::logOnDisk() const { return readBytes(root_ / "work" / "stepwright.log"); }
+
+Settings levels(int debugDisplay, int debugLog) {
+    Settings settings;
+    settings.debugDisplay = debugDisplay;
+    settings.debugLog = debugLog;
+    return settings;
+}
+
+std::tm localTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm time{};
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    return time;
+}
+
+std::tm fixedTime() { return localTime(2020, 11, 3, 9, 5, 7); }
+
+DeviceListFixture::DeviceListFixture(const std::vector<DeviceRecord>& records) {
+    // Reserved up front so that the pointers into both vectors stay valid.
+    strings_.reserve(records.size() * 2);
+    records_.resize(records.size());
+    auto keep = [this](const wchar_t* text) -> wchar_t* {
+        if (text == nullptr) return nullptr;
+        return strings_.emplace_back(text).data();
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        hid_device_info& record = records_[i];
+        record.vendor_id = records[i].vendorId;
+        record.product_id = records[i].productId;
+        record.manufacturer_string = keep(records[i].manufacturer);
+        record.product_string = keep(records[i].product);
+        record.next = i + 1 < records.size() ? &records_[i + 1] : nullptr;
+    }
+}
