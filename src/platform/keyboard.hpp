@@ -5,6 +5,7 @@
 // layout and the calls are served over the OS's own keyboard (uinput on Linux). The test build
 // links a recording keyboard in their place.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,11 @@ struct INPUT {
     };
 };
 
+// The layout of Windows' own INPUT on x64, which the injector fills the same way everywhere.
+static_assert(sizeof(void*) != 8 || sizeof(INPUT) == 40);
+static_assert(sizeof(void*) != 8 || offsetof(INPUT, ki) == 8);
+static_assert(offsetof(KEYBDINPUT, dwFlags) == 4 && offsetof(KEYBDINPUT, time) == 8);
+
 constexpr DWORD INPUT_KEYBOARD = 1;
 constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001;
 constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
@@ -65,12 +71,15 @@ constexpr WORD VK_UP = 0x26;
 
 namespace platform {
 
+// Inserts `count` records of `size` bytes each into the desktop's input stream; gives the number
+// inserted (0 when none was, or when `size` is not the size of one INPUT).
 UINT SendInput(UINT count, INPUT* inputs, int size);
 UINT MapVirtualKeyW(UINT code, UINT mapType);
 LPARAM GetMessageExtraInfo();
 
-// Makes the keyboard ready for key events (on Linux, the uinput virtual keyboard). On failure
-// `reason` says what failed.
+// Makes the keyboard ready for key events: on Linux it creates the uinput virtual keyboard, on
+// Windows it installs the console handler that lets a held step key up when the console goes
+// away. On failure `reason` says what failed. Calling it again once ready changes nothing.
 struct KeyboardSetup {
     bool ready = false;
     std::string reason;

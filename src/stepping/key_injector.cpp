@@ -1,1 +1,59 @@
-// (in progress)
+#include "stepping/key_injector.hpp"
+
+#include <string>
+
+#include "platform/keyboard.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+// "仮想キーボードを作成できません - cannot create the virtual keyboard: "
+constexpr std::string_view cannotCreateKeyboard =
+    "\x89\xbc\x91z\x83L\x81[\x83{\x81[\x83h\x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1"
+    " - cannot create the virtual keyboard: ";
+
+constexpr WORD virtualKeyW = 0x57;  // 'W'
+
+// The one keyboard event record of the process: zero-filled from program start, prepared once,
+// and every event is built and sent from it. Only the driver's thread touches it.
+INPUT keyRecord{};
+
+WORD stepKey(const Settings& settings) { return settings.upArrowMode == 0 ? virtualKeyW : VK_UP; }
+
+// The arrow keys sit in the extended block of the keyboard; W does not.
+DWORD eventFlags(WORD virtualKey, bool keyUp) {
+    DWORD flags = virtualKey == VK_UP ? KEYEVENTF_EXTENDEDKEY : 0;
+    if (keyUp) flags |= KEYEVENTF_KEYUP;
+    return flags;
+}
+
+void sendKeyEvent(const Settings& settings, bool keyUp) {
+    const WORD virtualKey = stepKey(settings);
+    keyRecord.ki.wVk = virtualKey;
+    // Looked up at every event: the user may switch keyboard layouts while the program runs.
+    keyRecord.ki.wScan = static_cast<WORD>(platform::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    keyRecord.ki.dwFlags = eventFlags(virtualKey, keyUp);
+    keyRecord.ki.dwExtraInfo = static_cast<ULONG_PTR>(platform::GetMessageExtraInfo());
+    // An event that the system refuses is neither retried nor reported: the step detector counts
+    // the key as pressed or released all the same.
+    platform::SendInput(1, &keyRecord, static_cast<int>(sizeof(INPUT)));
+}
+
+}  // namespace
+
+bool prepareKeyRecord() {
+    keyRecord.type = INPUT_KEYBOARD;
+    keyRecord.ki.time = 0;  // the system stamps each event with its own time
+    const platform::KeyboardSetup setup = platform::prepareKeyboard();
+    if (setup.ready) return true;
+    std::string message(cannotCreateKeyboard);
+    message += setup.reason;
+    message += '\n';
+    platform::consoleWrite(message);
+    platform::consoleWrite(platform::deviceAccessHint());
+    return false;
+}
+
+void pressKey(const Settings& settings) { sendKeyEvent(settings, false); }
+
+void releaseKey(const Settings& settings) { sendKeyEvent(settings, true); }

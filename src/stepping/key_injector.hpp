@@ -1,0 +1,15 @@
+#pragma once
+
+// The key injector: the step key's key-down and key-up events, sent to the desktop from the one
+// keyboard event record of the process through the three keyboard calls of the platform layer.
+// The driver declares the same operations among its collaborators.
+
+#include "settings/settings.hpp"
+
+// Makes the record a keyboard event and the keyboard ready. When the keyboard cannot be made
+// ready, says so on the console at once and gives false; the key events then change nothing.
+bool prepareKeyRecord();
+
+// One key-down, or one key-up, of the step key that `upArrowMode` selects.
+void pressKey(const Settings& settings);
+void releaseKey(const Settings& settings);
