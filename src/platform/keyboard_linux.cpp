@@ -1,1 +1,82 @@
-// (in progress)
+// The keyboard calls on Linux, served by a uinput virtual keyboard that carries the two step keys.
+
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+
+#include <cstring>
+
+#include "platform/keyboard.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr WORD virtualKeyW = 0x57;  // 'W'
+
+// The virtual keyboard, from its creation to the end of the process; never destroyed.
+libevdev_uinput* virtualKeyboard = nullptr;
+
+std::string errorText(int negativeErrno) { return std::strerror(-negativeErrno); }
+
+// The evdev key of a virtual-key code; 0 for a key the virtual keyboard does not have.
+unsigned int evdevKey(WORD virtualKey) {
+    switch (virtualKey) {
+        case virtualKeyW: return KEY_W;
+        case VK_UP: return KEY_UP;
+        default: return 0;
+    }
+}
+
+// One key event and the report that completes it, so that readers see it at once.
+bool writeKeyEvent(unsigned int key, int value) {
+    return libevdev_uinput_write_event(virtualKeyboard, EV_KEY, key, value) == 0 &&
+           libevdev_uinput_write_event(virtualKeyboard, EV_SYN, SYN_REPORT, 0) == 0;
+}
+
+}  // namespace
+
+KeyboardSetup prepareKeyboard() {
+    if (virtualKeyboard != nullptr) return {true, {}};
+    libevdev* description = libevdev_new();
+    if (description == nullptr) return {false, "libevdev_new: out of memory"};
+    libevdev_set_name(description, "Stepwright virtual keyboard");
+    libevdev_set_id_bustype(description, BUS_VIRTUAL);
+    libevdev_enable_event_type(description, EV_KEY);
+    libevdev_enable_event_code(description, EV_KEY, KEY_W, nullptr);
+    libevdev_enable_event_code(description, EV_KEY, KEY_UP, nullptr);
+    // The kernel releases every key of a uinput device that is still down when the device goes
+    // away, and the device goes away when its file is closed: at the end of the process, however
+    // it ends (SR, Ctrl+C, a kill, a crash). So no key is left down behind the program.
+    const int result =
+        libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED, &virtualKeyboard);
+    libevdev_free(description);  // the uinput device keeps its own copy
+    if (result != 0) return {false, "/dev/uinput: " + errorText(result)};
+    return {true, {}};
+}
+
+UINT MapVirtualKeyW(UINT code, UINT mapType) {
+    if (mapType != MAPVK_VK_TO_VSC) return 0;
+    switch (code) {
+        case virtualKeyW: return 0x11;  // PC/AT scan code set 1
+        case VK_UP: return 0x48;        // set 1, without its E0 prefix
+        default: return 0;
+    }
+}
+
+// Linux has no per-thread message information to pass along.
+LPARAM GetMessageExtraInfo() { return 0; }
+
+UINT SendInput(UINT count, INPUT* inputs, int size) {
+    if (virtualKeyboard == nullptr || inputs == nullptr || size != static_cast<int>(sizeof(INPUT))) return 0;
+    UINT inserted = 0;
+    for (; inserted < count; ++inserted) {
+        const INPUT& input = inputs[inserted];
+        if (input.type != INPUT_KEYBOARD) break;
+        const unsigned int key = evdevKey(input.ki.wVk);
+        if (key == 0) break;
+        if (!writeKeyEvent(key, (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0 ? 0 : 1)) break;
+    }
+    return inserted;
+}
+
+}  // namespace platform

@@ -1,1 +1,92 @@
-// (in progress)
+// The keyboard calls on Windows: USER32's own, and a console control handler that lets the step
+// key up when the console goes away while the key is down.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/keyboard.hpp"
+
+namespace platform {
+
+namespace {
+
+// The step key that is down, for the console handler, which runs on a thread of the system's:
+// the key-down's virtual key in bits 0-15, its scan code in 16-31 and its flags above; 0 while
+// no key is down. Set before a key-down is sent and cleared once a key-up has been inserted,
+// so that whenever the key may be down the handler knows which one.
+std::atomic<std::uint64_t> heldKey{0};
+
+std::uint64_t packKey(const KEYBDINPUT& key) {
+    return std::uint64_t{key.wVk} | std::uint64_t{key.wScan} << 16 | std::uint64_t{key.dwFlags} << 32;
+}
+
+bool isKeyUp(const INPUT& input) { return (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0; }
+
+void noteKeyDowns(const INPUT* inputs, UINT count) {
+    for (UINT i = 0; i < count; ++i)
+        if (inputs[i].type == INPUT_KEYBOARD && !isKeyUp(inputs[i])) heldKey.store(packKey(inputs[i].ki));
+}
+
+void noteKeyUps(const INPUT* inputs, UINT inserted) {
+    for (UINT i = 0; i < inserted; ++i) {
+        if (inputs[i].type != INPUT_KEYBOARD || !isKeyUp(inputs[i])) continue;
+        std::uint64_t held = heldKey.load();
+        if ((held & 0xffff) == inputs[i].ki.wVk) heldKey.compare_exchange_strong(held, 0);
+    }
+}
+
+// A key-up of the held key, from a record of its own: the driver's thread may be filling the
+// injector's record at this very moment.
+void releaseHeldKey() {
+    const std::uint64_t held = heldKey.exchange(0);
+    if (held == 0) return;
+    INPUT keyUp{};
+    keyUp.type = INPUT_KEYBOARD;
+    keyUp.ki.wVk = static_cast<WORD>(held & 0xffff);
+    keyUp.ki.wScan = static_cast<WORD>(held >> 16 & 0xffff);
+    keyUp.ki.dwFlags = (static_cast<DWORD>(held >> 32) & KEYEVENTF_EXTENDEDKEY) | KEYEVENTF_KEYUP;
+    keyUp.ki.dwExtraInfo = static_cast<ULONG_PTR>(::GetMessageExtraInfo());
+    ::SendInput(1, &keyUp, static_cast<int>(sizeof(INPUT)));
+}
+
+// Ctrl+C, Ctrl+Break and closing the console end the process without the program's own
+// shutdown; a step key left down would keep the player walking. Windows delivers logoff and
+// shutdown only to consoles that do not load USER32, so those two are here for completeness.
+BOOL WINAPI releaseOnConsoleEnd(DWORD controlType) {
+    switch (controlType) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            releaseHeldKey();
+            break;
+        default:
+            break;
+    }
+    return FALSE;  // the next handler, the system's own, ends the process
+}
+
+}  // namespace
+
+KeyboardSetup prepareKeyboard() {
+    // The desktop takes key events with or without the handler, which only guards the console's
+    // end: the keyboard is ready either way.
+    static bool handlerInstalled = false;
+    if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(releaseOnConsoleEnd, TRUE) != FALSE;
+    return {true, {}};
+}
+
+UINT MapVirtualKeyW(UINT code, UINT mapType) { return ::MapVirtualKeyW(code, mapType); }
+
+LPARAM GetMessageExtraInfo() { return ::GetMessageExtraInfo(); }
+
+UINT SendInput(UINT count, INPUT* inputs, int size) {
+    if (inputs == nullptr || size != static_cast<int>(sizeof(INPUT))) return ::SendInput(count, inputs, size);
+    noteKeyDowns(inputs, count);
+    const UINT inserted = ::SendInput(count, inputs, size);
+    noteKeyUps(inputs, inserted);
+    return inserted;
+}
+
+}  // namespace platform
