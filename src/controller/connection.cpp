@@ -1,1 +1,84 @@
-// (in progress)
+#include "controller/connection.hpp"
+
+#include <hidapi.h>
+
+#include "platform/platform.hpp"
+
+namespace {
+
+constexpr unsigned short nintendoVendorId = 0x057E;
+constexpr unsigned short joyConLProductId = 0x2006;
+
+constexpr std::uint8_t gyroOn = 0x01;
+constexpr std::uint8_t allLampsOff = 0x00;
+
+// The controller needs time to carry out a command before it takes the next one.
+constexpr std::uint32_t commandPauseMilliseconds = 100;
+// The poll neither spins nor blocks in the library.
+constexpr std::uint32_t pollPauseMilliseconds = 1;
+
+bool isJoyConL(const hid_device_info& device) {
+    return device.product_id == joyConLProductId && device.vendor_id == nintendoVendorId;
+}
+
+}  // namespace
+
+DeviceList enumerateControllers() { return hid_enumerate(0, 0); }
+
+ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) {
+    for (const hid_device_info* device = list; device != nullptr; device = device->next) {
+        if (!isJoyConL(*device)) continue;
+        stepDone(DebugEvent::joyConFound);
+        ControllerHandle handle = hid_open(device->vendor_id, device->product_id, device->serial_number);
+        // A device that is listed but cannot be opened (no access, gone meanwhile) is not
+        // reported as open: nothing after this could use it.
+        if (handle == nullptr) return {SearchOutcome::openFailed, nullptr};
+        stepDone(DebugEvent::deviceOpen);
+        return {SearchOutcome::opened, handle};
+    }
+    return {SearchOutcome::notFound, nullptr};
+}
+
+void initializeController(ControllerHandle handle, StepDone stepDone) {
+    sendSubcommand(handle, enableGyro, gyroOn);
+    stepDone(DebugEvent::gyroEnabling);
+    platform::sleepMilliseconds(commandPauseMilliseconds);
+
+    sendSubcommand(handle, setDataMode, standardReportId);
+    stepDone(DebugEvent::dataModeChange);
+    platform::sleepMilliseconds(commandPauseMilliseconds);
+
+    sendSubcommand(handle, setLamp, allLampsOff);
+    stepDone(DebugEvent::lampOff);
+
+    hid_set_nonblocking(handle, 1);
+}
+
+// Runs once per report: it stays off the heap.
+std::optional<InputReport> readStandardReport(ControllerHandle handle) {
+    // Cleared once, so that a read which delivers nothing never passes the previous cycle's
+    // report off as a new one; between retries byte 0 is known not to be 0x30.
+    ReportBuffer buffer{};
+    for (;;) {
+        // -1: the controller went away (unplugged, switched off, out of range).
+        if (hid_read(handle, buffer.data(), inputReadLength) < 0) return std::nullopt;
+        if (buffer[0] == standardReportId) return decodeInputReport(buffer);
+        platform::sleepMilliseconds(pollPauseMilliseconds);
+    }
+}
+
+void showLamp(ControllerHandle handle, std::uint8_t value) { sendSubcommand(handle, setLamp, value); }
+
+void releaseEnumeration(DeviceList list) {
+    if (list != nullptr) hid_free_enumeration(list);
+}
+
+void sendSubcommand(ControllerHandle handle, std::uint8_t subcommand, std::uint8_t argument) {
+    const ReportBuffer report = buildSubcommandReport(subcommand, argument);
+    hid_write(handle, report.data(), outputReportLength);
+}
+
+void closeController(ControllerHandle handle) {
+    if (handle != nullptr) hid_close(handle);
+    hid_exit();
+}
