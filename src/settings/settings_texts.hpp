@@ -1,0 +1,20 @@
+#pragma once
+
+// The console messages of the settings file, exactly as printed. Each ends the process.
+
+#include <string_view>
+
+namespace settingsText {
+
+// Printed without a line feed.
+inline constexpr std::string_view fileError = "setting file error";
+inline constexpr std::string_view lineTooLong = "Config data too long error\n";
+inline constexpr std::string_view parseError = "Config parse error\n";
+
+inline constexpr std::string_view incorrectUpArrowMode = "setting.cfg: Incorrect upArrowMode value.\n";
+inline constexpr std::string_view incorrectPrsKeyTime = "setting.cfg: Incorrect prsKeyTime value.\n";
+inline constexpr std::string_view incorrectLegUpThreshold = "setting.cfg: Incorrect legUpThreshold value.\n";
+inline constexpr std::string_view incorrectDebugDisplay = "setting.cfg: Incorrect debugDisplay value.\n";
+inline constexpr std::string_view incorrectDebugLog = "setting.cfg: Incorrect debugLog value.\n";
+
+}  // namespace settingsText
