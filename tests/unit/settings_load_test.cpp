@@ -1,0 +1,213 @@
+// loadSettings as the process sees it: run in a child process in a fresh directory, with its
+// standard output and exit status collected.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "driver/collaborators.hpp"
+#include "platform/text_file.hpp"
+#include "settings/settings_template.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Root reads and writes whatever the permissions say, so a child that must meet them gives up
+// root first and runs as nobody.
+constexpr uid_t nobody = 65534;
+constexpr int childTimeoutMilliseconds = 10000;
+
+struct ChildSetup {
+    bool unprivileged = false;
+    mode_t umask = 022;
+};
+
+struct ChildRun {
+    std::string end;  // "status N", "signal N" or "timed out"
+    std::string out;  // everything written to standard output
+};
+
+[[noreturn]] void runChild(const fs::path& dir, ChildSetup setup, int outFd) {
+    dup2(outFd, STDOUT_FILENO);
+    if (chdir(dir.c_str()) != 0) {
+        std::fputs("child: cannot enter the test directory", stdout);
+        std::fflush(stdout);
+        _exit(97);
+    }
+    if (setup.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        std::fputs("child: cannot give up root", stdout);
+        std::fflush(stdout);
+        _exit(98);
+    }
+    umask(setup.umask);
+    const Settings s = loadSettings();
+    std::printf("returned %d %d %d %d %d", s.upArrowMode, s.prsKeyTime, s.legUpThreshold, s.debugDisplay,
+                s.debugLog);
+    std::fflush(stdout);
+    _exit(0);
+}
+
+std::string collect(int fd, pid_t child, bool& timedOut) {
+    std::string out;
+    char chunk[256];
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, childTimeoutMilliseconds) == 0) {
+            timedOut = true;
+            kill(child, SIGKILL);
+            return out;
+        }
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got <= 0) return out;
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+ChildRun runLoadSettings(const fs::path& dir, ChildSetup setup = {}) {
+    int fds[2];
+    if (pipe(fds) != 0) return {"no pipe", ""};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        runChild(dir, setup, fds[1]);
+    }
+    close(fds[1]);
+    bool timedOut = false;
+    ChildRun run;
+    run.out = collect(fds[0], child, timedOut);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (timedOut) run.end = "timed out";
+    else if (WIFEXITED(status)) run.end = "status " + std::to_string(WEXITSTATUS(status));
+    else run.end = "signal " + std::to_string(WTERMSIG(status));
+    return run;
+}
+
+std::string templateOnDisk() {
+    std::string text;
+    for (std::string_view write : settingsTemplate) text += write;
+    const std::vector<std::uint8_t> disk = platform::toDiskLineEnds(text);
+    return std::string(disk.begin(), disk.end());
+}
+
+class LoadSettings : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "stepwright-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        dir_ = name;
+        fs::permissions(dir_, fs::perms::all);  // reachable for the unprivileged child
+    }
+    void TearDown() override {
+        fs::permissions(dir_, fs::perms::all);
+        fs::remove_all(dir_);
+    }
+
+    fs::path file() const { return dir_ / "setting.cfg"; }
+
+    void writeFile(const std::string& bytes) const {
+        std::ofstream(file(), std::ios::binary) << bytes;
+    }
+
+    std::string fileBytes() const {
+        if (!fs::is_regular_file(file())) return "(no file)";
+        fs::permissions(file(), fs::perms::owner_read, fs::perm_options::add);
+        std::ifstream in(file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(LoadSettings, MissingFileIsCreatedFromTheTemplateAndReadBack) {
+    const ChildRun first = runLoadSettings(dir_);
+    EXPECT_EQ(first.end, "status 0");
+    EXPECT_EQ(first.out, "returned 0 1000 2000 0 0");
+    EXPECT_EQ(fileBytes(), templateOnDisk());
+    EXPECT_EQ(fileBytes().size(), 606u);
+
+    const ChildRun second = runLoadSettings(dir_);
+    EXPECT_EQ(second.out, "returned 0 1000 2000 0 0");
+    EXPECT_EQ(fileBytes(), templateOnDisk());
+}
+
+TEST_F(LoadSettings, ExistingFileIsReadAndLeftAsItIs) {
+    for (const std::string content : {"", "# a comment only\r\n", "upArrowMode = 1\r\nlegUpThreshold = 300"}) {
+        writeFile(content);
+        const ChildRun run = runLoadSettings(dir_);
+        EXPECT_EQ(run.end, "status 0") << content;
+        EXPECT_EQ(run.out, content.size() > 20 ? "returned 1 0 0 0 0" : "returned 0 0 0 0 0") << content;
+        EXPECT_EQ(fileBytes(), content);
+    }
+}
+
+TEST_F(LoadSettings, BadFileEndsTheProcessWithItsMessage) {
+    const struct {
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"debugLog = 1 # note\ndebugDisplay = 0\n", "Config parse error\n"},
+        {"prsKeyTime = 2147483648\n", "setting.cfg: Incorrect prsKeyTime value.\n"},
+        {std::string(91, 'x'), "Config data too long error\n"},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.content);
+        const ChildRun run = runLoadSettings(dir_);
+        EXPECT_EQ(run.end, "status 1") << c.content;
+        EXPECT_EQ(run.out, c.message);
+        EXPECT_EQ(fileBytes(), c.content);
+    }
+}
+
+TEST_F(LoadSettings, DirectoryOfThatNameIsLeftUntouched) {
+    fs::create_directory(file());
+    const ChildRun run = runLoadSettings(dir_);
+    EXPECT_EQ(run.end, "status 1");
+    EXPECT_EQ(run.out, "setting file error");
+    EXPECT_TRUE(fs::is_directory(file()));
+    EXPECT_TRUE(fs::is_empty(file()));
+}
+
+// The file could be emptied and rewritten, but not read: it keeps what it holds.
+TEST_F(LoadSettings, WriteOnlyFileIsLeftUntouched) {
+    writeFile("prsKeyTime = 750\n");
+    fs::permissions(file(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    const ChildRun run = runLoadSettings(dir_, {.unprivileged = true});
+    EXPECT_EQ(run.end, "status 1");
+    EXPECT_EQ(run.out, "setting file error");
+    EXPECT_EQ(fileBytes(), "prsKeyTime = 750\n");
+}
+
+TEST_F(LoadSettings, FileThatCannotBeCreatedEndsTheProcess) {
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const ChildRun run = runLoadSettings(dir_, {.unprivileged = true});
+    EXPECT_EQ(run.end, "status 1");
+    EXPECT_EQ(run.out, "setting file error");
+    EXPECT_FALSE(fs::exists(file()));
+}
+
+// With umask 0444 the fresh file is created write-only: it could be written again and again, but
+// it is written once and then cannot be read.
+TEST_F(LoadSettings, FreshFileThatCannotBeReadIsNotWrittenAgain) {
+    const ChildRun run = runLoadSettings(dir_, {.unprivileged = true, .umask = 0444});
+    EXPECT_EQ(run.end, "status 1");
+    EXPECT_EQ(run.out, "setting file error");
+    EXPECT_EQ(fileBytes(), templateOnDisk());
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The reader of "setting.cfg" over file bytes, and its default template.
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text_file.hpp"
+#include "settings/settings_parser.hpp"
+#include "settings/settings_template.hpp"
+
+namespace {
+
+std::string describe(const Settings& s) {
+    return "upArrowMode " + std::to_string(s.upArrowMode) + ", prsKeyTime " + std::to_string(s.prsKeyTime) +
+           ", legUpThreshold " + std::to_string(s.legUpThreshold) + ", debugDisplay " +
+           std::to_string(s.debugDisplay) + ", debugLog " + std::to_string(s.debugLog);
+}
+
+std::string describe(const SettingsParse& parse) {
+    return parse.ok ? describe(parse.settings) : "fails: " + std::string(parse.message);
+}
+
+// A file as it lies on disk, read as the reader sees it.
+SettingsParse parseDisk(const std::string& disk) {
+    return parseSettings(platform::fromDiskLineEnds(std::vector<std::uint8_t>(disk.begin(), disk.end())));
+}
+
+std::string templateText() {
+    std::string text;
+    for (std::string_view write : settingsTemplate) text += write;
+    return text;
+}
+
+std::string toCp932(const std::string& utf8) {
+    iconv_t converter = iconv_open("CP932", "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string in = utf8, out(utf8.size() * 2, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    EXPECT_NE(iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST(SettingsTemplate, IsTheTwentyBilingualLinesInShiftJis) {
+    const std::string readable =
+        "#シャープより後はコメントです(The text after Sharp is a comment)\n"
+        "\n"
+        "upArrowMode = 0\n"
+        "#1にすると↑キーモードになります(when change value to 1, program runs UpArrow Key mode)\n"
+        "\n"
+        "prsKeyTime = 1000\n"
+        "#足を上げたときにキーが押される時間(key hold time when leg up)\n"
+        "#単位はミリ秒(the unit is milliseconds.)\n"
+        "\n"
+        "legUpThreshold = 2000\n"
+        "#足上げ判定の閾値(threshold for foot lift judgment)\n"
+        "\n"
+        "debugDisplay = 0\n"
+        "#0 = 通常(normal)\n"
+        "#1 = デバッグ情報の表示(display debug information)\n"
+        "\n"
+        "debugLog = 0\n"
+        "#0 = 通常(normal)\n"
+        "#1 = デバッグ情報の記録(log debug information)\n"
+        "#2 = パケット生データの記録(record raw packet data)\n";
+    const std::string text = templateText();
+    EXPECT_EQ(text, toCp932(readable));
+    EXPECT_EQ(text.size(), 586u);
+    EXPECT_EQ(platform::toDiskLineEnds(text).size(), 606u);
+}
+
+TEST(SettingsTemplate, WritesHaveTheirListedLengths) {
+    const std::size_t lengths[] = {66, 16, 89, 18, 63, 42, 22, 53, 17, 18, 52, 13, 18, 47, 52};
+    for (std::size_t i = 0; i < settingsTemplate.size(); ++i) EXPECT_EQ(settingsTemplate[i].size(), lengths[i]) << i + 1;
+    EXPECT_EQ(settingsTemplate[12], settingsTemplate[9]);
+}
+
+TEST(SettingsTemplate, ReadsBackAsTheDefaults) {
+    const std::vector<std::uint8_t> onDisk = platform::toDiskLineEnds(templateText());
+    const std::string disk(onDisk.begin(), onDisk.end());
+    EXPECT_EQ(describe(parseDisk(disk)), describe(Settings{0, 1000, 2000, 0, 0}));
+}
+
+struct FileCase {
+    const char* name;
+    std::string disk;
+    std::string expected;  // describe() of the result
+};
+
+// The case's name stands for its bytes in test names and failure reports.
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+std::string gives(Settings settings) { return describe(settings); }
+std::string fails(std::string_view message) { return "fails: " + std::string(message); }
+
+const std::string parseError = fails("Config parse error\n");
+const std::string tooLong = fails("Config data too long error\n");
+
+std::string repeat(char c, std::size_t count) { return std::string(count, c); }
+// "prsKeyTime = 000...01": a key line of `length` bytes before its line feed, value 1.
+std::string keyLineOf(std::size_t length) { return "prsKeyTime = " + repeat('0', length - 14) + "1"; }
+
+std::vector<FileCase> fileCases() {
+    return {
+        // What stands before the value.
+        {"EqualsWithoutSpace", "prsKeyTime =500\n", gives({.prsKeyTime = 500})},
+        {"SpaceWithoutEquals", "prsKeyTime 500\n", gives({.prsKeyTime = 500})},
+        {"SpacesAndEqualsMixed", "prsKeyTime = = 500\n", gives({.prsKeyTime = 500})},
+        {"LeadingZeros", "upArrowMode = 007\n", gives({.upArrowMode = 7})},
+        {"KeyGluedToEqualsIgnored", "prsKeyTime = 5\nprsKeyTime=500\n", gives({.prsKeyTime = 5})},
+        {"KeyThenTabIgnored", "prsKeyTime = 5\nprsKeyTime\t= 500\n", gives({.prsKeyTime = 5})},
+        {"IndentedKeyIgnored", "  upArrowMode = 1\n", gives({})},
+        {"OtherCaseIgnored", "UpArrowMode = 1\n", gives({})},
+        // An empty value is 0 and replaces an earlier value; the bare key is no key.
+        {"EqualsOnlyIsZero", "prsKeyTime = 5\nprsKeyTime =\n", gives({})},
+        {"OneSpaceOnlyIsZero", "prsKeyTime = 5\nprsKeyTime \n", gives({})},
+        {"BareKeyIgnored", "prsKeyTime = 5\nprsKeyTime\n", gives({.prsKeyTime = 5})},
+        // Every byte after the first digit must be a digit.
+        {"SpaceAfterDigits", "prsKeyTime = 500 \n", parseError},
+        {"Minus", "prsKeyTime = -5\n", parseError},
+        {"Plus", "prsKeyTime = +5\n", parseError},
+        {"Hexadecimal", "prsKeyTime = 0x10\n", parseError},
+        {"Point", "prsKeyTime = 1.5\n", parseError},
+        {"Tab", "prsKeyTime =\t5\n", parseError},
+        {"FullWidthDigit", "prsKeyTime = \x82\x54\n", parseError},  // ５
+        {"NulByte", std::string("prsKeyTime = 5\0\n", 16), parseError},
+        {"LoneCarriageReturn", "prsKeyTime = 5\r0\n", parseError},
+        // Bounds.
+        {"DebugDisplayOne", "debugDisplay = 01\n", gives({.debugDisplay = 1})},
+        {"DebugDisplayTwo", "debugDisplay = 2\n", fails("setting.cfg: Incorrect debugDisplay value.\n")},
+        {"DebugLogTwo", "debugLog = 2\n", gives({.debugLog = 2})},
+        {"DebugLogThreeNotMendedLater", "debugLog = 3\ndebugLog = 1\n", fails("setting.cfg: Incorrect debugLog value.\n")},
+        // Values that do not fit a signed 32-bit field, including those that would wrap into range.
+        {"LargestValue", "prsKeyTime = 2147483647\n", gives({.prsKeyTime = 2147483647})},
+        {"OnePastLargest", "prsKeyTime = 2147483648\n", fails("setting.cfg: Incorrect prsKeyTime value.\n")},
+        {"WrapsToZero", "upArrowMode = 4294967296\n", fails("setting.cfg: Incorrect upArrowMode value.\n")},
+        {"ManyDigits", "legUpThreshold = 99999999999999999999999999\n",
+         fails("setting.cfg: Incorrect legUpThreshold value.\n")},
+        {"WrapsToOne", "debugDisplay = 4294967297\n", fails("setting.cfg: Incorrect debugDisplay value.\n")},
+        {"WrapsToTwo", "debugLog = 4294967298\n", fails("setting.cfg: Incorrect debugLog value.\n")},
+        {"ManyLeadingZeros", "debugLog = 000000000000000000000000002\n", gives({.debugLog = 2})},
+        {"TooLargeThenStrayByte", "prsKeyTime = 99999999999x\n", parseError},
+        // Order of lines.
+        {"LaterLineWins", "legUpThreshold = 1\nlegUpThreshold = 2\n", gives({.legUpThreshold = 2})},
+        {"BadLineStopsReading", "prsKeyTime = x\ndebugLog = 9\n", parseError},
+        {"AllKeys", "debugLog = 1\ndebugDisplay = 1\nlegUpThreshold = 3\nprsKeyTime = 4\nupArrowMode = 5\n",
+         gives({5, 4, 3, 1, 1})},
+        // Line ends.
+        {"CrLf", "upArrowMode = 1\r\nprsKeyTime = 20\r\n", gives({.upArrowMode = 1, .prsKeyTime = 20})},
+        {"CrCrLf", "prsKeyTime = 20\r\r\n", parseError},
+        {"LastLineWithoutLineFeed", "debugLog = 1\ndebugLog = 2", gives({.debugLog = 1})},
+        {"CommentOnLastLineWithoutLineFeed", "debugLog = 1\ndebugLog = 2 # note", gives({.debugLog = 1})},
+        // The line limit: 89 bytes and the line feed.
+        {"KeyLineOf89", keyLineOf(89) + "\n", gives({.prsKeyTime = 1})},
+        {"KeyLineOf89WithCrLf", keyLineOf(89) + "\r\n", gives({.prsKeyTime = 1})},
+        {"KeyLineOf90", keyLineOf(90) + "\n", tooLong},
+        {"PlainLineOf90", repeat('x', 90) + "\n", tooLong},
+        {"LineOf91WithoutLineFeed", repeat('x', 91), tooLong},
+        {"LineOf90WithoutLineFeedDropped", repeat('x', 90), gives({})},
+        {"LongCommentLine", "#" + repeat('x', 300) + "\nupArrowMode = 1\n", gives({.upArrowMode = 1})},
+        {"LineOf89ThenComment", repeat('x', 89) + "# note\n\n", gives({})},
+        {"LineOf90ThenComment", repeat('x', 90) + "# note\n\n", tooLong},
+        {"TextBeforeCommentCountsOn", repeat('x', 50) + "# note\n" + repeat('y', 40) + "\n", tooLong},
+        {"TextBeforeCommentJustFits", repeat('x', 50) + "# note\n" + repeat('y', 39) + "\n", gives({})},
+        // A comment joins what stood before it with the next line.
+        {"CommentThenEmptyLine", "debugLog = 1# note\n\n", gives({.debugLog = 1})},
+        {"CommentJoinsTwoKeyLines", "debugLog = 1 # note\ndebugDisplay = 0\n", parseError},
+        {"SpacesBeforeCommentIndentNextLine", "   # note\nupArrowMode = 1\n", gives({})},
+        // 0xFF.
+        {"MarkByteEndsReading", "prsKeyTime = 1\nprsKeyTime = 2\xff\nupArrowMode = 1\n", gives({.prsKeyTime = 1})},
+        {"MarkByteAfterBadValueEndsReadingFirst", "prsKeyTime = x\xff\n", gives({})},
+        {"MarkByteInComment", "# \xff\nupArrowMode = 1\n", gives({.upArrowMode = 1})},
+        // Files without keys.
+        {"Empty", "", gives({})},
+        {"CommentsOnly", "# one\r\n#two\r\n", gives({})},
+    };
+}
+
+class SettingsFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(SettingsFile, ReadsAsExpected) { EXPECT_EQ(describe(parseDisk(GetParam().disk)), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsFile, testing::ValuesIn(fileCases()),
+                         [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+}  // namespace
