@@ -1,0 +1,100 @@
+// Recording fakes of the driver's collaborator operations.
+
+#include <string>
+
+#include "driver/collaborators.hpp"
+#include "fakes/fake_world.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+using fake::world;
+
+void record(std::string call) { world().calls.push_back(std::move(call)); }
+
+std::string name(ControllerHandle handle) {
+    if (handle == fake::joyCon()) return "joyCon";
+    return handle == nullptr ? "null" : "other handle";
+}
+
+std::string name(DeviceList list) { return list == fake::deviceList() ? "list" : "other list"; }
+
+std::string name(const Settings& settings) { return "upArrowMode=" + std::to_string(settings.upArrowMode); }
+
+}  // namespace
+
+Settings loadSettings() {
+    record("loadSettings");
+    if (world().settingsFail) platform::endProcess(1);
+    return world().settings;
+}
+
+DeviceList enumerateControllers() {
+    record("enumerateControllers");
+    return fake::deviceList();
+}
+
+// Reports its events as the connection does: joyConFound once the entry is found, deviceOpen
+// once the open call has returned.
+ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) {
+    record("openJoyConL " + name(list));
+    switch (world().search) {
+        case SearchOutcome::notFound: return {};
+        case SearchOutcome::openFailed:
+            stepDone(DebugEvent::joyConFound);
+            return {SearchOutcome::openFailed, nullptr};
+        case SearchOutcome::opened:
+            stepDone(DebugEvent::joyConFound);
+            stepDone(DebugEvent::deviceOpen);
+            return {SearchOutcome::opened, fake::joyCon()};
+    }
+    return {};
+}
+
+void initializeController(ControllerHandle handle, StepDone stepDone) {
+    record("initializeController " + name(handle));
+    stepDone(DebugEvent::gyroEnabling);
+    stepDone(DebugEvent::dataModeChange);
+    stepDone(DebugEvent::lampOff);
+}
+
+std::optional<InputReport> readStandardReport(ControllerHandle handle) {
+    record("readStandardReport " + name(handle));
+    fake::World& w = world();
+    if (w.nextReport == w.reports.size()) return std::nullopt;
+    return w.reports[w.nextReport++];
+}
+
+void showLamp(ControllerHandle handle, std::uint8_t value) {
+    record("showLamp " + name(handle) + " " + std::to_string(value));
+}
+
+void releaseEnumeration(DeviceList list) { record("releaseEnumeration " + name(list)); }
+
+void closeController(ControllerHandle handle) { record("closeController " + name(handle)); }
+
+bool prepareKeyRecord() {
+    record("prepareKeyRecord");
+    return world().keyboardReady;
+}
+
+void pressKey(const Settings& settings) { record("pressKey " + name(settings)); }
+
+void releaseKey(const Settings& settings) { record("releaseKey " + name(settings)); }
+
+void openDebugLog(const Settings& settings) {
+    record("openDebugLog " + name(settings));
+    if (world().logFail) platform::endProcess(1);
+}
+
+void printDeviceList(DeviceList list) { record("printDeviceList " + name(list)); }
+
+void reportEvent(DebugEvent event, std::int32_t value) {
+    record(std::string("reportEvent ") + toString(event) + " " + std::to_string(value));
+}
+
+void recordRawPacket(const InputReport& report) { record("recordRawPacket " + fake::reportTag(report)); }
+
+void closeDebugLog() { record("closeDebugLog"); }
+
+void waitForEnter() { record("waitForEnter"); }

@@ -1,0 +1,45 @@
+#pragma once
+
+// The scripted world that the driver runs in during its tests: every collaborator operation and
+// every platform call appends one line to `calls`, and answers from the script below.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/collaborators.hpp"
+
+namespace fake {
+
+struct World {
+    std::vector<std::string> calls;
+
+    // Script.
+    Settings settings{};
+    bool settingsFail = false;  // loadSettings ends the process with status 1
+    bool logFail = false;       // openDebugLog ends the process with status 1
+    SearchOutcome search = SearchOutcome::notFound;
+    bool keyboardReady = true;
+    std::vector<InputReport> reports;  // handed out in order; none once they are used up
+
+    // State.
+    std::size_t nextReport = 0;
+    std::uint32_t clock = 0;  // advanced by every sleep
+};
+
+World& world();
+void reset();
+
+// The handles the fakes give out; the calls name them "joyCon" and "list".
+ControllerHandle joyCon();
+DeviceList deviceList();
+
+// The line of a report as recordRawPacket logs it: its index in the script, when it is that
+// report unchanged.
+std::string reportTag(const InputReport& report);
+
+// Every call so far, one per line, after a "calls:\n" head.
+std::string callsText();
+
+}  // namespace fake

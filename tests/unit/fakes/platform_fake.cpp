@@ -1,0 +1,49 @@
+// Recording fakes of the platform layer: a clock that only sleeps advance, a console that
+// keeps what is printed, and a process end that shows the calls made before it.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fakes/fake_world.hpp"
+#include "platform/platform.hpp"
+
+namespace platform {
+
+namespace {
+
+void record(std::string call) { fake::world().calls.push_back(std::move(call)); }
+
+}  // namespace
+
+std::uint32_t clockMilliseconds() { return fake::world().clock; }
+
+void sleepMilliseconds(std::uint32_t milliseconds) {
+    record("sleep " + std::to_string(milliseconds));
+    fake::world().clock += milliseconds;
+}
+
+void beginTimerResolution() { record("beginTimerResolution"); }
+void endTimerResolution() { record("endTimerResolution"); }
+
+void beginConsole() { record("beginConsole"); }
+
+void consoleWrite(std::string_view text) { record("print " + std::string(text)); }
+
+bool consoleReadCharacter() {
+    record("consoleReadCharacter");
+    return false;
+}
+
+// The calls reach the death test's parent through standard error.
+void endProcess(int status) {
+    record("endProcess " + std::to_string(status));
+    const std::string text = fake::callsText();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+std::string_view deviceAccessHint() { return "access hint\n"; }
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "controller/reports.hpp"
+
+namespace {
+
+std::uint8_t packetNumberOf(const ReportBuffer& report) { return report[1]; }
+
+// Builds throw-away reports until the next one carries `wanted`.
+void advancePacketNumberTo(std::uint8_t wanted) {
+    const int previous = (wanted + 15) % 16;
+    while (packetNumberOf(buildSubcommandReport(setLamp, 0)) != previous) {
+    }
+}
+
+TEST(PacketNumberTest, TheFirstReportOfAProcessCarriesZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process runs the statement
+    EXPECT_EXIT(std::_Exit(packetNumberOf(buildSubcommandReport(enableGyro, 0x01))), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PacketNumberTest, RunsFromZeroToFifteenAndAgainWhateverTheSubcommand) {
+    const std::uint8_t subcommands[] = {enableGyro, setDataMode, setLamp};
+    advancePacketNumberTo(0);
+    std::vector<int> numbers;
+    for (int i = 0; i < 33; ++i) numbers.push_back(packetNumberOf(buildSubcommandReport(subcommands[i % 3], 0x01)));
+    std::vector<int> expected;
+    for (int i = 0; i < 33; ++i) expected.push_back(i % 16);
+    EXPECT_EQ(numbers, expected);
+}
+
+TEST(SubcommandReportTest, LampOnAtPacketNumberThreeHasTheseBytes) {
+    advancePacketNumberTo(3);
+    const ReportBuffer report = buildSubcommandReport(setLamp, 0x01);
+
+    ReportBuffer expected{};  // the 49 bytes sent, then 16 bytes never sent, all zero
+    expected[0] = 0x01;
+    expected[1] = 0x03;
+    expected[10] = 0x30;
+    expected[11] = 0x01;
+    EXPECT_EQ(report, expected);
+}
+
+TEST(SubcommandReportTest, CarriesTheSubcommandAndItsArgument) {
+    struct Row {
+        std::uint8_t subcommand;
+        std::uint8_t argument;
+    };
+    for (const Row row : {Row{enableGyro, 0x01}, Row{setDataMode, 0x30}, Row{setLamp, 0x00}, Row{0xFF, 0xFF}}) {
+        SCOPED_TRACE(static_cast<int>(row.subcommand));
+        const ReportBuffer report = buildSubcommandReport(row.subcommand, row.argument);
+        EXPECT_EQ(report[0], subcommandReportId);
+        EXPECT_EQ(report[10], row.subcommand);
+        EXPECT_EQ(report[11], row.argument);
+        for (std::size_t i = 2; i < reportBufferSize; ++i) {
+            if (i != 10 && i != 11) {
+                EXPECT_EQ(report[i], 0) << "byte " << i;
+            }
+        }
+    }
+    EXPECT_EQ(enableGyro, 0x40);
+    EXPECT_EQ(setDataMode, 0x03);
+    EXPECT_EQ(setLamp, 0x30);
+}
+
+// A received standard report: id 0x30, the 48 bytes of a read filled with a pattern, the rest 0.
+ReportBuffer receivedReport(std::uint8_t buttons, std::uint8_t low, std::uint8_t high) {
+    ReportBuffer buffer{};
+    for (std::size_t i = 0; i < inputReadLength; ++i) buffer[i] = static_cast<std::uint8_t>(0xA0 + i);
+    buffer[0] = standardReportId;
+    buffer[5] = buttons;
+    buffer[21] = low;
+    buffer[22] = high;
+    return buffer;
+}
+
+TEST(DecodeInputReportTest, ReadsLegSwingAsSignedLittleEndian) {
+    struct Row {
+        std::uint8_t low;
+        std::uint8_t high;
+        std::int16_t legSwing;
+    };
+    for (const Row row : {Row{0xD0, 0x07, 2000}, Row{0xFF, 0x7F, 32767}, Row{0x00, 0x80, -32768}, Row{0xFF, 0xFF, -1},
+                          Row{0x00, 0x00, 0}, Row{0x01, 0x00, 1}, Row{0x00, 0x01, 256}}) {
+        SCOPED_TRACE(row.legSwing);
+        EXPECT_EQ(decodeInputReport(receivedReport(0, row.low, row.high)).legSwing, row.legSwing);
+    }
+}
+
+TEST(DecodeInputReportTest, KeepsTheButtonByteAndTheWholeBuffer) {
+    struct Row {
+        std::uint8_t buttons;
+        bool sl;
+        bool sr;
+    };
+    for (const Row row : {Row{0x30, true, true}, Row{0xCF, false, false}, Row{0x20, true, false}, Row{0x10, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(row.buttons));
+        const ReportBuffer buffer = receivedReport(row.buttons, 0x34, 0x12);
+        const InputReport report = decodeInputReport(buffer);
+        EXPECT_EQ(report.buttons, row.buttons);
+        EXPECT_EQ((report.buttons & buttonSl) != 0, row.sl);
+        EXPECT_EQ((report.buttons & buttonSr) != 0, row.sr);
+        EXPECT_EQ(report.buffer, buffer);
+        EXPECT_EQ(report.legSwing, 0x1234);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stepping/step_detector.hpp"
+
+namespace {
+
+using Actions = std::vector<std::string>;
+
+constexpr std::uint8_t sl = buttonSl;
+constexpr std::uint8_t sr = buttonSr;
+constexpr std::uint8_t noHoldButtons = 0xCF;  // every bit but SL and SR
+
+// A clock that counts its readings and moves on by `stepPerRead` after each.
+struct FakeClock {
+    std::uint32_t now = 0;
+    std::uint32_t stepPerRead = 0;
+    int reads = 0;
+
+    std::uint32_t operator()() {
+        ++reads;
+        const std::uint32_t reading = now;
+        now += stepPerRead;
+        return reading;
+    }
+};
+
+// "legUp", "keyPress", "modeChange 1", "lamp 0", "stop": an event by its name, any other action
+// by its kind; a value where it carries one (and wherever it is wrongly not 0).
+std::string describe(const StepAction& action) {
+    const bool event = action.kind == StepActionKind::event;
+    std::string text = event ? toString(action.event) : toString(action.kind);
+    const bool carriesValue = event ? action.event == DebugEvent::modeChange : action.kind == StepActionKind::lamp;
+    if (carriesValue || action.value != 0) text += " " + std::to_string(action.value);
+    return text;
+}
+
+Actions describe(const StepActions& actions) {
+    Actions texts;
+    for (const StepAction& action : actions) texts.push_back(describe(action));
+    return texts;
+}
+
+const Actions lift{"legUp", "keyPress", "keyDown"};
+const Actions release{"keyUp", "keyRelease"};
+
+Actions operator+(Actions a, const Actions& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// One detector with its settings and clock, fed one report at a time.
+struct DetectorRun {
+    Settings settings{.prsKeyTime = 100, .legUpThreshold = 1000};
+    FakeClock clock{.now = 1000};
+    StepDetector detector;
+
+    Actions feed(std::uint8_t buttons, std::int16_t legSwing) {
+        InputReport report;
+        report.buttons = buttons;
+        report.legSwing = legSwing;
+        return describe(detector.processReport(report, settings, ClockSource(clock)));
+    }
+
+    const StepState& state() const { return detector.state(); }
+
+    // SL through 101 reports, then let go; the clock stays where it is.
+    void toggleConversion(std::int16_t legSwing = 0) {
+        const int after = 1 - state().converting;
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(feed(sl, legSwing), Actions{});
+        ASSERT_EQ(feed(sl, legSwing), (Actions{"modeChange " + std::to_string(after), "lamp " + std::to_string(after)}));
+    }
+
+    // Leaves SL held: the next report without SL lets it go.
+    void switchOn() { toggleConversion(); }
+};
+
+// A run of reports with the same buttons and legSwing. Each report but the last yields no
+// action; the last yields `last`.
+struct Step {
+    std::uint8_t buttons = 0;
+    std::int16_t legSwing = 0;
+    std::optional<std::uint32_t> at{};  // the clock from this step on
+    int repeat = 1;
+    Actions last{};
+};
+
+void play(DetectorRun& run, const std::vector<Step>& script) {
+    for (std::size_t s = 0; s < script.size(); ++s) {
+        const Step& step = script[s];
+        if (step.at) run.clock.now = *step.at;
+        for (int i = 0; i < step.repeat; ++i) {
+            SCOPED_TRACE("step " + std::to_string(s) + ", report " + std::to_string(i + 1));
+            ASSERT_EQ(run.feed(step.buttons, step.legSwing), i + 1 == step.repeat ? step.last : Actions{});
+        }
+    }
+}
+
+// --- Step logic with conversion on -------------------------------------------------------------
+
+// Brings a detector with conversion on into the state of a row. A lift is made at 1000, so a
+// key that is down has its timer at 1000 (prsKeyTime 100: expired from 1101 on).
+void arrange(DetectorRun& run, int legUp, int keyHeld) {
+    run.switchOn();
+    if (legUp == 0 && keyHeld == 0) return;
+    run.clock.now = 1000;
+    ASSERT_EQ(run.feed(0, 1001), lift);
+    if (legUp == 0) {
+        ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
+    }
+    if (keyHeld == 0) {
+        run.clock.now = 1101;
+        ASSERT_EQ(run.feed(0, 500), release);
+    }
+}
+
+struct ConvertingRow {
+    int legUpBefore;
+    int keyBefore;
+    std::int16_t legSwing;
+    std::uint32_t now;          // the clock at the report
+    std::uint32_t stepPerRead;  // how far a second reading lies after the first
+    Actions actions;
+    int legUpAfter;
+    int keyAfter;
+    std::uint32_t pressStartAfter;
+    int reads;
+};
+
+TEST(StepLogicTest, WithConversionOnFollowsTheTable) {
+    // legUpThreshold 1000, prsKeyTime 100; a key that is down has its timer at 1000.
+    const std::vector<ConvertingRow> rows = {
+        // Leg down, key up.
+        {0, 0, 1001, 1100, 100, lift, 1, 1, 1100, 2},  // second reading exactly prsKeyTime later
+        {0, 0, 1001, 1100, 101, lift + release, 1, 0, 0, 2},
+        {0, 0, 1000, 1100, 0, {}, 0, 0, 0, 0},  // equal to the threshold: no lift
+        {0, 0, 1, 1100, 0, {}, 0, 0, 0, 0},
+        {0, 0, -32768, 1100, 0, {}, 0, 0, 0, 0},
+        // Leg down, key down: a lift restarts the timer before the release test, even in the
+        // report in which the old timer would have expired.
+        {0, 1, 1001, 1101, 0, {"legUp"}, 1, 1, 1101, 2},
+        {0, 1, 1001, 1101, 101, Actions{"legUp"} + release, 1, 0, 0, 2},
+        {0, 1, 1000, 1100, 0, {}, 0, 1, 1000, 1},  // elapsed equal to prsKeyTime: not expired
+        {0, 1, 0, 1100, 0, {}, 0, 1, 1000, 1},
+        {0, 1, 1000, 1101, 0, release, 0, 0, 0, 1},
+        {0, 1, -1, 1101, 0, release, 0, 0, 0, 1},
+        // Leg up, key up: no timer runs, the clock is not read.
+        {1, 0, 32767, 5000, 0, {}, 1, 0, 0, 0},
+        {1, 0, 1, 5000, 0, {}, 1, 0, 0, 0},  // 1 keeps the leg up
+        {1, 0, 0, 5000, 0, {"legDown"}, 0, 0, 0, 0},
+        {1, 0, -32768, 5000, 0, {"legDown"}, 0, 0, 0, 0},
+        // Leg up, key down.
+        {1, 1, 32767, 1100, 0, {}, 1, 1, 1000, 1},
+        {1, 1, 1, 1100, 0, {}, 1, 1, 1000, 1},
+        {1, 1, 500, 1101, 0, release, 1, 0, 0, 1},
+        {1, 1, 0, 1100, 0, {"legDown"}, 0, 1, 1000, 1},
+        {1, 1, 0, 1101, 0, Actions{"legDown"} + release, 0, 0, 0, 1},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ConvertingRow& row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i) + ", legSwing " + std::to_string(row.legSwing));
+        DetectorRun run;
+        arrange(run, row.legUpBefore, row.keyBefore);
+        ASSERT_EQ(run.state().legUp, row.legUpBefore);
+        ASSERT_EQ(run.state().keyHeld, row.keyBefore);
+
+        run.clock = FakeClock{.now = row.now, .stepPerRead = row.stepPerRead};
+        EXPECT_EQ(run.feed(0, row.legSwing), row.actions);
+        EXPECT_EQ(run.state().legUp, row.legUpAfter);
+        EXPECT_EQ(run.state().keyHeld, row.keyAfter);
+        EXPECT_EQ(run.state().pressStart, row.pressStartAfter);
+        EXPECT_EQ(run.clock.reads, row.reads);
+    }
+}
+
+// --- Step logic with conversion off ------------------------------------------------------------
+
+// Conversion switched on and off again, leaving the leg and the key as asked; a fresh detector
+// for leg down and key up.
+void arrangeOff(DetectorRun& run, int legUp, int keyHeld) {
+    if (legUp == 0 && keyHeld == 0) return;
+    run.switchOn();
+    ASSERT_EQ(run.feed(0, 1001), lift);
+    if (legUp == 0) {
+        ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
+    }
+    if (keyHeld == 0) {
+        run.clock.now = 1101;
+        ASSERT_EQ(run.feed(0, 1001), release);
+    }
+    run.toggleConversion(legUp != 0 ? 1001 : 0);
+}
+
+struct OffRow {
+    int legUpBefore;
+    int keyBefore;
+    std::uint8_t buttons;
+    std::int16_t legSwing;
+    Actions actions;
+};
+
+TEST(StepLogicTest, WithConversionOffOnlyLetsAHeldKeyUpAndNeverReadsTheClock) {
+    const std::vector<OffRow> rows = {
+        {0, 0, 0, 32767, {}},
+        {0, 0, sl, 1001, {}},
+        {1, 0, 0, 1001, {}},
+        {1, 1, sl, 1001, release},  // SL still held from the toggle
+        {1, 1, 0, -5, release},
+        {0, 1, 0, 1001, release},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const OffRow& row = rows[i];
+        SCOPED_TRACE("row " + std::to_string(i));
+        DetectorRun run;
+        arrangeOff(run, row.legUpBefore, row.keyBefore);
+        ASSERT_EQ(run.state().converting, 0);
+        ASSERT_EQ(run.state().legUp, row.legUpBefore);
+        ASSERT_EQ(run.state().keyHeld, row.keyBefore);
+
+        run.clock = FakeClock{.now = 9000};
+        for (int report = 0; report < 3; ++report)
+            EXPECT_EQ(run.feed(row.buttons, row.legSwing), report == 0 ? row.actions : Actions{});
+        EXPECT_EQ(run.state().legUp, 0);
+        EXPECT_EQ(run.state().keyHeld, 0);
+        EXPECT_EQ(run.state().pressStart, 0u);
+        EXPECT_EQ(run.clock.reads, 0);
+    }
+}
+
+// --- SL, lamp and SR holds ---------------------------------------------------------------------
+
+TEST(HoldTest, SlTogglesConversionOnTheHundredAndFirstReportOncePerHold) {
+    DetectorRun run;
+    play(run, {
+                  {.buttons = sl, .repeat = 100},
+                  {.buttons = sl, .last = {"modeChange 1", "lamp 1"}},
+                  {.buttons = sl, .repeat = 150},           // latched: no second toggle
+                  {.buttons = noHoldButtons},               // let go: the count starts again
+                  {.buttons = sl, .repeat = 100},           //
+                  {.buttons = 0},                           // let go one report short
+                  {.buttons = sl | 0xC0, .repeat = 100},    // other bits do not count
+                  {.buttons = sl | 0xC0, .last = {"modeChange 0", "lamp 0"}},
+              });
+    EXPECT_EQ(run.state().slHoldCount, 100);
+    EXPECT_EQ(run.state().slLatched, 1);
+    EXPECT_EQ(run.state().lampShown, 0);
+}
+
+TEST(HoldTest, SrStopsOnTheHundredAndFirstReport) {
+    DetectorRun run;
+    play(run, {
+                  {.buttons = sr, .repeat = 100},
+                  {.buttons = noHoldButtons},  // let go: the count starts again
+                  {.buttons = sr, .repeat = 100},
+                  {.buttons = sr | 0xCF, .last = {"stop"}},  // other bits do not count
+              });
+    EXPECT_EQ(run.state().srHoldCount, 100);
+}
+
+TEST(HoldTest, SlAndSrTogetherSwitchOnLightTheLampAndStopInOneReport) {
+    DetectorRun run;
+    play(run, {
+                  {.buttons = sl | sr, .repeat = 100},
+                  {.buttons = sl | sr, .last = {"modeChange 1", "lamp 1", "stop"}},
+              });
+    EXPECT_EQ(run.state().converting, 1);
+    EXPECT_EQ(run.state().lampShown, 1);
+}
+
+// --- Scripts across the stages -----------------------------------------------------------------
+
+struct Scenario {
+    const char* name;
+    Settings settings;
+    std::vector<Step> script;  // played once conversion is on, the clock at 1000
+};
+
+const Settings usual{.prsKeyTime = 100, .legUpThreshold = 1000};
+
+TEST(StepScenarioTest, PlaysAsScripted) {
+    const std::vector<Scenario> scenarios = {
+        {"walking in place keeps the key down until prsKeyTime after the last lift",
+         usual,
+         {
+             {.legSwing = 1001, .at = 1000, .last = lift},
+             {.legSwing = 0, .at = 1030, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 1060, .last = {"legUp"}},
+             {.legSwing = 0, .at = 1100, .last = {"legDown"}},
+             {.legSwing = 0, .at = 1160, .repeat = 3},
+             {.legSwing = 0, .at = 1161, .last = release},
+         }},
+        {"a leg held up lets the key up and presses it only at the next lift",
+         usual,
+         {
+             {.legSwing = 1001, .last = lift},
+             {.legSwing = 1001, .at = 1101, .last = release},
+             {.legSwing = 1, .at = 5000, .repeat = 5},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .last = lift},
+         }},
+        {"the clock wrapping between the lift and the release test",
+         usual,
+         {
+             {.legSwing = 1001, .at = 0xFFFFFFC0u, .last = lift},
+             {.legSwing = 0, .at = 0xFFFFFFFFu, .last = {"legDown"}},
+             {.legSwing = 0, .at = 36, .repeat = 2},  // 100 ms after the lift
+             {.legSwing = 0, .at = 37, .last = release},
+         }},
+        {"the report that switches conversion off still steps with conversion on",
+         usual,
+         {
+             {.legSwing = 1001, .last = lift},
+             {.buttons = sl, .legSwing = 1001, .repeat = 100},
+             {.buttons = sl, .legSwing = 0, .last = {"legDown", "modeChange 0", "lamp 0"}},
+             {.buttons = sl, .legSwing = 1001, .last = release},
+             {.buttons = 0, .legSwing = 1001, .repeat = 3},
+         }},
+        {"a held key is let up before stop",
+         usual,
+         {
+             {.legSwing = 1001, .last = lift},
+             {.buttons = sr, .legSwing = 1001, .repeat = 100},
+             {.buttons = sr, .legSwing = 1001, .last = release + Actions{"stop"}},
+         }},
+        {"a key let up by time in the stop report is let up once",
+         usual,
+         {
+             {.legSwing = 1001, .last = lift},
+             {.buttons = sr, .legSwing = 1001, .repeat = 100},
+             {.buttons = sr, .legSwing = 1001, .at = 1101, .last = release + Actions{"stop"}},
+         }},
+        {"stop with the key up",
+         usual,
+         {
+             {.buttons = sr, .legSwing = 1000, .repeat = 100},
+             {.buttons = sr, .legSwing = 1000, .last = {"stop"}},
+         }},
+        {"the longest list: a lift and a leg-down, switching off, the key let up, stop",
+         {.prsKeyTime = 100, .legUpThreshold = -100},
+         {
+             {.legSwing = -200},  // lets SL go
+             {.buttons = sl | sr, .legSwing = -200, .repeat = 100},
+             {.buttons = sl | sr,
+              .legSwing = -50,
+              .last = lift + Actions{"legDown", "modeChange 0", "lamp 0"} + release + Actions{"stop"}},
+         }},
+        {"a negative threshold lifts and lowers the leg in one report, the key staying down",
+         {.prsKeyTime = 100, .legUpThreshold = -100},
+         {
+             {.legSwing = -50, .last = lift + Actions{"legDown"}},
+             {.legSwing = -50, .last = {"legUp", "legDown"}},
+             {.legSwing = -100, .repeat = 2},
+         }},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        DetectorRun run;
+        run.settings = scenario.settings;
+        run.switchOn();
+        run.clock.now = 1000;
+        play(run, scenario.script);
+    }
+}
+
+TEST(StepScenarioTest, SwitchingOnWithTheLegAboveTheThresholdPressesNothingUntilTheNextReport) {
+    DetectorRun run;
+    play(run, {
+                  {.buttons = sl, .legSwing = 1001, .repeat = 100},
+                  {.buttons = sl, .legSwing = 1001, .last = {"modeChange 1", "lamp 1"}},
+                  {.buttons = sl, .legSwing = 1001, .last = lift},
+              });
+}
+
+// --- Extreme settings, in the first report after conversion goes on -----------------------------
+
+struct ExtremeRow {
+    std::int32_t legUpThreshold;
+    std::int32_t prsKeyTime;
+    std::int16_t legSwing;
+    std::uint32_t stepPerRead;
+    Actions actions;
+};
+
+TEST(StepLogicTest, TakesEverySignedThresholdAndHoldTime) {
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    const std::vector<ExtremeRow> rows = {
+        {-100, 100, -50, 0, lift + Actions{"legDown"}},
+        {-100, -1, -50, 0, lift + Actions{"legDown"} + release},  // legDown before the release
+        {lowest, 100, -32768, 0, lift + Actions{"legDown"}},
+        {32767, 100, 32767, 0, {}},    // no legSwing exceeds it
+        {66536, 100, 1001, 0, {}},     // not cut to 16 bits (that would be 1000)
+        {1000, -1, 1001, 0, lift + release},
+        {1000, 0, 1001, 0, lift},
+        {1000, 0, 1001, 1, lift + release},
+        {1000, lowest, 1001, 0, lift + release},
+    };
+    for (const ExtremeRow& row : rows) {
+        SCOPED_TRACE("legUpThreshold " + std::to_string(row.legUpThreshold) + ", prsKeyTime " +
+                     std::to_string(row.prsKeyTime));
+        DetectorRun run;
+        run.settings = Settings{.prsKeyTime = row.prsKeyTime, .legUpThreshold = row.legUpThreshold};
+        run.switchOn();
+        run.clock = FakeClock{.now = 1000, .stepPerRead = row.stepPerRead};
+        EXPECT_EQ(run.feed(0, row.legSwing), row.actions);
+    }
+}
+
+// --- Letting the key up without a report -------------------------------------------------------
+
+TEST(ReleaseHeldKeyTest, LetsAHeldKeyUpOnce) {
+    DetectorRun run;
+    EXPECT_EQ(describe(run.detector.releaseHeldKey()), Actions{});
+
+    run.switchOn();
+    ASSERT_EQ(run.feed(0, 1001), lift);
+    EXPECT_EQ(describe(run.detector.releaseHeldKey()), release);
+    EXPECT_EQ(run.state().keyHeld, 0);
+    EXPECT_EQ(run.state().pressStart, 0u);
+    EXPECT_EQ(describe(run.detector.releaseHeldKey()), Actions{});
+}
+
+}  // namespace
