@@ -69,8 +69,8 @@ void consoleWrite(std::string_view text) {
 }
 
 std::string_view deviceAccessHint() {
-    return "Install the udev rule packaging/linux/70-stepwright.rules as the README says, then plug the "
-           "Joy-Con(L) in again.\n";
+    return "Install the udev rule packaging/linux/70-stepwright.rules and load uinput as the README says, "
+           "then plug the Joy-Con(L) in again.\n";
 }
 
 bool consoleReadCharacter() { return std::getchar() != EOF; }
