@@ -1,0 +1,278 @@
+// The simulated left Joy-Con: serves the HIDAPI calls from the scenario file named by
+// STEPWRIGHT_SIM_SCENARIO and writes each of them to the trace.
+
+#include <hidapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/hid_call_hook.hpp"
+#include "sim/scenario.hpp"
+#include "sim/trace.hpp"
+
+// The handle is opaque to the program; here it is one open device of the scenario.
+struct hid_device_ {
+    bool nonblocking = false;
+};
+
+namespace sim {
+
+namespace {
+
+constexpr int badScenarioStatus = 70;
+constexpr int badReleaseStatus = 71;
+
+using Clock = std::chrono::steady_clock;
+
+struct Simulation {
+    bool loaded = false;
+    Scenario scenario;
+    std::vector<hid_device_info*> liveLists;   // returned by hid_enumerate, not yet freed
+    std::vector<hid_device_info*> freedLists;  // heads already freed
+    std::vector<hid_device*> openHandles;
+    bool timelineStarted = false;
+    Clock::time_point timelineStart;
+    std::size_t nextPoint = 0;  // the first point of the timeline not yet taken
+    bool lost = false;
+};
+
+constinit HidCallHook hidCallHook = nullptr;
+
+Simulation& simulation() {
+    static Simulation instance;
+    return instance;
+}
+
+[[noreturn]] void fail(int status, const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(status);
+}
+
+void load(Simulation& sim) {
+    sim.loaded = true;
+    const char* path = std::getenv("STEPWRIGHT_SIM_SCENARIO");
+    if (path == nullptr || *path == '\0') return;  // no scenario: no device
+    ScenarioResult result = loadScenario(path);
+    if (!result.scenario) fail(badScenarioStatus, result.error);
+    sim.scenario = std::move(*result.scenario);
+}
+
+// What every call does first.
+Simulation& enter() {
+    beginTrace();
+    if (hidCallHook != nullptr) hidCallHook();
+    Simulation& sim = simulation();
+    if (!sim.loaded) load(sim);
+    return sim;
+}
+
+// The next point of the timeline, once it has become available; nullptr before.
+const TimelinePoint* availablePoint(const Simulation& sim) {
+    if (!sim.timelineStarted || sim.nextPoint >= sim.scenario.timeline.size()) return nullptr;
+    const TimelinePoint& point = sim.scenario.timeline[sim.nextPoint];
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sim.timelineStart);
+    return elapsed.count() >= point.at ? &point : nullptr;
+}
+
+// A blocking read waits for the next point; with none to come it returns at once, where a
+// device would hang the program for ever.
+void waitForNextPoint(const Simulation& sim) {
+    if (!sim.timelineStarted || sim.nextPoint >= sim.scenario.timeline.size()) return;
+    const TimelinePoint& point = sim.scenario.timeline[sim.nextPoint];
+    std::this_thread::sleep_until(sim.timelineStart + std::chrono::milliseconds(point.at));
+}
+
+// Once the timeline has reached its disconnect, every read and write fails; the first says so.
+bool reachedDisconnect(Simulation& sim) {
+    if (sim.lost) return true;
+    const TimelinePoint* point = availablePoint(sim);
+    if (point == nullptr || point->kind != TimelineKind::disconnect) return false;
+    sim.lost = true;
+    traceLine("lost");
+    return true;
+}
+
+// "<prefix> <hex bytes>", kept off the heap for every length the program writes or reads.
+void traceBytes(const char* prefix, const std::uint8_t* bytes, std::size_t count) {
+    constexpr std::size_t shortest = 1024;
+    char onStack[64 + 3 * shortest];
+    std::vector<char> onHeap;
+    char* line = onStack;
+    std::size_t size = sizeof onStack;
+    if (count > shortest) {
+        onHeap.resize(64 + 3 * count);
+        line = onHeap.data();
+        size = onHeap.size();
+    }
+    std::snprintf(line, size, "%s ", prefix);
+    appendHex(line, size, bytes, count);
+    traceLine(line);
+}
+
+wchar_t* wideCopy(const std::optional<std::string>& text) {
+    if (!text) return nullptr;
+    auto* copy = new wchar_t[text->size() + 1];
+    std::copy(text->begin(), text->end(), copy);  // plain ASCII: one character per byte
+    copy[text->size()] = L'\0';
+    return copy;
+}
+
+hid_device_info* makeRecord(const ScenarioDevice& device, std::size_t number) {
+    auto* record = new hid_device_info{};
+    const std::string path = "sim/" + std::to_string(number);
+    record->path = new char[path.size() + 1];
+    std::copy(path.c_str(), path.c_str() + path.size() + 1, record->path);
+    record->vendor_id = device.vendorId;
+    record->product_id = device.productId;
+    record->serial_number = wideCopy(device.serial);
+    record->manufacturer_string = wideCopy(device.manufacturer);
+    record->product_string = wideCopy(device.product);
+    record->interface_number = -1;
+    return record;
+}
+
+void deleteList(hid_device_info* head) {
+    while (head != nullptr) {
+        hid_device_info* next = head->next;
+        delete[] head->path;
+        delete[] head->serial_number;
+        delete[] head->manufacturer_string;
+        delete[] head->product_string;
+        delete head;
+        head = next;
+    }
+}
+
+bool contains(const std::vector<hid_device_info*>& heads, const hid_device_info* head) {
+    return std::find(heads.begin(), heads.end(), head) != heads.end();
+}
+
+bool matches(const ScenarioDevice& device, unsigned short vendorId, unsigned short productId) {
+    return (vendorId == 0 || device.vendorId == vendorId) && (productId == 0 || device.productId == productId);
+}
+
+bool sameSerial(const std::optional<std::string>& serial, const wchar_t* wanted) {
+    if (wanted == nullptr) return true;
+    if (!serial) return false;
+    const std::wstring wide(serial->begin(), serial->end());
+    return wide == wanted;
+}
+
+}  // namespace
+
+void setHidCallHook(HidCallHook hook) { hidCallHook = hook; }
+
+}  // namespace sim
+
+using namespace sim;
+
+int hid_init(void) {
+    enter();
+    return 0;
+}
+
+int hid_exit(void) {
+    enter();
+    return 0;
+}
+
+hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
+    Simulation& sim = enter();
+    hid_device_info* head = nullptr;
+    hid_device_info** tail = &head;
+    int count = 0;
+    for (const ScenarioDevice& device : sim.scenario.devices) {
+        if (!matches(device, vendor_id, product_id)) continue;
+        *tail = makeRecord(device, static_cast<std::size_t>(count++));
+        tail = &(*tail)->next;
+    }
+    if (head != nullptr) {
+        sim.liveLists.push_back(head);
+        std::erase(sim.freedLists, head);  // the address is in use again
+    }
+    traceFormat("enumerate %d", count);
+    return head;
+}
+
+void hid_free_enumeration(hid_device_info* devs) {
+    Simulation& sim = enter();
+    traceLine("free");
+    if (devs == nullptr) return;
+    if (contains(sim.freedLists, devs)) fail(badReleaseStatus, "sim: hid_free_enumeration: the list was freed before");
+    if (!contains(sim.liveLists, devs))
+        fail(badReleaseStatus, "sim: hid_free_enumeration: not a list that hid_enumerate returned");
+    std::erase(sim.liveLists, devs);
+    sim.freedLists.push_back(devs);
+    deleteList(devs);
+}
+
+hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const wchar_t* serial_number) {
+    Simulation& sim = enter();
+    bool found = false;
+    for (const ScenarioDevice& device : sim.scenario.devices) {
+        if (device.vendorId == vendor_id && device.productId == product_id && sameSerial(device.serial, serial_number)) {
+            found = true;
+            break;
+        }
+    }
+    const bool opens = found && !sim.scenario.openFails;
+    traceFormat("open 0x%04x 0x%04x %s", vendor_id, product_id, opens ? "ok" : "fail");
+    if (!opens) return nullptr;
+    auto* handle = new hid_device;
+    sim.openHandles.push_back(handle);
+    return handle;
+}
+
+int hid_set_nonblocking(hid_device* dev, int nonblock) {
+    Simulation& sim = enter();
+    traceFormat("nonblocking %d", nonblock);
+    if (dev == nullptr) return -1;
+    dev->nonblocking = nonblock != 0;
+    if (dev->nonblocking && !sim.timelineStarted) {
+        sim.timelineStarted = true;
+        sim.timelineStart = Clock::now();
+    }
+    return 0;
+}
+
+int hid_write(hid_device* dev, const unsigned char* data, size_t length) {
+    Simulation& sim = enter();
+    if (dev == nullptr || reachedDisconnect(sim)) return -1;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "write %zu", length);
+    traceBytes(prefix, data, length);
+    return static_cast<int>(length);
+}
+
+int hid_read(hid_device* dev, unsigned char* data, size_t length) {
+    Simulation& sim = enter();
+    if (dev == nullptr) return -1;
+    if (!dev->nonblocking && !sim.lost) waitForNextPoint(sim);
+    if (reachedDisconnect(sim)) return -1;
+    const TimelinePoint* point = availablePoint(sim);
+    if (point == nullptr) return 0;  // nothing waiting: the buffer stays as it was
+    ++sim.nextPoint;
+    const std::size_t delivered = std::min(length, point->bytes.size());
+    std::copy(point->bytes.begin(), point->bytes.begin() + static_cast<std::ptrdiff_t>(delivered), data);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "deliver %d", point->index);
+    traceBytes(prefix, data, delivered);
+    return static_cast<int>(delivered);
+}
+
+void hid_close(hid_device* dev) {
+    Simulation& sim = enter();
+    traceLine("close");
+    if (dev == nullptr) return;
+    if (std::find(sim.openHandles.begin(), sim.openHandles.end(), dev) == sim.openHandles.end())
+        fail(badReleaseStatus, "sim: hid_close: not an open handle of hid_open");
+    std::erase(sim.openHandles, dev);
+    delete dev;
+}
