@@ -1,0 +1,17 @@
+#pragma once
+
+// The recording keyboard: serves the three keyboard calls of the platform layer in the test
+// build and writes each call to the trace (mapvk, extrainfo, sendinput). It is always ready,
+// maps virtual keys as a US layout does, and inserts every well-formed event unless told not to.
+
+#include <optional>
+
+#include "platform/keyboard.hpp"
+
+namespace sim {
+
+// From now on SendInput gives `result` (0: the system refused the events); with nothing, it
+// gives the number of records it was handed, as the desktop does when it takes them all.
+void setSendInputResult(std::optional<UINT> result);
+
+}  // namespace sim
