@@ -1,0 +1,134 @@
+#include "stepping/key_injector.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/collaborators.hpp"  // the driver's declarations must match the injector's
+#include "sim/recording_keyboard.hpp"
+
+namespace {
+
+// Every keyboard call of the injector, as the recording keyboard traces it.
+class KeyInjectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The trace file is opened once per process, at the first keyboard call.
+        static int testsInThisProcess = 0;
+        ASSERT_EQ(++testsInThisProcess, 1) << "run each test in a process of its own, as ctest does";
+        tracePath = ::testing::TempDir() + "key_injector_trace_" + std::to_string(getpid());
+        ASSERT_EQ(setenv("STEPWRIGHT_SIM_TRACE", tracePath.c_str(), 1), 0);
+    }
+
+    void TearDown() override { std::remove(tracePath.c_str()); }
+
+    // The trace's lines without their time field.
+    std::vector<std::string> calls() const {
+        std::vector<std::string> lines;
+        std::ifstream file(tracePath);
+        for (std::string line; std::getline(file, line);) lines.push_back(line.substr(line.find(' ') + 1));
+        return lines;
+    }
+
+    std::vector<std::string> sentEvents() const {
+        std::vector<std::string> events;
+        for (const std::string& call : calls())
+            if (call.rfind("sendinput ", 0) == 0) events.push_back(call);
+        return events;
+    }
+
+    std::string tracePath;
+};
+
+std::string withoutExtraInfo(const std::string& event) { return event.substr(0, event.find(" extra=")); }
+
+std::string expectedEvent(const char* vk, const char* scan, const char* flags) {
+    return "sendinput 1 " + std::to_string(sizeof(INPUT)) + " type=1 vk=" + vk + " scan=" + scan +
+           " flags=" + flags + " time=0";
+}
+
+Settings withUpArrowMode(std::int32_t upArrowMode) {
+    Settings settings;
+    settings.upArrowMode = upArrowMode;
+    return settings;
+}
+
+TEST_F(KeyInjectorTest, SendsTheFourEventsOfBothStepKeys) {
+    ASSERT_TRUE(prepareKeyRecord());
+    pressKey(withUpArrowMode(0));
+    releaseKey(withUpArrowMode(0));
+    pressKey(withUpArrowMode(1));
+    releaseKey(withUpArrowMode(1));
+
+    const std::vector<std::string> events = sentEvents();
+    ASSERT_EQ(events.size(), 4u);
+    // type and time on every event, the first included, although only prepareKeyRecord sets them.
+    EXPECT_EQ(withoutExtraInfo(events[0]), expectedEvent("0x57", "0x11", "0x0"));
+    EXPECT_EQ(withoutExtraInfo(events[1]), expectedEvent("0x57", "0x11", "0x2"));
+    EXPECT_EQ(withoutExtraInfo(events[2]), expectedEvent("0x26", "0x48", "0x1"));
+    EXPECT_EQ(withoutExtraInfo(events[3]), expectedEvent("0x26", "0x48", "0x3"));
+}
+
+TEST_F(KeyInjectorTest, EveryNonZeroUpArrowModeSelectsTheUpArrowKey) {
+    ASSERT_TRUE(prepareKeyRecord());
+    const std::vector<std::int32_t> modes = {1, 2, 100, -1, INT32_MIN, INT32_MAX};
+    for (std::int32_t mode : modes) {
+        pressKey(withUpArrowMode(mode));
+        releaseKey(withUpArrowMode(mode));
+    }
+
+    const std::vector<std::string> events = sentEvents();
+    ASSERT_EQ(events.size(), 2 * modes.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE("upArrowMode " + std::to_string(modes[i / 2]));
+        EXPECT_EQ(withoutExtraInfo(events[i]), expectedEvent("0x26", "0x48", i % 2 == 0 ? "0x1" : "0x3"));
+    }
+}
+
+// Each event looks up its scan code and extra info right before it is sent, and sends those.
+TEST_F(KeyInjectorTest, EachEventMakesItsOwnLookupsInOrder) {
+    ASSERT_TRUE(prepareKeyRecord());
+    pressKey(withUpArrowMode(0));
+    releaseKey(withUpArrowMode(0));
+    pressKey(withUpArrowMode(3));
+    releaseKey(withUpArrowMode(3));
+
+    const std::vector<std::string> lines = calls();
+    ASSERT_EQ(lines.size(), 12u);
+    std::set<std::string> extraInfos;
+    for (std::size_t i = 0; i < lines.size(); i += 3) {
+        const bool up = i >= 6;
+        const std::string scan = up ? "0x48" : "0x11";
+        EXPECT_EQ(lines[i], std::string("mapvk ") + (up ? "0x26" : "0x57") + " 0x0 " + scan);
+        ASSERT_EQ(lines[i + 1].rfind("extrainfo ", 0), 0u) << lines[i + 1];
+        const std::string extraInfo = lines[i + 1].substr(std::string("extrainfo ").size());
+        extraInfos.insert(extraInfo);
+        ASSERT_EQ(lines[i + 2].rfind("sendinput ", 0), 0u) << lines[i + 2];
+        EXPECT_NE(lines[i + 2].find(" scan=" + scan + " "), std::string::npos) << lines[i + 2];
+        EXPECT_TRUE(lines[i + 2].ends_with(" extra=" + extraInfo)) << lines[i + 2];
+    }
+    EXPECT_EQ(extraInfos.size(), 4u) << "the recording keyboard gives each call a value of its own";
+}
+
+TEST_F(KeyInjectorTest, RefusedEventIsNeitherRetriedNorReported) {
+    sim::setSendInputResult(0);
+    ::testing::internal::CaptureStdout();
+    const bool ready = prepareKeyRecord();
+    pressKey(withUpArrowMode(0));
+    releaseKey(withUpArrowMode(0));
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(sentEvents().size(), 2u);
+    EXPECT_EQ(calls().size(), 6u);
+}
+
+}  // namespace
