@@ -1,0 +1,44 @@
+// Any bytes as "setting.cfg": the reader never crashes, never overflows, and gives either
+// settings within their bounds or one of its messages. The bytes are read both as they come and
+// as read from disk, with each CR LF as one LF.
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_file.hpp"
+#include "settings/settings_parser.hpp"
+#include "settings/settings_texts.hpp"
+
+namespace {
+
+bool isKnownMessage(std::string_view message) {
+    for (std::string_view known :
+         {settingsText::lineTooLong, settingsText::parseError, settingsText::incorrectUpArrowMode,
+          settingsText::incorrectPrsKeyTime, settingsText::incorrectLegUpThreshold, settingsText::incorrectDebugDisplay,
+          settingsText::incorrectDebugLog}) {
+        if (message == known) return true;
+    }
+    return false;
+}
+
+// Digits alone make every value 0 or more.
+bool withinBounds(const Settings& s) {
+    return s.upArrowMode >= 0 && s.prsKeyTime >= 0 && s.legUpThreshold >= 0 && s.debugDisplay >= 0 &&
+           s.debugDisplay <= 1 && s.debugLog >= 0 && s.debugLog <= 2;
+}
+
+void check(const SettingsParse& parse) {
+    if (parse.ok ? !withinBounds(parse.settings) : !isKnownMessage(parse.message)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t> bytes(data, data + size);
+    check(parseSettings(bytes));
+    check(parseSettings(platform::fromDiskLineEnds(bytes)));
+    return 0;
+}
