@@ -1,1 +1,302 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/console_texts.hpp"
+#include "driver/driver.hpp"
+#include "driver/version.hpp"
+#include "fakes/fake_world.hpp"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+Calls operator+(Calls a, const Calls& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string print(std::string_view text) { return "print " + std::string(text); }
+
+// The settings the fake file gives; the fakes name them by upArrowMode.
+constexpr std::int32_t upArrowMode = 7;
+const std::string pressKey = "pressKey upArrowMode=7";
+const std::string releaseKey = "releaseKey upArrowMode=7";
+
+std::string event(const char* name, int value = 0) {
+    return std::string("reportEvent ") + name + " " + std::to_string(value);
+}
+
+// Start-up from the banner to the controller search.
+Calls startUp() {
+    Calls calls{"beginConsole"};
+    for (std::string_view line : texts::banner) calls.push_back(print(line));
+    calls = calls + Calls{"loadSettings", print(texts::initializing), "enumerateControllers",
+                          print(texts::initializeComplete), "openDebugLog upArrowMode=7", "printDeviceList list"};
+    for (std::string_view line : texts::instructions) calls.push_back(print(line));
+    return calls + Calls{"prepareKeyRecord", "beginTimerResolution", "openJoyConL list"};
+}
+
+// The controller found, opened and initialized, each step reported where it happens.
+const Calls controllerStart = {
+    event("joyConFound"),  event("deviceOpen"),   event("initStart"),
+    "initializeController joyCon", event("gyroEnabling"), event("dataModeChange"),
+    event("lampOff"),      event("loopStarting"),
+};
+
+Calls shutdown(const std::string& handle) {
+    return {"closeDebugLog", "endTimerResolution", "releaseEnumeration list", "closeController " + handle,
+            "waitForEnter"};
+}
+
+Calls cycle(std::size_t report) {
+    return {"sleep 1", "readStandardReport joyCon", "recordRawPacket #" + std::to_string(report)};
+}
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetWorld(); }
+
+    static void resetWorld() {
+        fake::reset();
+        fake::world().settings.upArrowMode = upArrowMode;
+        fake::world().search = SearchOutcome::opened;
+    }
+
+    // Appends `times` reports; each carries its index in bytes 1-2 so that it can be told apart.
+    static void addReports(std::uint8_t buttons, std::int16_t legSwing, int times) {
+        std::vector<InputReport>& reports = fake::world().reports;
+        for (int i = 0; i < times; ++i) {
+            ReportBuffer buffer{};
+            buffer[0] = standardReportId;
+            buffer[1] = static_cast<std::uint8_t>(reports.size() & 0xFF);
+            buffer[2] = static_cast<std::uint8_t>(reports.size() >> 8);
+            buffer[5] = buttons;
+            buffer[21] = static_cast<std::uint8_t>(legSwing & 0xFF);
+            buffer[22] = static_cast<std::uint8_t>((legSwing >> 8) & 0xFF);
+            reports.push_back(decodeInputReport(buffer));
+        }
+    }
+
+    // The calls of a run that reads `reports` reports, with the actions carried out after each.
+    static Calls loop(std::size_t reports, const std::map<std::size_t, Calls>& actionsAfter) {
+        Calls calls = startUp() + controllerStart;
+        for (std::size_t i = 0; i < reports; ++i) {
+            calls = calls + cycle(i);
+            if (auto found = actionsAfter.find(i); found != actionsAfter.end()) calls = calls + found->second;
+        }
+        return calls;
+    }
+};
+
+// --- The ends of a run -------------------------------------------------------------------------
+
+struct EndRow {
+    const char* name;
+    SearchOutcome search;
+    bool keyboardReady;
+    Calls afterSearch;
+    std::string closedHandle;
+    int status;
+};
+
+TEST_F(DriverTest, EndsWithoutAControllerToUse) {
+    const std::vector<EndRow> rows = {
+        {"no Joy-Con(L) listed", SearchOutcome::notFound, true, {print(texts::notFound)}, "null", 0},
+        {"no Joy-Con(L) listed and no keyboard", SearchOutcome::notFound, false, {print(texts::notFound)}, "null", 0},
+        {"listed but not opened",
+         SearchOutcome::openFailed,
+         true,
+         {event("joyConFound"), print(texts::cannotOpen), print("access hint\n")},
+         "null",
+         1},
+        {"opened without a keyboard to press",
+         SearchOutcome::opened,
+         false,
+         {event("joyConFound"), event("deviceOpen")},
+         "joyCon",
+         1},
+    };
+    for (const EndRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetWorld();
+        fake::world().search = row.search;
+        fake::world().keyboardReady = row.keyboardReady;
+        addReports(buttonSr, 0, 200);
+
+        EXPECT_EQ(runStepwright(), row.status);
+        EXPECT_EQ(fake::world().calls, startUp() + row.afterSearch + shutdown(row.closedHandle));
+    }
+}
+
+TEST_F(DriverTest, SrHeldFromTheFirstReportEndsWithTheHundredAndFirst) {
+    addReports(buttonSr, 0, 101);
+    addReports(0, 0, 5);  // never read
+
+    EXPECT_EQ(runStepwright(), 0);
+    EXPECT_EQ(fake::world().calls, loop(101, {}) + Calls{event("programEnd")} + shutdown("joyCon"));
+}
+
+TEST_F(DriverTest, CarriesOutEachReportsActionsInTheirOrderBeforeTheNextRead) {
+    fake::world().settings.prsKeyTime = 200;  // the clock moves 1 ms per cycle
+    fake::world().settings.legUpThreshold = 1000;
+    addReports(buttonSl, 0, 101);     // 0-100: conversion on at 100
+    addReports(0, 1001, 1);           // 101: lift
+    addReports(0, 0, 201);            // 102-302: leg down at once, key up 201 ms after the lift
+    addReports(0, 1001, 1);           // 303: lift
+    addReports(buttonSr, 1001, 101);  // 304-404: stop at 404 with the key down
+
+    EXPECT_EQ(runStepwright(), 0);
+    const Calls expected = loop(405, {
+                                         {100, {event("modeChange", 1), "showLamp joyCon 1"}},
+                                         {101, {event("legUp"), pressKey, event("keyDown")}},
+                                         {102, {event("legDown")}},
+                                         {302, {event("keyUp"), releaseKey}},
+                                         {303, {event("legUp"), pressKey, event("keyDown")}},
+                                         {404, {event("keyUp"), releaseKey}},
+                                     }) +
+                           Calls{"showLamp joyCon 0", event("programEnd")} + shutdown("joyCon");
+    EXPECT_EQ(fake::world().calls, expected);
+}
+
+TEST_F(DriverTest, SlAndSrTogetherLightTheLampAndPutItOutAfterTheLoop) {
+    addReports(buttonSl | buttonSr, 0, 101);
+
+    EXPECT_EQ(runStepwright(), 0);
+    const Calls expected = loop(101, {{100, {event("modeChange", 1), "showLamp joyCon 1"}}}) +
+                           Calls{"showLamp joyCon 0", event("programEnd")} + shutdown("joyCon");
+    EXPECT_EQ(fake::world().calls, expected);
+}
+
+TEST_F(DriverTest, AControllerThatGoesAwayLetsTheKeyUpAndEndsWithOne) {
+    fake::world().settings.prsKeyTime = 200;
+    fake::world().settings.legUpThreshold = 1000;
+    addReports(buttonSl, 0, 101);
+    addReports(0, 1001, 1);
+
+    EXPECT_EQ(runStepwright(), 1);
+    // The lamp stays as it is and no programEnd is reported: nothing more reaches the device.
+    const Calls expected = loop(102, {
+                                         {100, {event("modeChange", 1), "showLamp joyCon 1"}},
+                                         {101, {event("legUp"), pressKey, event("keyDown")}},
+                                     }) +
+                           Calls{"sleep 1", "readStandardReport joyCon", event("keyUp"), releaseKey,
+                                 print(texts::connectionLost)} +
+                           shutdown("joyCon");
+    EXPECT_EQ(fake::world().calls, expected);
+}
+
+// --- Start-up errors end the process where they happen -----------------------------------------
+
+std::string callsText(const Calls& calls) {
+    std::string text = "calls:\n";
+    for (const std::string& call : calls) text += call + "\n";
+    return text;
+}
+
+TEST_F(DriverTest, ASettingsErrorEndsTheProcessWithOneAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fake::world().settingsFail = true;
+    Calls expected{"beginConsole"};
+    for (std::string_view line : texts::banner) expected.push_back(print(line));
+    expected = expected + Calls{"loadSettings", "endProcess 1"};
+
+    EXPECT_EXIT(runStepwright(), ::testing::ExitedWithCode(1), ::testing::EndsWith(callsText(expected)));
+}
+
+TEST_F(DriverTest, ALogFileErrorEndsTheProcessWithOneAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fake::world().logFail = true;
+    Calls expected = startUp();
+    expected.resize(expected.size() - texts::instructions.size() - 4);  // up to openDebugLog
+    ASSERT_EQ(expected.back(), "openDebugLog upArrowMode=7");
+    expected.push_back("endProcess 1");
+
+    EXPECT_EXIT(runStepwright(), ::testing::ExitedWithCode(1), ::testing::EndsWith(callsText(expected)));
+}
+
+// --- Console texts -----------------------------------------------------------------------------
+
+TEST(ConsoleTextsTest, BannerIsFramedTwentyFourColumnsWide) {
+    const std::vector<std::string> expected = {
+        "+----------------------+\n",
+        "|      Stepwright      |\n",
+        "|   lift a leg, walk   |\n",
+        texts::versionLine(STEPWRIGHT_VERSION),
+        "+----------------------+\n\n",
+    };
+    EXPECT_EQ(std::vector<std::string>(texts::banner.begin(), texts::banner.end()), expected);
+}
+
+TEST(ConsoleTextsTest, VersionLineCentresTheVersionBetweenTheBars) {
+    struct Row {
+        const char* version;
+        const char* line;
+    };
+    for (const Row row : {Row{"1.0.0", "|        v1.0.0        |\n"}, Row{"1.10.0", "|       v1.10.0        |\n"},
+                          Row{"12.345.6789", "|     v12.345.6789     |\n"}}) {
+        EXPECT_EQ(texts::versionLine(row.version), row.line);
+    }
+}
+
+// The bytes of `iconv -f UTF-8 -t CP932` of each readable text.
+TEST(ConsoleTextsTest, JapaneseTextsAreShiftJis) {
+    struct Row {
+        std::string_view text;
+        std::string_view bytes;
+    };
+    const Row rows[] = {
+        // 初期化中 - Now initializing
+        {texts::initializing, "\x8f\x89\x8a\xfa\x89\xbb\x92\x86 - Now initializing"},
+        // \r初期化完了！ - initialize complete!\n\n
+        {texts::initializeComplete, "\r\x8f\x89\x8a\xfa\x89\xbb\x8a\xae\x97\xb9\x81I - initialize complete!\n\n"},
+        // Joy-Con(L)をホルスターに挿入し、足に装着してください。\n
+        {texts::instructions[1],
+         "Joy-Con(L)\x82\xf0\x83z\x83\x8b\x83X\x83^\x81[\x82\xc9\x91}\x93\xfc\x82\xb5\x81"
+         "A\x91\xab\x82\xc9\x91\x95\x92\x85\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
+         "B\n"},
+        // 変換を開始するにはJoy-Con(L)のSLボタンを押してください(押し間違い防止のため、長めに押してください)。\n
+        {texts::instructions[2],
+         "\x95\xcf\x8a\xb7\x82\xf0\x8aJ\x8en\x82\xb7\x82\xe9\x82\xc9\x82\xcdJoy-Con(L)\x82\xccSL\x83{\x83^\x83\x93\x82"
+         "\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2(\x89\x9f\x82\xb5\x8a\xd4\x88\xe1\x82\xa2\x96h"
+         "\x8e~\x82\xcc\x82\xbd\x82\xdf\x81"
+         "A\x92\xb7\x82\xdf\x82\xc9\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2)\x81"
+         "B\n"},
+        // もう一度押すと変換を停止します。\n
+        {texts::instructions[3],
+         "\x82\xe0\x82\xa4\x88\xea\x93x\x89\x9f\x82\xb7\x82\xc6\x95\xcf\x8a\xb7\x82\xf0\x92\xe2\x8e~\x82\xb5\x82\xdc\x82"
+         "\xb7\x81"
+         "B\n"},
+        // SRボタンを押すと変換を停止してプログラムを終了します。\n
+        {texts::instructions[4],
+         "SR\x83{\x83^\x83\x93\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x95\xcf\x8a\xb7\x82\xf0\x92\xe2\x8e~\x82\xb5\x82\xc4\x83v"
+         "\x83\x8d\x83O\x83\x89\x83\x80\x82\xf0\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81"
+         "B\n"},
+        // Joy-Con(L)が見つかりません - Joy-Con(L) not found\n
+        {texts::notFound,
+         "Joy-Con(L)\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - Joy-Con(L) not found\n"},
+        // Joy-Con(L)を開けません - cannot open Joy-Con(L)\n
+        {texts::cannotOpen, "Joy-Con(L)\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1 - cannot open Joy-Con(L)\n"},
+        // Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n
+        {texts::connectionLost,
+         "Joy-Con(L)\x82\xc6\x82\xcc\x90\xda\x91\xb1\x82\xaa\x90\xd8\x82\xea\x82\xdc\x82\xb5\x82\xbd - Joy-Con(L) "
+         "connection lost\n"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(rows[i].text, rows[i].bytes) << "row " << i;
+}
+
+TEST(ConsoleTextsTest, InstructionsInTheirOrder) {
+    EXPECT_EQ(texts::instructions[0], "Japanese:\n");
+    EXPECT_EQ(texts::instructions[5], "\n");
+    EXPECT_EQ(texts::instructions[6], "English:\n");
+    EXPECT_EQ(texts::instructions[7], "Insert Joy-Con(L) to holster, wear it to leg.\n");
+    EXPECT_EQ(texts::instructions[8],
+              "Press SL button of Joy-Con(L) to convert start(press for a while to prevent mistouch).\n");
+    EXPECT_EQ(texts::instructions[9], "Press SL button again to stop the convert.\n");
+    EXPECT_EQ(texts::instructions[10], "Press SR button to stop convert and this program.\n\n");
+}
+
+}  // namespace
