@@ -239,11 +239,11 @@ TEST(HoldTest, SlTogglesConversionOnTheHundredAndFirstReportOncePerHold) {
     play(run, {
                   {.buttons = sl, .repeat = 100},
                   {.buttons = sl, .last = {"modeChange 1", "lamp 1"}},
-                  {.buttons = sl, .repeat = 150},           // latched: no second toggle
-                  {.buttons = noHoldButtons},               // let go: the count starts again
-                  {.buttons = sl, .repeat = 100},           //
-                  {.buttons = 0},                           // let go one report short
-                  {.buttons = sl | 0xC0, .repeat = 100},    // other bits do not count
+                  {.buttons = sl, .repeat = 150},         // latched: no second toggle
+                  {.buttons = noHoldButtons},             // let go: the count starts again
+                  {.buttons = sl, .repeat = 100},         // and is let go
+                  {.buttons = 0},                         // one report short of a toggle
+                  {.buttons = sl | 0xC0, .repeat = 100},  // other bits do not count
                   {.buttons = sl | 0xC0, .last = {"modeChange 0", "lamp 0"}},
               });
     EXPECT_EQ(run.state().slHoldCount, 100);
