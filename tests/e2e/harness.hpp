@@ -1,0 +1,99 @@
+#pragma once
+
+// Runs the program as a process in a fresh working directory of its own, with standard input
+// from /dev/null and a time limit, and reads back what it left: console output, exit status,
+// files and the trace of the simulated controller and the recording keyboard.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+enum class Program { real, simulated };
+
+// One line of the trace: "T kind field...".
+struct TraceLine {
+    std::int64_t t = 0;
+    std::string kind;
+    std::vector<std::string> fields;
+    std::string text;  // the line without its time
+
+    // The value of a "name=value" field; empty when there is none.
+    std::string named(std::string_view name) const;
+    // The hex bytes from field `first` on.
+    std::vector<std::uint8_t> bytes(std::size_t first) const;
+};
+
+struct Trace {
+    bool exists = false;
+    std::vector<TraceLine> lines;
+
+    std::vector<TraceLine> ofKind(std::string_view kind) const;
+    // Position of the first line of this kind at or after `from`; none when there is none.
+    std::optional<std::size_t> find(std::string_view kind, std::size_t from = 0) const;
+    // Position of the line "deliver INDEX ..."; none when that report was never delivered.
+    std::optional<std::size_t> delivery(int index) const;
+};
+
+struct RunResult {
+    int status = -1;  // exit status, or minus the signal that ended the process
+    bool timedOut = false;
+    std::string out;  // standard output
+    std::string err;  // standard error
+    Trace trace;
+};
+
+// The five settings, written as the settings file's own lines.
+struct SettingsFile {
+    int upArrowMode = 0;
+    int prsKeyTime = 1000;
+    int legUpThreshold = 2000;
+    int debugDisplay = 0;
+    int debugLog = 0;
+
+    std::string text() const;
+};
+
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    // The program's working directory.
+    const std::filesystem::path& work() const { return work_; }
+
+    void writeFile(const std::string& name, std::string_view content) const;  // in work()
+    std::optional<std::string> readFile(const std::string& name) const;       // from work()
+    std::vector<std::string> files() const;                                   // names in work(), sorted
+
+    // A scenario of tests/e2e/scenarios, or one given as text.
+    void useScenario(const std::string& name);
+    void writeScenario(std::string_view text);
+
+    RunResult run(Program program, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path work_;
+    std::optional<std::filesystem::path> scenario_;
+};
+
+// Empty when `pieces` occur in `text` in this order, without overlapping; otherwise names the
+// first piece that does not follow the ones before it.
+std::string missingInOrder(std::string_view text, const std::vector<std::string_view>& pieces);
+
+// The 49 bytes of one subcommand output report, as the controller must receive them.
+std::vector<std::uint8_t> subcommandReport(std::uint8_t packetNumber, std::uint8_t subcommand, std::uint8_t argument);
+
+// What every run prints before it searches for the controller, in order: the banner's frame,
+// the progress texts and the instructions.
+std::vector<std::string_view> startupTexts();
+
+}  // namespace e2e

@@ -1,0 +1,182 @@
+// The simulated HIDAPI as the program meets it. Its state lives for the whole process, so every
+// case runs its calls in a fresh process of this test program (a death test that must exit 0);
+// the parent then reads the trace that the child left.
+
+#include <gtest/gtest.h>
+#include <hidapi.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+int failedChecks = 0;
+
+// A check inside the child: a failure is printed, and the child exits with 1.
+void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "check failed: %s\n", what);
+    ++failedChecks;
+}
+#define CHECK(condition) check((condition), #condition)
+
+[[noreturn]] void endChild() { std::exit(failedChecks == 0 ? 0 : 1); }
+
+class SimHidTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts the program anew
+        // The parent names the directory; the child, started anew, finds it in its environment.
+        if (std::getenv("SIM_HID_TEST_DIR") == nullptr) {
+            std::string pattern = ::testing::TempDir() + "sim_hid_XXXXXX";
+            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+            setenv("SIM_HID_TEST_DIR", pattern.c_str(), 1);
+            owner_ = true;
+        }
+        dir_ = std::getenv("SIM_HID_TEST_DIR");
+        setenv("STEPWRIGHT_SIM_TRACE", trace().c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (!owner_) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        unsetenv("SIM_HID_TEST_DIR");
+    }
+
+    void useScenario(const std::string& text) const {
+        const std::string path = dir_ + "/scenario.txt";
+        std::ofstream(path) << text;
+        setenv("STEPWRIGHT_SIM_SCENARIO", path.c_str(), 1);
+    }
+
+    std::string trace() const { return dir_ + "/trace.txt"; }
+
+    // The trace without its times.
+    std::string traceText() const {
+        std::ifstream file(trace());
+        std::ostringstream out;
+        for (std::string line; std::getline(file, line);) out << line.substr(line.find(' ') + 1) << "\n";
+        return out.str();
+    }
+
+    std::string dir_;
+    bool owner_ = false;
+};
+
+void walkTimeline() {
+    hid_device_info* list = hid_enumerate(0, 0);
+    CHECK(list != nullptr && list->next == nullptr);
+    CHECK(std::wstring(list->serial_number) == L"s1");
+    CHECK(std::wstring(list->product_string) == L"Joy-Con (L)");
+    CHECK(list->manufacturer_string == nullptr);
+    CHECK(hid_open(0x057e, 0x2006, L"s2") == nullptr);
+    hid_device* device = hid_open(0x057e, 0x2006, list->serial_number);
+    CHECK(device != nullptr);
+    CHECK(hid_set_nonblocking(device, 1) == 0);
+
+    unsigned char buffer[64];
+    std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+    CHECK(hid_read(device, buffer, 2) == 2);  // cut to the length asked for
+    CHECK(buffer[0] == 0x30 && buffer[1] == 0x01 && buffer[2] == 0xEE);
+    CHECK(hid_read(device, buffer, 48) == 0);  // the next report is not due yet
+    CHECK(buffer[0] == 0x30 && buffer[1] == 0x01 && buffer[2] == 0xEE);
+
+    // The disconnect is due, but the report before it is still queued: it comes first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const unsigned char command[3] = {0x01, 0x00, 0x40};
+    CHECK(hid_write(device, command, 3) == 3);
+    CHECK(hid_read(device, buffer, 48) == 48);
+    CHECK(buffer[5] == 0x10);
+    CHECK(hid_read(device, buffer, 48) == -1);
+    CHECK(hid_write(device, command, 3) == -1);
+    CHECK(hid_read(device, buffer, 48) == -1);
+    hid_free_enumeration(list);
+    hid_close(device);
+    CHECK(hid_exit() == 0);
+    endChild();
+}
+
+TEST_F(SimHidTest, ServesTheTimelineInOrderUntilTheDisconnect) {
+    useScenario(
+        "device 0x057e 0x2006 null \"Joy-Con (L)\" \"s1\"\n"
+        "interval 0\n"
+        "raw 30 01 02\n"
+        "wait 200\n"
+        "report buttons=0x10\n"
+        "disconnect\n");
+    EXPECT_EXIT(walkTimeline(), ::testing::ExitedWithCode(0), "");
+    std::string zeros;
+    for (int i = 6; i < 48; ++i) zeros += " 00";
+    EXPECT_EQ(traceText(),
+              "enumerate 1\n"
+              "open 0x057e 0x2006 fail\n"
+              "open 0x057e 0x2006 ok\n"
+              "nonblocking 1\n"
+              "deliver 0 30 01\n"
+              "write 3 01 00 40\n"
+              "deliver 1 30 00 00 00 00 10" + zeros + "\n"
+              "lost\n"
+              "free\n"
+              "close\n");
+}
+
+TEST_F(SimHidTest, WithoutAScenarioNothingIsListedOrOpened) {
+    unsetenv("STEPWRIGHT_SIM_SCENARIO");
+    EXPECT_EXIT(
+        {
+            CHECK(hid_enumerate(0, 0) == nullptr);
+            CHECK(hid_open(0x057e, 0x2006, nullptr) == nullptr);
+            endChild();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(traceText(), "enumerate 0\nopen 0x057e 0x2006 fail\n");
+}
+
+TEST_F(SimHidTest, EnumerationFiltersByIdsAndOpenFailsWhenTold) {
+    useScenario("device 0x057e 0x2007\ndevice 0x057e 0x2006\ndevice 1 0x2006\nopen-fails\n");
+    EXPECT_EXIT(
+        {
+            hid_device_info* nintendo = hid_enumerate(0x057e, 0);
+            CHECK(nintendo != nullptr && nintendo->next != nullptr && nintendo->next->next == nullptr);
+            hid_device_info* left = hid_enumerate(0, 0x2006);
+            CHECK(left != nullptr && left->vendor_id == 0x057e && left->next->vendor_id == 1);
+            CHECK(hid_open(0x057e, 0x2006, nullptr) == nullptr);
+            hid_free_enumeration(left);
+            hid_free_enumeration(nintendo);
+            endChild();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(traceText(), "enumerate 2\nenumerate 2\nopen 0x057e 0x2006 fail\nfree\nfree\n");
+}
+
+TEST_F(SimHidTest, BadScenarioEndsTheProcessWithSeventy) {
+    useScenario("device 1 2\nbogus\n");
+    EXPECT_EXIT(hid_enumerate(0, 0), ::testing::ExitedWithCode(70), "sim: .*scenario.txt:2: unknown directive 'bogus'");
+}
+
+TEST_F(SimHidTest, FreeingTwiceOrAForeignListEndsTheProcessWithSeventyOne) {
+    useScenario("device 1 2\ndevice 3 4\n");
+    EXPECT_EXIT(
+        {
+            hid_device_info* list = hid_enumerate(0, 0);
+            hid_free_enumeration(list);
+            hid_free_enumeration(list);
+        },
+        ::testing::ExitedWithCode(71), "freed before");
+    EXPECT_EXIT(
+        {
+            hid_device_info* list = hid_enumerate(0, 0);
+            hid_free_enumeration(list->next);
+        },
+        ::testing::ExitedWithCode(71), "not a list that hid_enumerate returned");
+}
+
+}  // namespace
