@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "controller/reports.hpp"
 #include "diagnostics/debug_event.hpp"
@@ -15,6 +16,7 @@ public:
     explicit ClockSource(std::uint32_t (*read)()) : context_(reinterpret_cast<void*>(read)), call_(&callPlain) {}
 
     template <class F>
+        requires(!std::is_same_v<std::remove_cv_t<F>, ClockSource>)
     explicit ClockSource(F& read) : context_(&read), call_(&callObject<F>) {}
 
     std::uint32_t operator()() const { return call_(context_); }
