@@ -1,0 +1,344 @@
+// The shipped stepwright in a VM with the real kernel: the real HIDAPI over hidraw talks to a
+// virtual left Joy-Con made through uhid, and the real uinput keyboard is watched through
+// evdev. Each test boots one VM (run_in_vm.sh) and checks what the run left behind.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/scenario.hpp"
+
+namespace {
+
+constexpr int keyW = 17;   // KEY_W
+constexpr int keyUp = 103; // KEY_UP
+constexpr int startupPause = 100;
+// The player stamps an output report when it wakes for it, a little after the write.
+constexpr int stampSlack = 5;
+// run_in_vm.sh: a part of the VM (qemu, the kernel, busybox) is missing here.
+constexpr int partMissing = 77;
+
+const std::string connectionLost = "Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n";
+const std::string noVirtualKeyboard = "仮想キーボードを作成できません - cannot create the virtual keyboard: ";
+
+struct TraceLine {
+    std::int64_t at = 0;
+    std::string kind;
+    std::vector<std::string> fields;
+};
+
+struct Write {
+    std::int64_t at = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct KeyEvent {
+    std::int64_t at = 0;
+    int code = 0;
+    int value = 0;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<TraceLine> readTrace(const std::string& path) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(readFile(path));
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream words(text);
+        TraceLine line;
+        words >> line.at >> line.kind;
+        for (std::string field; words >> field;) line.fields.push_back(field);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// One subcommand output report as the controller must receive it: id 0x01, the packet
+// number, eight bytes of rumble data, the subcommand and its argument, zeros to byte 48.
+std::vector<std::uint8_t> subcommandReport(std::uint8_t packet, std::uint8_t subcommand, std::uint8_t argument) {
+    std::vector<std::uint8_t> bytes(49, 0);
+    bytes[0] = 0x01;
+    bytes[1] = packet;
+    bytes[10] = subcommand;
+    bytes[11] = argument;
+    return bytes;
+}
+
+const std::vector<std::uint8_t> enableGyro = subcommandReport(0, 0x40, 0x01);
+const std::vector<std::uint8_t> setDataMode = subcommandReport(1, 0x03, 0x30);
+const std::vector<std::uint8_t> lampsOff = subcommandReport(2, 0x30, 0x00);
+
+std::int16_t swingOf(const sim::TimelinePoint& point) {
+    return static_cast<std::int16_t>(point.bytes[21] | (point.bytes[22] << 8));
+}
+
+struct Case {
+    std::string name;
+    std::string scenario;  // file under scenarios/
+    std::string settings;
+    bool uinput = true;
+};
+
+// What one run in the VM left behind.
+struct VmRun {
+    bool booted = false;
+    std::string dir;
+    int status = -1;
+    std::string output;  // stepwright's standard output
+    std::string log;     // stepwright.log
+    std::vector<TraceLine> player;
+    std::vector<TraceLine> observer;
+    sim::Scenario scenario;
+
+    std::vector<Write> writes() const {
+        std::vector<Write> found;
+        for (const TraceLine& line : player) {
+            if (line.kind != "write") continue;
+            Write write{line.at, {}};
+            for (std::size_t i = 1; i < line.fields.size(); ++i)
+                write.bytes.push_back(static_cast<std::uint8_t>(std::stoul(line.fields[i], nullptr, 16)));
+            found.push_back(write);
+        }
+        return found;
+    }
+
+    std::vector<KeyEvent> keys() const {
+        std::vector<KeyEvent> found;
+        for (const TraceLine& line : observer)
+            if (line.kind == "evkey" && line.fields.size() == 2)
+                found.push_back({line.at, std::stoi(line.fields[0]), std::stoi(line.fields[1])});
+        return found;
+    }
+
+    // When the player's timeline started: at the third output report.
+    std::int64_t timelineStart() const {
+        const std::vector<Write> all = writes();
+        return all.size() >= 3 ? all[2].at : -1;
+    }
+
+    // When the report with this index in the script became available.
+    std::int64_t reportAt(int index) const {
+        for (const sim::TimelinePoint& point : scenario.timeline)
+            if (point.kind == sim::TimelineKind::report && point.index == index) return timelineStart() + point.at;
+        ADD_FAILURE() << "the scenario has no report " << index;
+        return 0;
+    }
+
+    // When each lift began: a report above the threshold after one at or below 0.
+    std::vector<std::int64_t> liftsAt(int threshold) const {
+        std::vector<std::int64_t> lifts;
+        bool up = false;
+        for (const sim::TimelinePoint& point : scenario.timeline) {
+            if (point.kind != sim::TimelineKind::report || point.bytes[0] != 0x30) continue;
+            if (!up && swingOf(point) > threshold) lifts.push_back(timelineStart() + point.at);
+            if (swingOf(point) > threshold) up = true;
+            if (swingOf(point) < 1) up = false;
+        }
+        return lifts;
+    }
+
+    // When the report that completes the n-th hold (counted from 1) of these buttons came:
+    // its 101st consecutive report.
+    std::int64_t holdCompleteAt(std::uint8_t buttons, int n) const {
+        int run = 0;
+        int holds = 0;
+        for (const sim::TimelinePoint& point : scenario.timeline) {
+            if (point.kind != sim::TimelineKind::report || point.bytes[0] != 0x30) continue;
+            run = (point.bytes[5] & buttons) != 0 ? run + 1 : 0;
+            if (run == 101 && ++holds == n) return timelineStart() + point.at;
+        }
+        ADD_FAILURE() << "the scenario has no hold " << n << " of buttons " << int(buttons);
+        return 0;
+    }
+};
+
+// The paths come from the build and hold no quote.
+std::string shellWord(const std::string& text) { return "'" + text + "'"; }
+
+class RealKernelTest : public testing::Test {
+protected:
+    // Boots the VM for the case; `run.booted` stays false (the test failed or skipped) when
+    // it gave no run.
+    void boot(const Case& test, VmRun& run) {
+        run.dir = std::string(STEPWRIGHT_VM_RUNS) + "/" + test.name;
+        runDir = run.dir;
+        const std::string caseDir = run.dir + "/case";
+        std::filesystem::remove_all(run.dir);
+        std::filesystem::create_directories(caseDir);
+        const std::string scenarioPath = std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario;
+        std::ofstream(caseDir + "/setting.cfg", std::ios::binary) << test.settings;
+        std::ofstream(caseDir + "/scenario", std::ios::binary) << readFile(scenarioPath);
+        std::ofstream(caseDir + "/case.env") << "UINPUT=" << (test.uinput ? 1 : 0) << "\nTIME_LIMIT=60\n";
+
+        sim::ScenarioResult parsed = sim::loadScenario(scenarioPath);
+        ASSERT_TRUE(parsed.scenario) << parsed.error;
+        run.scenario = std::move(*parsed.scenario);
+
+        const std::string command = std::string(STEPWRIGHT_VM_SCRIPT) + " --stepwright " + shellWord(STEPWRIGHT_BIN) +
+                                    " --player " + shellWord(STEPWRIGHT_VM_PLAYER) + " --observer " +
+                                    shellWord(STEPWRIGHT_VM_OBSERVER) + " --init " + shellWord(STEPWRIGHT_VM_INIT) +
+                                    " --cache " + shellWord(STEPWRIGHT_VM_CACHE) + " " + shellWord(caseDir) + " " +
+                                    shellWord(run.dir + "/out") + " 2>" + shellWord(run.dir + "/run_in_vm.err");
+        const int result = std::system(command.c_str());
+        const int status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
+        if (status == partMissing && std::getenv("CI") == nullptr)
+            GTEST_SKIP() << readFile(run.dir + "/run_in_vm.err");
+        ASSERT_EQ(status, 0) << "the VM gave no run:\n" << readFile(run.dir + "/run_in_vm.err");
+        const std::string out = run.dir + "/out/";
+        run.status = std::atoi(readFile(out + "status").c_str());
+        run.output = readFile(out + "stdout");
+        run.log = readFile(out + "stepwright.log");
+        run.player = readTrace(out + "player.trace");
+        run.observer = readTrace(out + "observer.trace");
+        run.booted = true;
+    }
+
+    // A failed test shows what the kernel and the programs said.
+    void TearDown() override {
+        if (!HasFailure() || runDir.empty()) return;
+        const std::string out = runDir + "/out/";
+        for (const char* file : {"console.log", "qemu.log", "dmesg", "stdout", "stderr", "status", "stepwright.log",
+                                 "player.trace", "player.err", "observer.trace", "observer.err"}) {
+            std::cout << "---- " << out << file << "\n" << readFile(out + file) << "\n";
+        }
+    }
+
+    std::string runDir;
+};
+
+void expectWrites(const VmRun& run, const std::vector<std::vector<std::uint8_t>>& expected) {
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), expected.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].bytes, expected[i]) << "write " << i;
+}
+
+// The three start-up writes, each pause at least 100 ms.
+void expectStartupPauses(const VmRun& run) {
+    const std::vector<Write> writes = run.writes();
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_GE(writes[1].at - writes[0].at, startupPause - stampSlack);
+    EXPECT_GE(writes[2].at - writes[1].at, startupPause - stampSlack);
+}
+
+TEST_F(RealKernelTest, WalkPressesWAtTheFirstLiftAndLetsItUpAfterTheHoldTime) {
+    VmRun run;
+    boot({"walk", "walk.scn",
+                      "upArrowMode = 0\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n"}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.find("connection lost"), std::string::npos);
+
+    // Start-up, the lamp lit with conversion on, and put out with conversion off: one packet
+    // number after the other.
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x30, 0x00)});
+    expectStartupPauses(run);
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), 5u);
+    EXPECT_GE(writes[3].at, run.holdCompleteAt(0x20, 1));
+    EXPECT_GE(writes[4].at, run.holdCompleteAt(0x20, 2));
+
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    ASSERT_EQ(lifts.size(), 3u);
+    EXPECT_EQ(keys[0].code, keyW);
+    EXPECT_EQ(keys[0].value, 1);
+    EXPECT_GE(keys[0].at, lifts[0]);
+    EXPECT_LT(keys[0].at, lifts[1]);
+    EXPECT_EQ(keys[1].code, keyW);
+    EXPECT_EQ(keys[1].value, 0);
+    // More than the hold time after the last lift, and before conversion went off.
+    EXPECT_GE(keys[1].at - lifts[2], 600);
+    EXPECT_LT(keys[1].at, writes[4].at);
+
+    // The real enumeration reached the device list: the ids and the kernel's device name.
+    EXPECT_NE(run.log.find("vendor_id:1406\r\nproduct_id:8198\r\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("product_string:Joy-Con (L)\r\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("LEG DOWN\r\nKEY UP\r\nMODE CHANGE(0)\r\nPROGRAM END"), std::string::npos) << run.log;
+}
+
+TEST_F(RealKernelTest, UpArrowModePressesTheUpKeyAndPutsTheLampOutAtTheEnd) {
+    VmRun run;
+    boot({"up_arrow", "up_arrow.scn",
+                      "upArrowMode = 1\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n"}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    // SR ended the run with the lamp lit: it goes out after the loop.
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x30, 0x00)});
+
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].code, keyUp);
+    EXPECT_EQ(keys[0].value, 1);
+    EXPECT_EQ(keys[1].code, keyUp);
+    EXPECT_EQ(keys[1].value, 0);
+    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    ASSERT_EQ(lifts.size(), 1u);
+    EXPECT_GE(keys[1].at - lifts[0], 600);
+}
+
+TEST_F(RealKernelTest, UnpluggedControllerLetsTheKeyUpAndEndsWithStatusOne) {
+    VmRun run;
+    boot({"unplug", "unplug.scn",
+                      "upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n"}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(connectionLost), std::string::npos) << run.output;
+
+    // Nothing is written to the device after it went away.
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01)});
+    ASSERT_FALSE(run.player.empty());
+    EXPECT_EQ(run.player.back().kind, "lost");
+    const std::int64_t lost = run.player.back().at;
+
+    // W comes up because the controller went away, well before the hold time would end.
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].code, keyW);
+    EXPECT_EQ(keys[0].value, 1);
+    EXPECT_LT(keys[0].at, lost);
+    EXPECT_EQ(keys[1].code, keyW);
+    EXPECT_EQ(keys[1].value, 0);
+    EXPECT_GE(keys[1].at, lost);
+    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    ASSERT_EQ(lifts.size(), 1u);
+    EXPECT_LT(keys[1].at - lifts[0], 1000);
+
+    // The program itself let the key up (the kernel would too, when the keyboard goes away),
+    // and the loop did not end as through SR.
+    const std::string tail = "KEY DOWN\r\nLEG DOWN\r\nKEY UP\r\n";
+    ASSERT_GE(run.log.size(), tail.size());
+    EXPECT_EQ(run.log.substr(run.log.size() - tail.size()), tail) << run.log;
+}
+
+TEST_F(RealKernelTest, WithoutUinputTheControllerIsLeftAloneAndTheRunEndsWithStatusOne) {
+    VmRun run;
+    boot({"no_uinput", "no_uinput.scn",
+                      "upArrowMode = 0\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n",
+                      false}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(noVirtualKeyboard), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.writes().empty());
+    // Found and opened, never initialized.
+    EXPECT_NE(run.log.find("JOY_CON FOUND!!\r\nDEVICE OPEN\r\n"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("INIT START"), std::string::npos) << run.log;
+}
+
+}  // namespace
