@@ -1,0 +1,151 @@
+#include "replay/raw_log.hpp"
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "diagnostics/diagnostics_texts.hpp"
+
+namespace {
+
+constexpr std::size_t rawLineNumbers = reportBufferSize;  // one number per byte of the buffer
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view withoutLineFeed(std::string_view text) {
+    return !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+}
+
+std::string eventLogText(DebugEvent event, int value) {
+    std::array<char, 64> text{};
+    const int length = std::snprintf(text.data(), text.size(), diagnosticsTexts::eventTexts(event).log, value);
+    return std::string(withoutLineFeed({text.data(), length > 0 ? static_cast<std::size_t>(length) : 0}));
+}
+
+// "vendor_id:%d\n" gives "vendor_id:".
+std::string_view labelOf(const char* format) {
+    const std::string_view text(format);
+    return text.substr(0, text.find('%'));
+}
+
+bool startsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+
+// A line of a debugLog 1 run: an event text or a line of the device list.
+bool isEventLogLine(std::string_view line) {
+    namespace texts = diagnosticsTexts;
+    if (line == withoutLineFeed(texts::deviceListHeading)) return true;
+    for (std::string_view label : {labelOf(texts::vendorIdFormat), labelOf(texts::productIdFormat),
+                                   texts::manufacturerLabel, texts::productLabel})
+        if (startsWith(line, label)) return true;
+    for (int event = static_cast<int>(DebugEvent::joyConFound); event <= static_cast<int>(DebugEvent::programEnd);
+         ++event) {
+        const auto debugEvent = static_cast<DebugEvent>(event);
+        for (int value : {0, 1})
+            if (line == eventLogText(debugEvent, value)) return true;
+    }
+    return false;
+}
+
+struct RawLine {
+    ReportBuffer buffer{};
+    std::string error;  // empty when the line is a raw packet line
+};
+
+// "%d\t" for each of the 65 bytes of a report, from byte 0 on.
+RawLine parseRawLine(std::string_view line) {
+    RawLine raw;
+    std::size_t numbers = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t position = numbers + 1;
+        if (!isDigit(line[at])) {
+            raw.error = "number " + std::to_string(position) + " is not a decimal number";
+            return raw;
+        }
+        unsigned value = 0;
+        for (; at < line.size() && isDigit(line[at]); ++at)
+            if (value <= 255) value = value * 10 + static_cast<unsigned>(line[at] - '0');
+        if (value > 255) {
+            raw.error = "number " + std::to_string(position) + " is above 255";
+            return raw;
+        }
+        if (at == line.size() || line[at] != '\t') {
+            raw.error = "number " + std::to_string(position) + " is not followed by a tab";
+            return raw;
+        }
+        ++at;
+        if (numbers < rawLineNumbers) raw.buffer[numbers] = static_cast<std::uint8_t>(value);
+        ++numbers;
+    }
+    if (numbers != rawLineNumbers) {
+        raw.error = "65 numbers expected, found " + std::to_string(numbers);
+    } else if (raw.buffer[0] != standardReportId) {
+        raw.error = "the first number is " + std::to_string(raw.buffer[0]) +
+                    ", not 48 (the program logs standard input reports only)";
+    }
+    return raw;
+}
+
+// Six plain decimal numbers with these separators between them.
+constexpr std::array<char, 5> dateSeparators = {'-', '-', ' ', ':', ':'};
+
+LogRead failure(std::size_t line, std::string error) {
+    LogRead read;
+    read.errorLine = line;
+    read.error = std::move(error);
+    return read;
+}
+
+}  // namespace
+
+bool isRunDate(std::string_view line) {
+    std::size_t at = 0;
+    for (std::size_t number = 0; number < dateSeparators.size() + 1; ++number) {
+        const std::size_t start = at;
+        while (at < line.size() && isDigit(line[at])) ++at;
+        if (at == start) return false;
+        if (number == dateSeparators.size()) break;
+        if (at == line.size() || line[at] != dateSeparators[number]) return false;
+        ++at;
+    }
+    return at == line.size();
+}
+
+LogRead readLog(std::string_view text) {
+    LogRead read;
+    std::size_t lineNumber = 0;
+    bool previousEmpty = true;  // the first line may open a run too
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        const bool empty = line.empty();
+        const bool header = previousEmpty && isRunDate(line);
+        previousEmpty = empty;
+        if (empty) continue;
+        if (header) {
+            read.runs.push_back(LogRun{std::string(line), lineNumber, {}, 0});
+            continue;
+        }
+        if (read.runs.empty())
+            return failure(lineNumber, "text before the first run header (a run begins with an empty line "
+                                       "and a date line such as 2020-11-3 9:5:7)");
+        LogRun& run = read.runs.back();
+        if (!isDigit(line[0]) && isEventLogLine(line)) {
+            ++run.eventLines;
+            continue;
+        }
+        if (!isDigit(line[0]))
+            return failure(lineNumber, "neither a raw packet line (65 numbers from 0 to 255, each followed "
+                                       "by a tab) nor a line of the event log");
+        RawLine raw = parseRawLine(line);
+        if (!raw.error.empty()) return failure(lineNumber, "not a raw packet line: " + raw.error);
+        run.reports.push_back(decodeInputReport(raw.buffer));
+    }
+    if (read.runs.empty()) return failure(1, "no run header in the file (a run begins with an empty line and a date line "
+                                            "such as 2020-11-3 9:5:7)");
+    read.ok = true;
+    return read;
+}

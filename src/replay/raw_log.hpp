@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading "stepwright.log": the runs appended one after another, each opened by its run header
+// (two line feeds and a date line), and in each run the raw packet lines of a debugLog 2 run or
+// the event texts and device list of a debugLog 1 run.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controller/reports.hpp"
+
+struct LogRun {
+    std::string date;              // the run header's date line, as written: "2020-11-3 9:5:7"
+    std::size_t headerLine = 0;    // 1-based line number of the date line
+    std::vector<InputReport> reports;  // one per raw packet line, in order
+    std::size_t eventLines = 0;    // event texts and device list lines (a debugLog 1 run)
+};
+
+struct LogRead {
+    bool ok = false;
+    std::vector<LogRun> runs;   // when ok: at least one
+    std::size_t errorLine = 0;  // when not ok: the 1-based line at fault
+    std::string error;          // when not ok: what is wrong with it
+};
+
+// `text` is the log as read in text mode, each CR LF already one line feed.
+LogRead readLog(std::string_view text);
+
+// A line that is exactly a run header's date: six decimal numbers as "Y-M-D h:m:s".
+bool isRunDate(std::string_view line);

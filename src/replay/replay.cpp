@@ -1,0 +1,76 @@
+#include "replay/replay.hpp"
+
+#include <algorithm>
+
+#include "stepping/step_detector.hpp"
+
+namespace {
+
+constexpr std::int32_t switchingHold = 101;  // consecutive SL reports that switch conversion
+// The first clock reading: the detector takes a reading of 0 for "no release timer runs".
+constexpr std::uint32_t clockStart = 1;
+
+std::uint32_t unusedClock() { return clockStart; }
+
+// A fresh detector has conversion off. Holding SL through 101 reports switches it on, as the
+// player does at the start of a run; with conversion off the detector reads no clock.
+void switchConversionOn(StepDetector& detector, const Settings& settings) {
+    InputReport slHeld;
+    slHeld.buttons = buttonSl;
+    for (std::int32_t i = 0; i < switchingHold; ++i) detector.processReport(slHeld, settings, ClockSource(unusedClock));
+}
+
+std::size_t countConversionSwitches(std::span<const InputReport> reports) {
+    std::size_t switches = 0;
+    std::int32_t held = 0;
+    for (const InputReport& report : reports) {
+        held = (report.buttons & buttonSl) != 0 ? held + 1 : 0;
+        if (held == switchingHold) ++switches;
+    }
+    return switches;
+}
+
+// Returns true at stop.
+bool record(const StepActions& actions, std::size_t report, std::int32_t legSwing, std::size_t reportCount,
+            ReplayTimeline& timeline) {
+    for (const StepAction& action : actions) {
+        switch (action.kind) {
+            case StepActionKind::event:
+                if (action.event == DebugEvent::legUp) timeline.lifts.push_back(Lift{report, reportCount, legSwing});
+                if (action.event == DebugEvent::legDown) timeline.lifts.back().downReport = report;
+                break;
+            case StepActionKind::keyPress: timeline.keySpans.push_back(KeySpan{report, reportCount}); break;
+            case StepActionKind::keyRelease: timeline.keySpans.back().releaseReport = report; break;
+            case StepActionKind::lamp: break;
+            case StepActionKind::stop: return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval) {
+    ReplayTimeline timeline;
+    timeline.conversionSwitches = countConversionSwitches(reports);
+    StepDetector detector;
+    switchConversionOn(detector, settings);
+    std::uint32_t now = clockStart;
+    auto clock = [&now] { return now; };
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        now = clockStart + static_cast<std::uint32_t>(i) * interval;
+        // Without SL the conversion stays on: an SL hold that switched it on in the recording
+        // must not switch it off in the replay.
+        InputReport report = reports[i];
+        report.buttons = static_cast<std::uint8_t>(report.buttons & ~buttonSl);
+        const StepActions actions = detector.processReport(report, settings, ClockSource(clock));
+        if (record(actions, i, report.legSwing, reports.size(), timeline)) {
+            timeline.stopped = true;
+            timeline.stopReport = i;
+            break;
+        }
+        if (detector.state().legUp != 0)
+            timeline.lifts.back().peak = std::max<std::int32_t>(timeline.lifts.back().peak, report.legSwing);
+    }
+    return timeline;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// Replays recorded reports through the program's own StepDetector with a simulated clock: the
+// reports come one interval apart, as the controller sends them, and conversion counts as on
+// from the first report to the last.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "controller/reports.hpp"
+#include "settings/settings.hpp"
+
+struct Lift {
+    std::size_t report = 0;      // index of the report that lifted the leg
+    std::size_t downReport = 0;  // index of the report that lowered it, or the report count
+    std::int32_t peak = 0;       // largest legSwing while the leg counted as lifted
+};
+
+struct KeySpan {
+    std::size_t pressReport = 0;    // index of the report that pressed the step key
+    std::size_t releaseReport = 0;  // index of the report that let it up, or the report count
+};
+
+struct ReplayTimeline {
+    std::vector<Lift> lifts;
+    std::vector<KeySpan> keySpans;  // one per key press, in order
+    // SL holds of the recording long enough to switch conversion; the replay ignores them.
+    std::size_t conversionSwitches = 0;
+    bool stopped = false;           // SR was held long enough to end the program
+    std::size_t stopReport = 0;     // when stopped: the report that ended it
+};
+
+// Seconds from the run's first report to this one.
+inline double reportSeconds(std::size_t report, std::uint32_t interval) {
+    return static_cast<double>(report) * interval / 1000.0;
+}
+
+// Only legUpThreshold and prsKeyTime of `settings` matter; `interval` is at least 1 ms.
+ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval);

@@ -1,0 +1,145 @@
+// stepwright-replay: replays a raw packet log through the step detector with other settings.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_file.hpp"
+#include "replay/raw_log.hpp"
+#include "replay/replay.hpp"
+#include "replay/replay_options.hpp"
+#include "replay/run_summary.hpp"
+#include "replay/svg_plot.hpp"
+#include "settings/settings_parser.hpp"
+#include "settings/settings_template.hpp"
+
+namespace {
+
+constexpr const char* settingsFileName = "setting.cfg";
+
+struct Failure {
+    std::string message;  // empty: no failure
+};
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "stepwright-replay: %s\n", message.c_str());
+    return 1;
+}
+
+// The values and where each came from, for the first line of the output.
+struct ReplaySettings {
+    Settings settings;
+    std::string thresholdSource;
+    std::string holdSource;
+};
+
+Settings templateSettings() {
+    std::string text;
+    for (std::string_view write : settingsTemplate) text += write;
+    const auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return parseSettings({bytes, text.size()}).settings;
+}
+
+std::string_view withoutLineFeed(std::string_view text) {
+    return !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+}
+
+// setting.cfg is read as the program reads it, but only when a value is not given, and never
+// created: a missing file stands for the template that the program would write.
+Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
+    chosen.settings = templateSettings();
+    std::string source = "the defaults: no setting.cfg here";
+    if (!options.legUpThreshold || !options.prsKeyTime) {
+        const platform::TextFileContent file = platform::readTextFile(settingsFileName);
+        if (file.status == platform::ReadStatus::unreadable) return {"setting.cfg cannot be read"};
+        if (file.status == platform::ReadStatus::ok) {
+            const SettingsParse parse = parseSettings(file.bytes);
+            if (!parse.ok)
+                return {"setting.cfg is refused as Stepwright would refuse it: " +
+                        std::string(withoutLineFeed(parse.message)) +
+                        " (mend it, or give both --legUpThreshold and --prsKeyTime)"};
+            chosen.settings = parse.settings;
+            source = "setting.cfg";
+        }
+    }
+    chosen.thresholdSource = source;
+    chosen.holdSource = source;
+    if (options.legUpThreshold) {
+        chosen.settings.legUpThreshold = *options.legUpThreshold;
+        chosen.thresholdSource = "--legUpThreshold";
+    }
+    if (options.prsKeyTime) {
+        chosen.settings.prsKeyTime = *options.prsKeyTime;
+        chosen.holdSource = "--prsKeyTime";
+    }
+    return {};
+}
+
+Failure readRuns(const std::string& path, LogRead& read) {
+    const platform::TextFileContent file = platform::readTextFile(path.c_str());
+    if (file.status == platform::ReadStatus::missing) return {path + ": no such file"};
+    if (file.status == platform::ReadStatus::unreadable) return {path + ": cannot be read"};
+    read = readLog({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
+    if (!read.ok) return {path + ":" + std::to_string(read.errorLine) + ": " + read.error};
+    return {};
+}
+
+Failure writePicture(const std::string& path, const std::string& svg) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return {path + ": cannot be written"};
+    const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) return {path + ": cannot be written"};
+    return {};
+}
+
+std::string heading(const std::string& logPath, std::size_t runs, const ReplaySettings& chosen,
+                    std::uint32_t interval) {
+    const std::string threshold = "legUpThreshold " + std::to_string(chosen.settings.legUpThreshold);
+    const std::string hold = "prsKeyTime " + std::to_string(chosen.settings.prsKeyTime) + " ms";
+    const std::string values = chosen.thresholdSource == chosen.holdSource
+                                   ? threshold + " and " + hold + " (" + chosen.thresholdSource + ")"
+                                   : threshold + " (" + chosen.thresholdSource + ") and " + hold + " (" +
+                                         chosen.holdSource + ")";
+    return logPath + ": " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", replayed with " + values +
+           ", one report every " + std::to_string(interval) + " ms\n";
+}
+
+int replay(const ReplayOptions& options) {
+    ReplaySettings chosen;
+    if (Failure failure = chooseSettings(options, chosen); !failure.message.empty()) return fail(failure.message);
+    LogRead read;
+    if (Failure failure = readRuns(options.logPath, read); !failure.message.empty()) return fail(failure.message);
+
+    std::vector<ReplayTimeline> timelines;
+    for (const LogRun& run : read.runs)
+        timelines.push_back(replayReports(run.reports, chosen.settings, options.interval));
+    std::string text = heading(options.logPath, read.runs.size(), chosen, options.interval);
+    std::vector<PlottedRun> plotted;
+    for (std::size_t i = 0; i < read.runs.size(); ++i) {
+        text += "\n" + describeRun(read.runs[i], i + 1, timelines[i], chosen.settings, options.interval);
+        if (!read.runs[i].reports.empty()) plotted.push_back(PlottedRun{&read.runs[i], i + 1, &timelines[i]});
+    }
+    if (!options.svgPath.empty()) {
+        const std::string svg = plotRuns(plotted, chosen.settings, options.interval);
+        if (Failure failure = writePicture(options.svgPath, svg); !failure.message.empty())
+            return fail(failure.message);
+        text += "\nPicture: " + options.svgPath + "\n";
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const OptionsParse parse = parseOptions(arguments);
+    if (!parse.ok) return fail(parse.error + " (see stepwright-replay --help)");
+    if (parse.options.help) {
+        std::fwrite(replayHelp.data(), 1, replayHelp.size(), stdout);
+        return 0;
+    }
+    return replay(parse.options);
+}

@@ -1,0 +1,95 @@
+#include "replay/replay_options.hpp"
+
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t largestInterval = 60000;
+
+// Plain decimal digits, as "setting.cfg" takes them, up to the largest signed 32-bit value.
+std::optional<std::int64_t> parseCount(std::string_view text, std::int64_t largest) {
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > largest) return std::nullopt;
+    }
+    return value;
+}
+
+struct Argument {
+    std::string_view name;
+    std::optional<std::string_view> value;  // from "--name=value"
+};
+
+Argument splitArgument(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    if (argument.substr(0, 2) != "--" || equals == std::string_view::npos) return {argument, std::nullopt};
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+bool isValueOption(std::string_view name) {
+    return name == "--legUpThreshold" || name == "--prsKeyTime" || name == "--interval" || name == "--svg";
+}
+
+std::string setValue(ReplayOptions& options, std::string_view name, std::string_view value) {
+    constexpr std::int64_t largestSetting = std::numeric_limits<std::int32_t>::max();
+    if (name == "--svg") {
+        if (value.empty()) return "--svg needs a file name";
+        options.svgPath = std::string(value);
+        return {};
+    }
+    if (name == "--interval") {
+        const auto interval = parseCount(value, largestInterval);
+        if (!interval || *interval < 1)
+            return "--interval takes milliseconds from 1 to 60000, not \"" + std::string(value) + "\"";
+        options.interval = static_cast<std::uint32_t>(*interval);
+        return {};
+    }
+    const auto number = parseCount(value, largestSetting);
+    if (!number)
+        return std::string(name) + " takes a number from 0 to 2147483647, not \"" + std::string(value) + "\"";
+    (name == "--legUpThreshold" ? options.legUpThreshold : options.prsKeyTime) = static_cast<std::int32_t>(*number);
+    return {};
+}
+
+}  // namespace
+
+OptionsParse parseOptions(std::span<const std::string_view> arguments) {
+    OptionsParse parse;
+    bool logGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const Argument argument = splitArgument(arguments[i]);
+        if (argument.name == "--help" || argument.name == "-h") {
+            parse.options.help = true;
+            continue;
+        }
+        if (isValueOption(argument.name)) {
+            std::string_view value;
+            if (argument.value) {
+                value = *argument.value;
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                parse.error = std::string(argument.name) + " needs a value";
+                return parse;
+            }
+            parse.error = setValue(parse.options, argument.name, value);
+            if (!parse.error.empty()) return parse;
+            continue;
+        }
+        if (argument.name.size() > 1 && argument.name[0] == '-') {
+            parse.error = "unknown option " + std::string(arguments[i]);
+            return parse;
+        }
+        if (logGiven) {
+            parse.error = "one log file only, not also " + std::string(arguments[i]);
+            return parse;
+        }
+        parse.options.logPath = std::string(arguments[i]);
+        logGiven = true;
+    }
+    parse.ok = true;
+    return parse;
+}

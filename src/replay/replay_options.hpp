@@ -1,0 +1,29 @@
+#pragma once
+
+// The command line of stepwright-replay.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct ReplayOptions {
+    std::optional<std::int32_t> legUpThreshold;  // given on the command line
+    std::optional<std::int32_t> prsKeyTime;      // given on the command line
+    std::uint32_t interval = 15;                 // milliseconds between reports (Bluetooth)
+    std::string svgPath;                         // empty: no picture
+    std::string logPath = "stepwright.log";
+    bool help = false;
+};
+
+struct OptionsParse {
+    bool ok = false;
+    ReplayOptions options;  // when ok
+    std::string error;      // when not ok
+};
+
+// `arguments` without the program name. "--name value" and "--name=value" alike.
+OptionsParse parseOptions(std::span<const std::string_view> arguments);
+
+extern const std::string_view replayHelp;

@@ -1,0 +1,226 @@
+#include "replay/svg_plot.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double pixelsPerSecond = 40;
+constexpr double minimumPlotWidth = 640;
+constexpr double plotHeight = 260;
+constexpr double marginLeft = 78;
+constexpr double marginRight = 24;
+constexpr double marginTop = 58;      // title and legend
+constexpr double marginBottom = 46;   // time axis
+constexpr double panelHeight = marginTop + plotHeight + marginBottom;
+
+// legSwing is 16-bit: a larger threshold is drawn at the top, where no legSwing reaches it.
+constexpr std::int32_t largestDrawnThreshold = 32768;
+
+constexpr const char* swingColour = "#1f5fa8";
+constexpr const char* liftColour = "#d1342b";
+constexpr const char* keyDownColour = "#bfe3c0";
+
+template <class... Values>
+std::string format(const char* pattern, Values... values) {
+    std::array<char, 512> text{};
+    const int length = std::snprintf(text.data(), text.size(), pattern, values...);
+    if (length <= 0) return {};
+    return std::string(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1));
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+// A tick step of 1, 2 or 5 times a power of ten that gives at most about `ticks` ticks.
+double tickStep(double span, double ticks) {
+    const double rough = span / ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= rough) return factor * power;
+    return 10 * power;
+}
+
+// Where the values of one run land in its panel.
+struct Frame {
+    double top = 0;       // of the panel
+    double width = 0;     // of the plot area
+    double seconds = 0;   // time spanned by the plot
+    double low = 0;       // legSwing at the bottom of the plot
+    double high = 0;      // legSwing at the top
+
+    double x(double time) const { return marginLeft + time / seconds * width; }
+    double y(double swing) const { return top + marginTop + (high - swing) / (high - low) * plotHeight; }
+};
+
+Frame frameFor(const PlottedRun& plotted, double top, std::int32_t threshold, std::uint32_t interval) {
+    Frame frame;
+    frame.top = top;
+    frame.seconds = std::max(reportSeconds(plotted.run->reports.size(), interval), 0.001);
+    frame.width = std::max(minimumPlotWidth, frame.seconds * pixelsPerSecond);
+    double low = std::clamp(threshold, -largestDrawnThreshold, 0);
+    double high = std::clamp(threshold, 0, largestDrawnThreshold);
+    for (const InputReport& report : plotted.run->reports) {
+        low = std::min<double>(low, report.legSwing);
+        high = std::max<double>(high, report.legSwing);
+    }
+    const double pad = std::max(high - low, 100.0) * 0.05;
+    frame.low = low - pad;
+    frame.high = high + pad;
+    return frame;
+}
+
+std::string keyDownSpans(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    std::string svg;
+    for (const KeySpan& span : plotted.timeline->keySpans) {
+        const double left = frame.x(reportSeconds(span.pressReport, interval));
+        const double right = frame.x(reportSeconds(span.releaseReport, interval));
+        svg += format("<rect class=\"keyDown\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
+                      left, frame.top + marginTop, std::max(right - left, 0.5), plotHeight, keyDownColour);
+    }
+    return svg;
+}
+
+std::string swingAxis(const Frame& frame) {
+    std::string svg;
+    const double step = tickStep(frame.high - frame.low, 6);
+    const double right = marginLeft + frame.width;
+    for (double value = std::ceil(frame.low / step) * step; value <= frame.high; value += step) {
+        const double y = frame.y(value);
+        svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n",
+                      marginLeft, y, right, y, value == 0 ? "#888" : "#e4e4e4");
+        svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" font-size=\"12\">%.0f</text>\n",
+                      marginLeft - 6, y + 4, value);
+    }
+    const double middle = frame.top + marginTop + plotHeight / 2;
+    svg += format("<text x=\"16\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"13\" "
+                  "transform=\"rotate(-90 16 %.1f)\">legSwing (raw gyro units)</text>\n", middle, middle);
+    return svg;
+}
+
+std::string timeAxis(const Frame& frame) {
+    std::string svg;
+    const double bottom = frame.top + marginTop + plotHeight;
+    const double labelStep = frame.seconds > 100 ? 5 : 1;
+    for (double second = 0; second <= frame.seconds + 1e-9; second += 1) {
+        const double x = frame.x(second);
+        const bool labelled = std::fmod(second, labelStep) == 0;
+        svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n", x, bottom, x,
+                      bottom + (labelled ? 6 : 3));
+        if (labelled)
+            svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"12\">%.0f</text>\n", x,
+                          bottom + 19, second);
+    }
+    svg += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
+                  marginLeft, frame.top + marginTop, frame.width, plotHeight);
+    svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"13\">time (s)</text>\n",
+                  marginLeft + frame.width / 2, bottom + 38);
+    return svg;
+}
+
+std::string thresholdLine(const Frame& frame, std::int32_t threshold) {
+    const double y = frame.y(std::clamp(threshold, -largestDrawnThreshold, largestDrawnThreshold));
+    return format("<line class=\"threshold\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+                  "stroke-width=\"1.5\" stroke-dasharray=\"7 4\"/>\n",
+                  marginLeft, y, marginLeft + frame.width, y, liftColour);
+}
+
+std::string swingSeries(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    std::string points;
+    const auto& reports = plotted.run->reports;
+    for (std::size_t i = 0; i < reports.size(); ++i)
+        points += format("%s%.1f,%.1f", i == 0 ? "" : " ", frame.x(reportSeconds(i, interval)),
+                         frame.y(reports[i].legSwing));
+    return format("<polyline class=\"legSwing\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" "
+                  "stroke-linejoin=\"round\" points=\"",
+                  swingColour) +
+           points + "\"/>\n";
+}
+
+std::string liftMarks(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    std::string svg;
+    for (const Lift& lift : plotted.timeline->lifts)
+        svg += format("<circle class=\"lift\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\" stroke=\"white\"/>\n",
+                      frame.x(reportSeconds(lift.report, interval)),
+                      frame.y(plotted.run->reports[lift.report].legSwing), liftColour);
+    return svg;
+}
+
+std::string legend(const Frame& frame, std::int32_t threshold) {
+    const double y = frame.top + 40;
+    const double x = marginLeft;
+    std::string svg;
+    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>", x, y,
+                  x + 24, y, swingColour);
+    svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">legSwing</text>\n", x + 30, y + 4);
+    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.5\" "
+                  "stroke-dasharray=\"7 4\"/>",
+                  x + 110, y, x + 134, y, liftColour);
+    svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">legUpThreshold %d</text>\n", x + 140, y + 4,
+                  threshold);
+    svg += format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>", x + 282, y, liftColour);
+    svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">lift</text>\n", x + 292, y + 4);
+    svg += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"%s\"/>", x + 340, y - 6,
+                  keyDownColour);
+    svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">key down</text>\n", x + 370, y + 4);
+    return svg;
+}
+
+std::string title(const PlottedRun& plotted, const Frame& frame, const Settings& settings) {
+    const std::string text = format("Run %zu, %s: legUpThreshold %d, prsKeyTime %d ms: %zu lifts, %zu key presses",
+                                    plotted.number, plotted.run->date.c_str(), settings.legUpThreshold,
+                                    settings.prsKeyTime, plotted.timeline->lifts.size(),
+                                    plotted.timeline->keySpans.size());
+    return format("<text class=\"title\" x=\"%.1f\" y=\"%.1f\" font-size=\"15\" font-weight=\"bold\">", marginLeft,
+                  frame.top + 20) +
+           escaped(text) + "</text>\n";
+}
+
+std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings& settings, std::uint32_t interval) {
+    std::string svg = "<g class=\"run\">\n";
+    svg += title(plotted, frame, settings);
+    svg += legend(frame, settings.legUpThreshold);
+    svg += keyDownSpans(plotted, frame, interval);
+    svg += swingAxis(frame);
+    svg += timeAxis(frame);
+    svg += thresholdLine(frame, settings.legUpThreshold);
+    svg += swingSeries(plotted, frame, interval);
+    svg += liftMarks(plotted, frame, interval);
+    return svg + "</g>\n";
+}
+
+}  // namespace
+
+std::string plotRuns(std::span<const PlottedRun> runs, const Settings& settings, std::uint32_t interval) {
+    std::string body;
+    double width = marginLeft + minimumPlotWidth + marginRight;
+    double top = 0;
+    for (const PlottedRun& plotted : runs) {
+        const Frame frame = frameFor(plotted, top, settings.legUpThreshold, interval);
+        body += panel(plotted, frame, settings, interval);
+        width = std::max(width, marginLeft + frame.width + marginRight);
+        top += panelHeight;
+    }
+    if (runs.empty()) {
+        body = format("<text x=\"%.1f\" y=\"40\" font-size=\"15\">No run of the log holds raw packet lines "
+                      "(debugLog 2): nothing to draw.</text>\n", marginLeft);
+        top = 80;
+    }
+    return format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+                  "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n"
+                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+                  width, top, width, top) +
+           body + "</svg>\n";
+}

@@ -1,0 +1,149 @@
+// Reading the debug log: runs, raw packet lines, event log runs, and refused lines.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replay/raw_log.hpp"
+#include "replay/walk.hpp"
+
+namespace {
+
+InputReport reportWith(std::uint8_t buttons, std::int16_t legSwing) {
+    ReportBuffer buffer{};
+    buffer[0] = standardReportId;
+    buffer[5] = buttons;
+    buffer[21] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(legSwing) & 0xFF);
+    buffer[22] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(legSwing) >> 8);
+    return decodeInputReport(buffer);
+}
+
+const std::string goodLine = rawPacketLine(reportWith(0, 100));
+
+// A raw line whose numbers are these, each followed by a tab.
+std::string lineOf(const std::vector<std::string>& numbers) {
+    std::string line;
+    for (const std::string& number : numbers) line += number + "\t";
+    return line + "\n";
+}
+
+std::vector<std::string> standardNumbers() {
+    std::vector<std::string> numbers(65, "0");
+    numbers[0] = "48";
+    return numbers;
+}
+
+TEST(RawLog, ReadsEachRunOfTheLogAsTheProgramAppendsThem) {
+    // A raw packet run, an event log run that ends without a line feed, another raw run.
+    const std::string text = rawLogText("2020-11-3 9:5:7", {reportWith(buttonSl, -1234), reportWith(0, 2500)}) +
+                             "\n\n2020-11-3 9:6:0\nDevice list\nvendor_id:1406\nproduct_id:8198\n"
+                             "manufacturer_string:Nintendo\nproduct_string:Joy-Con (L)\n\nJOY_CON FOUND!!\n"
+                             "DEVICE OPEN\nINIT START\nGYRO ENABLING\nDATA MODE CHANGE\nLAMP OFF\nLOOP STARTING\n"
+                             "MODE CHANGE(1)\nLEG UP\nKEY DOWN\nLEG DOWN\nKEY UP\nMODE CHANGE(0)\nPROGRAM END" +
+                             rawLogText("2021-1-10 23:59:59", {reportWith(buttonSr, 32767)});
+    const LogRead read = readLog(text);
+    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.runs.size(), 3u);
+
+    EXPECT_EQ(read.runs[0].date, "2020-11-3 9:5:7");
+    EXPECT_EQ(read.runs[0].headerLine, 3u);
+    ASSERT_EQ(read.runs[0].reports.size(), 2u);
+    EXPECT_EQ(read.runs[0].reports[0].legSwing, -1234);
+    EXPECT_EQ(read.runs[0].reports[0].buttons, buttonSl);
+    EXPECT_EQ(read.runs[0].reports[1].legSwing, 2500);
+    EXPECT_EQ(read.runs[0].eventLines, 0u);
+
+    EXPECT_EQ(read.runs[1].date, "2020-11-3 9:6:0");
+    EXPECT_EQ(read.runs[1].headerLine, 8u);
+    EXPECT_TRUE(read.runs[1].reports.empty());
+    EXPECT_EQ(read.runs[1].eventLines, 19u);
+
+    EXPECT_EQ(read.runs[2].date, "2021-1-10 23:59:59");
+    EXPECT_EQ(read.runs[2].headerLine, 30u);
+    ASSERT_EQ(read.runs[2].reports.size(), 1u);
+    EXPECT_EQ(read.runs[2].reports[0].legSwing, 32767);
+}
+
+TEST(RawLog, KeepsARunWithoutReports) {
+    // The program found no controller, or ended at once: a header and nothing else.
+    const LogRead read = readLog("\n\n2020-11-3 9:5:7\n\n\n2020-11-3 9:5:9\n" + goodLine);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(read.runs.size(), 2u);
+    EXPECT_TRUE(read.runs[0].reports.empty());
+    EXPECT_EQ(read.runs[0].eventLines, 0u);
+    EXPECT_EQ(read.runs[1].reports.size(), 1u);
+}
+
+struct BadLog {
+    const char* what;
+    std::string text;
+    std::size_t line;
+    const char* error;  // a part of the message
+};
+
+class RawLogRefuses : public testing::TestWithParam<BadLog> {};
+
+TEST_P(RawLogRefuses, NamingTheLine) {
+    const LogRead read = readLog(GetParam().text);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.errorLine, GetParam().line) << read.error;
+    EXPECT_NE(read.error.find(GetParam().error), std::string::npos) << read.error;
+}
+
+const std::string header = "\n\n2020-11-3 9:5:7\n";
+
+std::vector<std::string> with(std::size_t index, const std::string& number) {
+    std::vector<std::string> numbers = standardNumbers();
+    numbers[index] = number;
+    return numbers;
+}
+
+std::vector<std::string> numbersOf(std::size_t count) {
+    std::vector<std::string> numbers = standardNumbers();
+    numbers.resize(count, "0");
+    return numbers;
+}
+
+std::string withoutLastTab(std::string line) {
+    line.erase(line.size() - 2, 1);
+    return line;
+}
+
+std::string spaced(std::string line) {
+    for (char& c : line)
+        if (c == '\t') c = ' ';
+    return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RawLogRefuses,
+    testing::Values(
+        BadLog{"EmptyFile", "", 1, "no run header"},
+        BadLog{"OnlyEmptyLines", "\n\n\n", 1, "no run header"},
+        BadLog{"ReportsWithoutHeader", goodLine + goodLine, 1, "before the first run header"},
+        BadLog{"TooFewNumbers", header + goodLine + lineOf(numbersOf(64)), 5, "65 numbers expected, found 64"},
+        BadLog{"TooManyNumbers", header + lineOf(numbersOf(66)), 4, "found 66"},
+        BadLog{"NumberAbove255", header + lineOf(with(3, "256")), 4, "number 4 is above 255"},
+        BadLog{"NegativeNumber", header + lineOf(with(21, "-1")), 4, "number 22 is not a decimal number"},
+        BadLog{"LastTabMissing", header + withoutLastTab(goodLine), 4, "number 65 is not followed by a tab"},
+        BadLog{"SpacesForTabs", header + spaced(goodLine), 4, "number 1 is not followed by a tab"},
+        BadLog{"CarriageReturnLeft", header + goodLine.substr(0, goodLine.size() - 1) + "\r\n", 4,
+               "not a raw packet line"},
+        BadLog{"NotAStandardReport", header + goodLine + lineOf(with(0, "33")), 5, "first number is 33, not 48"},
+        BadLog{"StrayText", header + goodLine + "walking\n", 5, "neither a raw packet line"},
+        // A date without the empty line of a run header is no header.
+        BadLog{"DateInsideARun", header + goodLine + "2020-11-3 9:6:0\n" + goodLine, 5, "not a raw packet line"},
+        BadLog{"LaterRun", header + goodLine + header + goodLine + lineOf(numbersOf(12)), 9, "found 12"}),
+    [](const testing::TestParamInfo<BadLog>& info) { return info.param.what; });
+
+TEST(RawLog, KnowsARunDate) {
+    EXPECT_TRUE(isRunDate("2020-11-3 9:5:7"));
+    EXPECT_TRUE(isRunDate("1900-1-0 0:0:0"));
+    EXPECT_FALSE(isRunDate("2020-11-3"));
+    EXPECT_FALSE(isRunDate("2020-11-3 9:5:7 "));
+    EXPECT_FALSE(isRunDate("2020-11-3 9:5"));
+    EXPECT_FALSE(isRunDate("2020/11/3 9:5:7"));
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The picture of a replay, read back by an XML parser (expat): well-formed, with its series.
+
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "replay/replay.hpp"
+#include "replay/svg_plot.hpp"
+#include "replay/walk.hpp"
+
+namespace {
+
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+};
+
+struct Document {
+    bool wellFormed = false;
+    std::string error;
+    std::vector<Element> elements;  // in document order
+    std::vector<std::size_t> open;  // elements whose text is being collected
+
+    std::vector<Element> ofClass(const std::string& name, const std::string& cls) const {
+        std::vector<Element> found;
+        for (const Element& element : elements) {
+            const auto it = element.attributes.find("class");
+            if (element.name == name && it != element.attributes.end() && it->second == cls) found.push_back(element);
+        }
+        return found;
+    }
+    bool hasText(const std::string& text) const {
+        for (const Element& element : elements)
+            if (element.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* document = static_cast<Document*>(data);
+    Element element{name, {}, {}};
+    for (const XML_Char** a = attributes; *a != nullptr; a += 2) element.attributes[a[0]] = a[1];
+    document->open.push_back(document->elements.size());
+    document->elements.push_back(element);
+}
+
+void XMLCALL endElement(void* data, const XML_Char*) { static_cast<Document*>(data)->open.pop_back(); }
+
+void XMLCALL characters(void* data, const XML_Char* text, int length) {
+    auto* document = static_cast<Document*>(data);
+    if (!document->open.empty()) document->elements[document->open.back()].text.append(text, static_cast<std::size_t>(length));
+}
+
+Document parse(const std::string& svg) {
+    Document document;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &document);
+    XML_SetElementHandler(parser, startElement, endElement);
+    XML_SetCharacterDataHandler(parser, characters);
+    document.wellFormed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    if (!document.wellFormed)
+        document.error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                         std::to_string(XML_GetCurrentLineNumber(parser));
+    XML_ParserFree(parser);
+    return document;
+}
+
+std::size_t pointCount(const std::string& points) {
+    std::size_t count = points.empty() ? 0 : 1;
+    for (char c : points) count += c == ' ' ? 1 : 0;
+    return count;
+}
+
+Settings defaults() {
+    Settings settings;
+    settings.legUpThreshold = 2000;
+    settings.prsKeyTime = 1000;
+    return settings;
+}
+
+TEST(ReplayPicture, IsWellFormedWithEachSeriesOfEachRun) {
+    const Walk walk = generateWalk(exampleWalkPlan());
+    LogRun first{"2025-5-14 18:7:3", 3, walk.reports, 0};
+    LogRun second{"2025-5-14 18:9:30", 1830, {walk.reports.begin(), walk.reports.begin() + 600}, 0};
+    const ReplayTimeline firstTimeline = replayReports(first.reports, defaults(), 15);
+    const ReplayTimeline secondTimeline = replayReports(second.reports, defaults(), 15);
+    const std::vector<PlottedRun> runs = {{&first, 1, &firstTimeline}, {&second, 3, &secondTimeline}};
+
+    const Document document = parse(plotRuns(runs, defaults(), 15));
+    ASSERT_TRUE(document.wellFormed) << document.error;
+    ASSERT_FALSE(document.elements.empty());
+    EXPECT_EQ(document.elements[0].name, "svg");
+    EXPECT_EQ(document.elements[0].attributes.at("xmlns"), "http://www.w3.org/2000/svg");
+
+    const std::vector<Element> series = document.ofClass("polyline", "legSwing");
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(pointCount(series[0].attributes.at("points")), first.reports.size());
+    EXPECT_EQ(pointCount(series[1].attributes.at("points")), second.reports.size());
+
+    const std::vector<Element> thresholds = document.ofClass("line", "threshold");
+    ASSERT_EQ(thresholds.size(), 2u);
+    EXPECT_EQ(thresholds[0].attributes.at("y1"), thresholds[0].attributes.at("y2"));
+
+    EXPECT_EQ(document.ofClass("circle", "lift").size(), firstTimeline.lifts.size() + secondTimeline.lifts.size());
+    EXPECT_EQ(document.ofClass("rect", "keyDown").size(),
+              firstTimeline.keySpans.size() + secondTimeline.keySpans.size());
+    ASSERT_GT(firstTimeline.lifts.size(), 0u);
+    ASSERT_GT(firstTimeline.keySpans.size(), 0u);
+
+    const std::vector<Element> titles = document.ofClass("text", "title");
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[0].text.find("Run 1, 2025-5-14 18:7:3"), std::string::npos) << titles[0].text;
+    EXPECT_NE(titles[1].text.find("Run 3, 2025-5-14 18:9:30"), std::string::npos) << titles[1].text;
+    EXPECT_TRUE(document.hasText("time (s)"));
+    EXPECT_TRUE(document.hasText("legSwing (raw gyro units)"));
+    EXPECT_TRUE(document.hasText("legUpThreshold 2000"));
+}
+
+// Lifts and key spans lie where the timeline puts them: a lift's circle on its report's point.
+TEST(ReplayPicture, MarksEachLiftOnTheLegSwingLine) {
+    std::vector<InputReport> reports(200);
+    for (std::size_t i : {20u, 90u}) reports[i].legSwing = 3000;
+    LogRun run{"2020-11-3 9:5:7", 3, reports, 0};
+    const ReplayTimeline timeline = replayReports(run.reports, defaults(), 15);
+    const std::vector<PlottedRun> runs = {{&run, 1, &timeline}};
+    const Document document = parse(plotRuns(runs, defaults(), 15));
+    ASSERT_TRUE(document.wellFormed) << document.error;
+
+    std::vector<std::string> points;
+    std::string all = document.ofClass("polyline", "legSwing").at(0).attributes.at("points");
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = std::min(all.find(' ', start), all.size());
+        points.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    const std::vector<Element> lifts = document.ofClass("circle", "lift");
+    ASSERT_EQ(lifts.size(), 2u);
+    EXPECT_EQ(lifts[0].attributes.at("cx") + "," + lifts[0].attributes.at("cy"), points.at(20));
+    EXPECT_EQ(lifts[1].attributes.at("cx") + "," + lifts[1].attributes.at("cy"), points.at(90));
+    // Two spans: the second lift comes 1.05 s after the first, later than the hold time.
+    EXPECT_EQ(document.ofClass("rect", "keyDown").size(), 2u);
+}
+
+TEST(ReplayPicture, SaysSoWhenNoRunHasReports) {
+    const Document document = parse(plotRuns({}, defaults(), 15));
+    ASSERT_TRUE(document.wellFormed) << document.error;
+    EXPECT_TRUE(document.hasText("nothing to draw"));
+}
+
+}  // namespace
