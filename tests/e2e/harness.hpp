@@ -85,6 +85,15 @@ private:
     std::optional<std::filesystem::path> scenario_;
 };
 
+// The run ended within its time limit, with this status and nothing on standard error (where a
+// sanitizer or the simulated controller would complain).
+#define EXPECT_RUN(run, expectedStatus)                                    \
+    do {                                                                   \
+        ASSERT_FALSE((run).timedOut) << (run).out;                         \
+        EXPECT_EQ((run).status, expectedStatus) << (run).out << (run).err; \
+        EXPECT_EQ((run).err, "");                                          \
+    } while (false)
+
 // Empty when `pieces` occur in `text` in this order, without overlapping; otherwise names the
 // first piece that does not follow the ones before it.
 std::string missingInOrder(std::string_view text, const std::vector<std::string_view>& pieces);

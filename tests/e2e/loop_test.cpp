@@ -11,13 +11,6 @@
 namespace e2e {
 namespace {
 
-// The run ends in time; the status and the output are shown when anything fails.
-#define EXPECT_RUN(run, expectedStatus)                                  \
-    do {                                                                 \
-        ASSERT_FALSE((run).timedOut) << (run).out;                       \
-        EXPECT_EQ((run).status, expectedStatus) << (run).out << (run).err; \
-    } while (false)
-
 std::size_t position(const std::optional<std::size_t>& found) { return found.value_or(SIZE_MAX); }
 
 // Lines of the log with CR LF read back as line feeds.
@@ -159,7 +152,7 @@ TEST(SimulatedProgram, EventLogOfAWalk) {
     // The run header: the local date and time, numbers without leading zeros.
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     EXPECT_EQ(std::sscanf(log.c_str(), "\n\n%d-%d-%d %d:%d:%d\n", &year, &month, &day, &hour, &minute, &second), 6);
-    EXPECT_GE(year, 2024);
+    EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23) << log;
     EXPECT_EQ(log.substr(list),
               "Device list\n"
               "vendor_id:1406\nproduct_id:8198\nmanufacturer_string:Nintendo\nproduct_string:Joy-Con (L)\n\n"

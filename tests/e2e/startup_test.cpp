@@ -20,8 +20,7 @@ std::vector<std::string> kindsOf(const Trace& trace) {
 TEST(RealProgram, NoDeviceCreatesTheTemplateAndEnds) {
     Sandbox box;
     const RunResult run = box.run(Program::real);
-    ASSERT_FALSE(run.timedOut) << run.out;
-    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_RUN(run, 0);
 
     std::vector<std::string_view> pieces = startupTexts();
     pieces.push_back(texts::cannotCreateKeyboard);
@@ -49,8 +48,7 @@ TEST(SimulatedProgram, NoMatchingDeviceEndsTheRun) {
         box.writeFile("setting.cfg", SettingsFile{}.text());
         box.useScenario(c.scenario);
         const RunResult run = box.run(Program::simulated);
-        ASSERT_FALSE(run.timedOut) << run.out;
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_RUN(run, 0);
         EXPECT_EQ(missingInOrder(run.out, startupTexts()), "") << run.out;
         EXPECT_TRUE(run.out.ends_with(std::string(texts::instructions.back()) + std::string(texts::notFound)))
             << run.out;
@@ -70,8 +68,7 @@ TEST(SimulatedProgram, OpensTheLeftJoyConBehindOthersAndInitializesIt) {
     box.writeFile("setting.cfg", SettingsFile{}.text());
     box.useScenario("behind_others.scn");
     const RunResult run = box.run(Program::simulated);
-    ASSERT_FALSE(run.timedOut) << run.out;
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_RUN(run, 0);
 
     const Trace& trace = run.trace;
     const std::vector<std::string> kinds = kindsOf(trace);
@@ -115,8 +112,7 @@ TEST(SimulatedProgram, SettingsErrorEndsTheRunBeforeAnyHidCall) {
         box.writeFile("setting.cfg", c.file);
         box.useScenario("behind_others.scn");
         const RunResult run = box.run(Program::simulated);
-        ASSERT_FALSE(run.timedOut) << run.out;
-        EXPECT_EQ(run.status, 1);
+        EXPECT_RUN(run, 1);
         EXPECT_TRUE(run.out.starts_with(texts::bannerTop)) << run.out;
         EXPECT_TRUE(run.out.ends_with(c.message)) << run.out;
         EXPECT_EQ(run.out.find(texts::initializing), std::string::npos) << run.out;
@@ -133,8 +129,7 @@ TEST(SimulatedProgram, FailedOpenIsReportedAndEndsWithOne) {
     box.writeFile("setting.cfg", SettingsFile{.debugDisplay = 1}.text());
     box.useScenario("open_fails.scn");
     const RunResult run = box.run(Program::simulated);
-    ASSERT_FALSE(run.timedOut) << run.out;
-    EXPECT_EQ(run.status, 1);
+    EXPECT_RUN(run, 1);
     EXPECT_EQ(missingInOrder(run.out, {"DEBUG:JOY_CON FOUND!!\n", texts::cannotOpen, "udev rule", texts::enterPrompt}),
               "")
         << run.out;
