@@ -24,7 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# ctest and gtest_discover_tests run the test exes through Wine's 64-bit loader.
+# Test exes run through Wine's 64-bit loader (tests/windows gives its tests a wrapper of its own,
+# which also gives them a console).
 find_program(STEPWRIGHT_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(STEPWRIGHT_WINE64 NAMES wine64 wine)
 if(STEPWRIGHT_WINE64)
