@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/text_file.hpp"
 
 namespace platform {
 
@@ -26,22 +28,60 @@ void endTimerResolution() { timeEndPeriod(1); }
 
 namespace {
 
+// The console's own output code page, given back when the process ends; 0 without a console.
+// Written once, before the control handler that reads it is installed.
 UINT savedOutputCodePage = 0;
 
 void restoreConsole() {
     if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
 }
 
+// Ctrl+C and Ctrl+Break end the process without running exit handlers, and the console
+// stays with the shell that started the program: it gets its code page back here too.
+BOOL WINAPI restoreOnConsoleEnd(DWORD) {
+    restoreConsole();
+    return FALSE;  // the next handler, the system's own, ends the process
+}
+
+// Standard output is the console itself, not a file or a pipe.
+bool outputIsConsole(HANDLE output) {
+    DWORD mode = 0;
+    return output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode) != FALSE;
+}
+
 }  // namespace
 
 void beginConsole() {
     savedOutputCodePage = GetConsoleOutputCP();
-    if (savedOutputCodePage != 0 && SetConsoleOutputCP(932)) std::atexit(restoreConsole);
+    if (savedOutputCodePage == 0 || !SetConsoleOutputCP(932)) {
+        savedOutputCodePage = 0;
+        return;
+    }
+    std::atexit(restoreConsole);
+    SetConsoleCtrlHandler(restoreOnConsoleEnd, TRUE);
 }
 
+// On a console the bytes go to the console as they are, which shows them in its output code
+// page (932): the C library's text mode would convert them by its own locale on the way, and
+// some runtimes do. Line feeds become CR LF as in text mode. Redirected to a file or a pipe,
+// the text goes through the C library's text mode, so that it reads as a Windows text file
+// with CR LF line ends, like the program's own files.
 void consoleWrite(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!outputIsConsole(output)) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    const std::vector<std::uint8_t> bytes = toDiskLineEnds(text);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        DWORD done = 0;
+        const DWORD chunk = static_cast<DWORD>(bytes.size() - written);
+        if (!WriteFile(output, bytes.data() + written, chunk, &done, nullptr) || done == 0) return;
+        written += done;
+    }
 }
 
 std::string_view deviceAccessHint() { return {}; }
