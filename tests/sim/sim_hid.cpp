@@ -4,6 +4,7 @@
 #include <hidapi.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +100,8 @@ bool reachedDisconnect(Simulation& sim) {
     return true;
 }
 
-// "<prefix> <hex bytes>", kept off the heap for every length the program writes or reads.
-void traceBytes(const char* prefix, const std::uint8_t* bytes, std::size_t count) {
+// "<kind> <number> <hex bytes>", kept off the heap for every length the program writes or reads.
+void traceBytes(const char* kind, std::size_t number, const std::uint8_t* bytes, std::size_t count) {
     constexpr std::size_t shortest = 1024;
     char onStack[64 + 3 * shortest];
     std::vector<char> onHeap;
@@ -111,7 +112,11 @@ void traceBytes(const char* prefix, const std::uint8_t* bytes, std::size_t count
         line = onHeap.data();
         size = onHeap.size();
     }
-    std::snprintf(line, size, "%s ", prefix);
+    char* end = std::copy(kind, kind + std::char_traits<char>::length(kind), line);
+    *end++ = ' ';
+    end = std::to_chars(end, line + size, number).ptr;
+    if (count > 0) *end++ = ' ';
+    *end = '\0';
     appendHex(line, size, bytes, count);
     traceLine(line);
 }
@@ -245,9 +250,7 @@ int hid_set_nonblocking(hid_device* dev, int nonblock) {
 int hid_write(hid_device* dev, const unsigned char* data, size_t length) {
     Simulation& sim = enter();
     if (dev == nullptr || reachedDisconnect(sim)) return -1;
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "write %zu", length);
-    traceBytes(prefix, data, length);
+    traceBytes("write", length, data, length);
     return static_cast<int>(length);
 }
 
@@ -261,9 +264,7 @@ int hid_read(hid_device* dev, unsigned char* data, size_t length) {
     ++sim.nextPoint;
     const std::size_t delivered = std::min(length, point->bytes.size());
     std::copy(point->bytes.begin(), point->bytes.begin() + static_cast<std::ptrdiff_t>(delivered), data);
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "deliver %d", point->index);
-    traceBytes(prefix, data, delivered);
+    traceBytes("deliver", static_cast<std::size_t>(point->index), data, delivered);
     return static_cast<int>(delivered);
 }
 
