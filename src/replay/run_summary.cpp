@@ -58,10 +58,10 @@ std::string adviceLines(const ThresholdAdvice& advice, std::int32_t threshold) {
     if (!advice.found)
         return format("  no suggestion: no swing of the leg peaked above %d, so the run holds no steps\n",
                       restingSwing);
-    std::string text = format("  suggested legUpThreshold: %d, %s\n", advice.suggested, adviceReason(advice).c_str());
-    text += format("    %s, a typical one peaking at %d, the weakest at %d; other movements peak at %d at most\n",
-                   plural(advice.steps, "step", "steps").c_str(), advice.typicalStep, advice.weakestStep,
-                   advice.strongestOther);
+    std::string text = format("  suggested legUpThreshold: %d\n", advice.suggested);
+    text += "    " + adviceReason(advice) + ";\n";
+    text += format("    %s, a typical one peaking at %d; other movements peak at %d at most;\n",
+                   plural(advice.steps, "step", "steps").c_str(), advice.typicalStep, advice.strongestOther);
     text += format("    legUpThreshold %d misses %zu of the steps and lifts on %s\n", threshold, advice.missedSteps,
                    plural(advice.otherLifts, "other movement", "other movements").c_str());
     return text;

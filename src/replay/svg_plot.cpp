@@ -92,6 +92,36 @@ std::string keyDownSpans(const PlottedRun& plotted, const Frame& frame, std::uin
     return svg;
 }
 
+// The stretches of consecutive reports with a button held, as a strip along the plot's foot.
+struct HeldButton {
+    std::uint8_t bit;
+    const char* seriesClass;
+    const char* label;
+};
+
+std::string buttonHolds(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval, HeldButton button) {
+    std::string svg;
+    const auto& reports = plotted.run->reports;
+    const double y = frame.top + marginTop + plotHeight - 16;
+    for (std::size_t i = 0; i < reports.size();) {
+        if ((reports[i].buttons & button.bit) == 0) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < reports.size() && (reports[i].buttons & button.bit) != 0) ++i;
+        const double left = frame.x(reportSeconds(start, interval));
+        const double right = frame.x(reportSeconds(i, interval));
+        svg += format("<rect class=\"%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"14\" fill=\"#e8e0f4\" "
+                      "stroke=\"#8a76b0\"/>\n",
+                      button.seriesClass, left, y, std::max(right - left, 0.5));
+        svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"10\" fill=\"#4b3b6e\">"
+                      "%s held</text>\n",
+                      (left + right) / 2, y + 11, button.label);
+    }
+    return svg;
+}
+
 std::string swingAxis(const Frame& frame) {
     std::string svg;
     const double step = tickStep(frame.high - frame.low, 6);
@@ -192,6 +222,8 @@ std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings&
     svg += title(plotted, frame, settings);
     svg += legend(frame, settings.legUpThreshold);
     svg += keyDownSpans(plotted, frame, interval);
+    svg += buttonHolds(plotted, frame, interval, {buttonSl, "slHeld", "SL"});
+    svg += buttonHolds(plotted, frame, interval, {buttonSr, "srHeld", "SR"});
     svg += swingAxis(frame);
     svg += timeAxis(frame);
     svg += thresholdLine(frame, settings.legUpThreshold);

@@ -19,5 +19,6 @@ struct PlottedRun {
 };
 
 // Series carry a class each: "legSwing" (a polyline, one point per report), "threshold",
-// "lift" (one circle each), "keyDown" (one rectangle per key press).
+// "lift" (one circle each), "keyDown" (one rectangle per key press), "slHeld" and "srHeld" (one
+// rectangle per stretch of reports with the button held).
 std::string plotRuns(std::span<const PlottedRun> runs, const Settings& settings, std::uint32_t interval);

@@ -108,6 +108,9 @@ TEST(ReplayPicture, IsWellFormedWithEachSeriesOfEachRun) {
     EXPECT_EQ(document.ofClass("circle", "lift").size(), firstTimeline.lifts.size() + secondTimeline.lifts.size());
     EXPECT_EQ(document.ofClass("rect", "keyDown").size(),
               firstTimeline.keySpans.size() + secondTimeline.keySpans.size());
+    // The walk holds SL at its start and SR at its end; the second run is its first 600 reports.
+    EXPECT_EQ(document.ofClass("rect", "slHeld").size(), 2u);
+    EXPECT_EQ(document.ofClass("rect", "srHeld").size(), 1u);
     ASSERT_GT(firstTimeline.lifts.size(), 0u);
     ASSERT_GT(firstTimeline.keySpans.size(), 0u);
 

@@ -54,6 +54,7 @@ Walk generateWalk(const WalkPlan& plan);
 // The walk of the example: SL held to switch conversion on, two bouts of walking with a pause
 // between them, weak steps among the second bout's, SR held to end.
 WalkPlan exampleWalkPlan();
+inline constexpr const char* exampleWalkDate = "2025-5-14 18:7:3";
 
 // The log lines that the program writes at debugLog 2, with LF line ends.
 std::string runHeaderText(const std::string& date);

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stepwright-walk: %s: cannot be written\n", argv[1]);
         return 1;
     }
-    log.write(rawLogText("2025-5-14 18:7:3", walk.reports));
+    log.write(rawLogText(exampleWalkDate, walk.reports));
     log.close();
     return 0;
 }

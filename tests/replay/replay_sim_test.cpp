@@ -1,0 +1,133 @@
+// stepwright-replay on a log that the program wrote itself: the test build of the program
+// (stepwright-sim) walks a generated walk at debugLog 2, and the replay with the same settings
+// presses the key as often as the program did.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/text_file.hpp"
+#include "process.hpp"
+#include "replay/raw_log.hpp"
+#include "replay/replay.hpp"
+#include "replay/walk.hpp"
+
+namespace {
+
+using replayTest::ProcessResult;
+using replayTest::TemporaryDirectory;
+
+std::string onDisk(const std::string& text) {
+    const std::vector<std::uint8_t> disk = platform::toDiskLineEnds(text);
+    return {disk.begin(), disk.end()};
+}
+
+std::string fromDisk(const std::string& disk) {
+    const std::vector<std::uint8_t> text = platform::fromDiskLineEnds({disk.begin(), disk.end()});
+    return {text.begin(), text.end()};
+}
+
+// Standing, SL held to switch conversion on, six steps of which the third is weak, standing
+// until the key is up, SR held to end the program.
+WalkPlan programWalkPlan() {
+    WalkPlan plan;
+    plan.noise = 20;
+    plan.seed = 7;
+    std::vector<PlannedStep> steps;
+    for (double amplitude : {4200, 3900, 1800, 4300, 4000, 4400}) steps.push_back({0.85, amplitude});
+    plan.segments = {{10, 0, 0, {}},         {105, buttonSl, 0, {}}, {30, 0, 0, {}},
+                     {0, 0, 0, steps},       {90, 0, 0, {}},        {101, buttonSr, 0, {}}};
+    return plan;
+}
+
+std::string rawDirective(const InputReport& report) {
+    std::string line = "raw";
+    std::array<char, 4> hex{};
+    for (std::size_t i = 0; i < inputReadLength; ++i) {
+        std::snprintf(hex.data(), hex.size(), " %02x", report.buffer[i]);
+        line += hex.data();
+    }
+    return line + "\n";
+}
+
+// The holds come at once, one report after another; the walk at the controller's 15 ms.
+std::string scenarioOf(const Walk& walk) {
+    std::string scenario = "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\ninterval 0\n";
+    const std::size_t walkStart = walk.steps.front().startReport;
+    const std::size_t srStart = walk.reports.size() - 101;
+    for (std::size_t i = 0; i < walk.reports.size(); ++i) {
+        if (i == walkStart) scenario += "interval 15\n";
+        if (i == srStart) scenario += "interval 0\n";
+        scenario += rawDirective(walk.reports[i]);
+    }
+    return scenario;
+}
+
+std::size_t keyDownsInTrace(const std::string& trace) {
+    std::istringstream lines(trace);
+    std::size_t downs = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t flags = line.find(" flags=0x");
+        if (line.find(" sendinput ") == std::string::npos || flags == std::string::npos) continue;
+        downs += (std::stoul(line.substr(flags + 9), nullptr, 16) & 0x2) == 0 ? 1 : 0;  // no KEYEVENTF_KEYUP
+    }
+    return downs;
+}
+
+std::string liftsAndPresses(const ReplayTimeline& timeline) {
+    const std::size_t lifts = timeline.lifts.size(), presses = timeline.keySpans.size();
+    return std::to_string(lifts) + (lifts == 1 ? " lift, " : " lifts, ") + std::to_string(presses) +
+           (presses == 1 ? " key press," : " key presses,");
+}
+
+TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
+#ifndef STEPWRIGHT_SIM_EXE
+    FAIL() << "stepwright-sim, the test build of the program, is not built here";
+#else
+    const Walk walk = generateWalk(programWalkPlan());
+    TemporaryDirectory directory;
+    directory.write("setting.cfg", onDisk("upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\n"
+                                          "debugDisplay = 0\ndebugLog = 2\n"));
+    directory.write("walk.scn", scenarioOf(walk));
+    const std::string trace = (directory.path() / "trace.txt").string();
+    const ProcessResult program = replayTest::runProcess(
+        STEPWRIGHT_SIM_EXE, {}, directory.path(),
+        {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / "walk.scn").string(), "STEPWRIGHT_SIM_TRACE=" + trace});
+    ASSERT_FALSE(program.timedOut);
+    ASSERT_EQ(program.status, 0) << program.out << program.err;
+
+    // The program logged every report as it received it.
+    const LogRead log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.errorLine << ": " << log.error;
+    ASSERT_EQ(log.runs.size(), 1u);
+    ASSERT_EQ(log.runs[0].reports.size(), walk.reports.size());
+    for (std::size_t i = 0; i < walk.reports.size(); ++i)
+        ASSERT_EQ(log.runs[0].reports[i].buffer, walk.reports[i].buffer) << "report " << i;
+
+    Settings settings;
+    settings.legUpThreshold = 2000;
+    settings.prsKeyTime = 1000;
+    const ReplayTimeline timeline = replayReports(log.runs[0].reports, settings, 15);
+    EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(directory.read("trace.txt")));
+    EXPECT_EQ(timeline.keySpans.size(), 2u);  // the weak step is missed and the key comes up
+
+    const ProcessResult run = replayTest::runProcess(STEPWRIGHT_REPLAY_EXE, {}, directory.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("legUpThreshold 2000 and prsKeyTime 1000 ms (setting.cfg)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(liftsAndPresses(timeline)), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("SL was held long enough to switch conversion 1 time"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("SR was held long enough to end the program"), std::string::npos) << run.out;
+
+    // A threshold under the weak step keeps the key down through the whole walk.
+    const ProcessResult lower = replayTest::runProcess(STEPWRIGHT_REPLAY_EXE, {"--legUpThreshold", "1400"},
+                                                       directory.path());
+    ASSERT_EQ(lower.status, 0) << lower.err;
+    EXPECT_NE(lower.out.find("6 lifts, 1 key press,"), std::string::npos) << lower.out;
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// stepwright-replay run as a process: on generated logs, on the example, on bad input, and on a
+// log that the test build of the program wrote itself.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/text_file.hpp"
+#include "process.hpp"
+#include "replay/raw_log.hpp"
+#include "replay/replay.hpp"
+#include "replay/tuning.hpp"
+#include "replay/walk.hpp"
+
+namespace {
+
+using replayTest::ProcessResult;
+using replayTest::TemporaryDirectory;
+
+const std::string replayProgram = STEPWRIGHT_REPLAY_EXE;
+
+// A text as the program's text mode leaves it on disk.
+std::string onDisk(const std::string& text) {
+    const std::vector<std::uint8_t> disk = platform::toDiskLineEnds(text);
+    return {disk.begin(), disk.end()};
+}
+
+ProcessResult replay(const TemporaryDirectory& directory, const std::vector<std::string>& arguments) {
+    return replayTest::runProcess(replayProgram, arguments, directory.path());
+}
+
+Settings settingsWith(std::int32_t legUpThreshold, std::int32_t prsKeyTime) {
+    Settings settings;
+    settings.legUpThreshold = legUpThreshold;
+    settings.prsKeyTime = prsKeyTime;
+    return settings;
+}
+
+// "17 lifts, 4 key presses", as the tool words what the replay found.
+std::string liftsAndPresses(const ReplayTimeline& timeline) {
+    const std::size_t lifts = timeline.lifts.size(), presses = timeline.keySpans.size();
+    return std::to_string(lifts) + (lifts == 1 ? " lift, " : " lifts, ") + std::to_string(presses) +
+           (presses == 1 ? " key press," : " key presses,");
+}
+
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+TEST(ReplayTool, ReplaysAGeneratedWalkAndDrawsIt) {
+    const Walk walk = generateWalk(exampleWalkPlan());
+    TemporaryDirectory directory;
+    directory.write("stepwright.log", onDisk(rawLogText(exampleWalkDate, walk.reports)));
+
+    const ProcessResult run = replay(directory, {"--svg", "walk.svg"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const ReplayTimeline timeline = replayReports(walk.reports, settingsWith(2000, 1000), 15);
+    const ThresholdAdvice advice = adviseThreshold(swingPeaks(walk.reports), 2000);
+    EXPECT_TRUE(contains(run.out, "stepwright.log: 1 run, replayed with legUpThreshold 2000 and prsKeyTime 1000 ms "
+                                  "(the defaults: no setting.cfg here), one report every 15 ms"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "Run 1, 2025-5-14 18:7:3 (line 3)")) << run.out;
+    EXPECT_TRUE(contains(run.out, std::to_string(walk.reports.size()) + " reports")) << run.out;
+    EXPECT_TRUE(contains(run.out, liftsAndPresses(timeline))) << run.out;
+    EXPECT_TRUE(contains(run.out, "suggested legUpThreshold: " + std::to_string(advice.suggested))) << run.out;
+    // Nothing but the picture asked for: no setting.cfg is created.
+    EXPECT_EQ(directory.files(), (std::vector<std::string>{"stepwright.log", "walk.svg"}));
+    EXPECT_EQ(directory.read("walk.svg").rfind("<?xml", 0), 0u);
+}
+
+TEST(ReplayTool, TakesTheSettingsFromSettingCfgUnlessGiven) {
+    const Walk walk = generateWalk(exampleWalkPlan());
+    TemporaryDirectory directory;
+    directory.write("walk.log", onDisk(rawLogText(exampleWalkDate, walk.reports)));
+    const std::string settings = onDisk("# mine\nlegUpThreshold = 1400\nprsKeyTime = 2000\ndebugLog = 2\n");
+    directory.write("setting.cfg", settings);
+
+    const ProcessResult fromFile = replay(directory, {"walk.log"});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_TRUE(contains(fromFile.out, "legUpThreshold 1400 and prsKeyTime 2000 ms (setting.cfg)")) << fromFile.out;
+    EXPECT_TRUE(contains(fromFile.out, liftsAndPresses(replayReports(walk.reports, settingsWith(1400, 2000), 15))))
+        << fromFile.out;
+
+    const ProcessResult mixed = replay(directory, {"--prsKeyTime", "300", "walk.log"});
+    ASSERT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_TRUE(contains(mixed.out, "legUpThreshold 1400 (setting.cfg) and prsKeyTime 300 ms (--prsKeyTime)"))
+        << mixed.out;
+    EXPECT_TRUE(contains(mixed.out, liftsAndPresses(replayReports(walk.reports, settingsWith(1400, 300), 15))))
+        << mixed.out;
+    EXPECT_EQ(directory.read("setting.cfg"), settings);
+
+    // A file the program would refuse is refused, unless neither of its values is needed.
+    directory.write("setting.cfg", onDisk("prsKeyTime = 1.5\n"));
+    const ProcessResult refused = replay(directory, {"walk.log"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(contains(refused.err, "setting.cfg is refused as Stepwright would refuse it: Config parse error"))
+        << refused.err;
+    EXPECT_EQ(replay(directory, {"--legUpThreshold=1500", "--prsKeyTime=900", "walk.log"}).status, 0);
+}
+
+struct BadInput {
+    const char* what;
+    std::string log;  // as on disk; empty: no log file
+    std::string message;
+};
+
+class ReplayToolRefuses : public testing::TestWithParam<BadInput> {};
+
+// Exit status 1 and the message; no statistics, and the picture is neither written nor replaced.
+TEST_P(ReplayToolRefuses, WritingNothing) {
+    TemporaryDirectory directory;
+    if (!GetParam().log.empty()) directory.write("run.log", GetParam().log);
+    directory.write("old.svg", "the picture of an earlier replay");
+
+    const ProcessResult run = replay(directory, {"--svg", "new.svg", "run.log"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "stepwright-replay: " + GetParam().message + "\n");
+    EXPECT_EQ(directory.read("new.svg"), "");
+    EXPECT_EQ(replay(directory, {"--svg", "old.svg", "run.log"}).status, 1);
+    EXPECT_EQ(directory.read("old.svg"), "the picture of an earlier replay");
+}
+
+const std::string goodLines = [] {
+    std::vector<InputReport> reports(3);
+    for (InputReport& report : reports) report.buffer[0] = standardReportId;
+    return rawLogText(exampleWalkDate, reports);
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplayToolRefuses,
+    testing::Values(
+        BadInput{"MissingFile", "", "run.log: no such file"},
+        BadInput{"ShortLine", onDisk(goodLines + "48\t0\t0\t\n"),
+                 "run.log:7: not a raw packet line: 65 numbers expected, found 3"},
+        BadInput{"NotAStandardReport", onDisk(goodLines + rawPacketLine(InputReport{{0x21}, 0, 0})),
+                 "run.log:7: not a raw packet line: the first number is 33, not 48 (the program logs standard "
+                 "input reports only)"},
+        BadInput{"NoRunHeader", onDisk(goodLines.substr(goodLines.find("48"))),
+                 "run.log:1: text before the first run header (a run begins with an empty line and a date line "
+                 "such as 2020-11-3 9:5:7)"}),
+    [](const testing::TestParamInfo<BadInput>& info) { return info.param.what; });
+
+TEST(ReplayTool, SaysSoForARunWithoutRawLines) {
+    TemporaryDirectory directory;
+    directory.write("stepwright.log", onDisk("\n\n2020-11-3 9:5:7\nDevice list\n\nLOOP STARTING\nMODE CHANGE(1)\n"
+                                             "LEG UP\nKEY DOWN\nPROGRAM END" + goodLines));
+    const ProcessResult run = replay(directory, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "Run 1, 2020-11-3 9:5:7 (line 3): an event log (debugLog 1) without raw packet "
+                                  "lines, nothing to replay"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "Run 2, 2025-5-14 18:7:3 (line 12)\n  3 reports in ")) << run.out;
+}
+
+TEST(ReplayTool, HelpTellsTheDefaults) {
+    TemporaryDirectory directory;
+    const ProcessResult help = replay(directory, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* piece : {"[--legUpThreshold N] [--prsKeyTime MS] [--interval MS] [--svg FILE] [LOG]",
+                              "default: stepwright.log", "setting.cfg", "(2000 and 1000)", "(default 15",
+                              "Conversion counts as on from the first report", "The suggestion:"})
+        EXPECT_TRUE(contains(help.out, piece)) << piece;
+    const ProcessResult wrong = replay(directory, {"--threshold", "5"});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err, "stepwright-replay: unknown option --threshold (see stepwright-replay --help)\n");
+    EXPECT_TRUE(directory.files().empty());
+}
+
+// examples/ holds what the generator and the tool make now: regenerate it as its README says.
+TEST(ReplayTool, TheExampleIsCurrent) {
+    const std::string examples = STEPWRIGHT_EXAMPLES;
+    const auto read = [&](const char* name) { return replayTest::readFile(examples + "/" + name); };
+    const std::string log = read("walk.log");
+    EXPECT_EQ(log, onDisk(rawLogText(exampleWalkDate, generateWalk(exampleWalkPlan()).reports)));
+
+    TemporaryDirectory directory;
+    directory.write("walk.log", log);
+    const ProcessResult run = replay(directory, {"--svg", "walk.svg", "walk.log"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, read("walk.txt"));
+    EXPECT_EQ(directory.read("walk.svg"), read("walk.svg"));
+}
+
+}  // namespace
