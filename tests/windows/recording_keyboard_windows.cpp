@@ -1,0 +1,73 @@
+// The recording keyboard of the Windows test build: the desktop's own keyboard, recorded.
+//
+// The program's three keyboard calls reach the real ones of the platform layer (USER32, with
+// the console handler that lets the step key up) through the linker's --wrap, and each call is
+// written to the trace as the recording keyboard of the other builds writes it: mapvk,
+// extrainfo, sendinput, with the values Windows gave. At every HIDAPI call the desktop's key
+// state of W and Up, as GetAsyncKeyState sees it, is compared with the last one written, and a
+// change is written as a keystate line.
+
+#include "platform/keyboard.hpp"
+#include "sim/hid_call_hook.hpp"
+#include "sim/trace.hpp"
+
+// The real calls of the platform layer, renamed by --wrap (tests/windows/recording_keyboard.cmake
+// lists the same names).
+extern "C" {
+UINT __real__ZN8platform9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size);
+UINT __real__ZN8platform14MapVirtualKeyWEjj(UINT code, UINT mapType);
+LPARAM __real__ZN8platform19GetMessageExtraInfoEv();
+}
+
+namespace {
+
+struct WatchedKey {
+    int virtualKey;
+    const char* name;
+    bool down;  // as last written
+};
+
+WatchedKey watchedKeys[] = {{'W', "W", false}, {VK_UP, "UP", false}};
+
+void traceKeyState() {
+    for (WatchedKey& key : watchedKeys) {
+        const bool down = (static_cast<unsigned short>(GetAsyncKeyState(key.virtualKey)) & 0x8000u) != 0;
+        if (down == key.down) continue;
+        key.down = down;
+        sim::traceFormat("keystate %s %s", key.name, down ? "down" : "up");
+    }
+}
+
+// stepwright-sim links this library whole, so the registration is kept.
+const bool hookRegistered = (sim::setHidCallHook(&traceKeyState), true);
+
+}  // namespace
+
+extern "C" {
+
+UINT __wrap__ZN8platform14MapVirtualKeyWEjj(UINT code, UINT mapType) {
+    const UINT scan = __real__ZN8platform14MapVirtualKeyWEjj(code, mapType);
+    sim::traceFormat("mapvk 0x%x 0x%x 0x%x", code, mapType, scan);
+    return scan;
+}
+
+LPARAM __wrap__ZN8platform19GetMessageExtraInfoEv() {
+    const LPARAM value = __real__ZN8platform19GetMessageExtraInfoEv();
+    sim::traceFormat("extrainfo 0x%x", static_cast<unsigned int>(value));
+    return value;
+}
+
+UINT __wrap__ZN8platform9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size) {
+    if (inputs == nullptr || count == 0) {
+        sim::traceFormat("sendinput %u %d", count, size);
+    } else {
+        const KEYBDINPUT& key = inputs[0].ki;
+        sim::traceFormat("sendinput %u %d type=%u vk=0x%x scan=0x%x flags=0x%x time=%u extra=0x%x", count, size,
+                         static_cast<unsigned int>(inputs[0].type), static_cast<unsigned int>(key.wVk),
+                         static_cast<unsigned int>(key.wScan), static_cast<unsigned int>(key.dwFlags),
+                         static_cast<unsigned int>(key.time), static_cast<unsigned int>(key.dwExtraInfo));
+    }
+    return __real__ZN8platform9SendInputEjP8tagINPUTi(count, inputs, size);
+}
+
+}  // extern "C"

@@ -1,0 +1,189 @@
+// stepwright-sim.exe walking on the Windows desktop: the simulated controller in place of the
+// Joy-Con, the desktop's own keyboard calls, recorded in the trace.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "windows/windows_process.hpp"
+
+namespace {
+
+using wintest::Launch;
+using wintest::WorkDirectory;
+
+struct TraceLine {
+    std::int64_t time = 0;
+    std::string text;  // without the time
+};
+
+std::vector<TraceLine> readTrace(const std::filesystem::path& path) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(wintest::readFile(path).value_or(""));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        lines.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
+    }
+    return lines;
+}
+
+// The index of the first line at or after `from` that starts with `prefix`; -1 when none does.
+int findLine(const std::vector<TraceLine>& trace, const std::string& prefix, int from = 0) {
+    for (int i = from; i < static_cast<int>(trace.size()); ++i)
+        if (trace[static_cast<std::size_t>(i)].text.starts_with(prefix)) return i;
+    return -1;
+}
+
+int countLines(const std::vector<TraceLine>& trace, const std::string& prefix) {
+    int count = 0;
+    for (const TraceLine& line : trace) count += line.text.starts_with(prefix) ? 1 : 0;
+    return count;
+}
+
+std::string hex(unsigned int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+std::string settingsFile(int upArrowMode, int prsKeyTime) {
+    return "upArrowMode = " + std::to_string(upArrowMode) + "\nprsKeyTime = " + std::to_string(prsKeyTime) +
+           "\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n";
+}
+
+const char* const leftJoyCon = "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n";
+
+// A run of stepwright-sim in its own directory, with its settings and scenario.
+struct SimRun {
+    explicit SimRun(const char* name, const std::string& settings, const std::string& scenario) : directory(name) {
+        wintest::writeFile(directory.inRun("setting.cfg"), settings);
+        wintest::writeFile(directory.root() / "walk.scenario", scenario);
+        launch.program = STEPWRIGHT_SIM_EXE;
+        launch.directory = &directory;
+        launch.environment = {{L"STEPWRIGHT_SIM_SCENARIO", (directory.root() / "walk.scenario").wstring()},
+                              {L"STEPWRIGHT_SIM_TRACE", trace().wstring()}};
+    }
+    std::filesystem::path trace() const { return directory.root() / "trace"; }
+
+    WorkDirectory directory;
+    Launch launch;
+};
+
+class WindowsWalk : public ::testing::Test {
+protected:
+    void SetUp() override { wintest::letStepKeysUp(); }
+    void TearDown() override { wintest::letStepKeysUp(); }
+};
+
+struct StepKey {
+    int upArrowMode;
+    unsigned int virtualKey;
+    unsigned int downFlags;
+    unsigned int upFlags;
+    const char* stateName;  // as the keystate lines name it
+};
+
+// SL held through 101 reports switches conversion on; one lift presses the step key, which
+// comes up at the first report more than prsKeyTime (200 ms) later; SR held ends the run.
+TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
+    const StepKey keys[] = {{0, 0x57, 0x0, 0x2, "W"}, {1, VK_UP, 0x1, 0x3, "UP"}};
+    for (const StepKey& key : keys) {
+        SCOPED_TRACE(key.stateName);
+        const int prsKeyTime = 200;
+        SimRun sim("walk", settingsFile(key.upArrowMode, prsKeyTime),
+                   std::string(leftJoyCon) +
+                       "interval 5\n"
+                       "report buttons=0x20 count=101\n"  // SL held: conversion on
+                       "report count=3\n"
+                       "report swing=3000\n"  // the lift
+                       "report count=3\n"
+                       "wait 400\n"
+                       "report count=3\n"  // more than prsKeyTime after the lift
+                       "report buttons=0x10 count=101\n");  // SR held: the end
+        const wintest::Finished run = wintest::runToEnd(sim.launch);
+        ASSERT_TRUE(run.ended) << run.error;
+        EXPECT_EQ(run.exitCode, 0u) << run.errors;
+
+        const std::vector<TraceLine> trace = readTrace(sim.trace());
+        ASSERT_EQ(countLines(trace, "sendinput "), 2);
+        const unsigned int scan = MapVirtualKeyW(key.virtualKey, MAPVK_VK_TO_VSC);  // this desktop's layout
+        int at = 0;
+        std::vector<int> sent;
+        for (unsigned int flags : {key.downFlags, key.upFlags}) {
+            const int mapvk = findLine(trace, "mapvk " + hex(key.virtualKey) + " 0x0 " + hex(scan), at);
+            ASSERT_GE(mapvk, 0) << "the scan code that Windows gives, " << hex(scan);
+            const int extra = findLine(trace, "extrainfo ", mapvk);
+            const int send = findLine(trace, "sendinput ", extra);
+            ASSERT_GE(extra, 0);
+            ASSERT_GE(send, 0);
+            const std::string extraValue = trace[static_cast<std::size_t>(extra)].text.substr(10);
+            EXPECT_EQ(trace[static_cast<std::size_t>(send)].text,
+                      "sendinput 1 " + std::to_string(sizeof(INPUT)) + " type=1 vk=" + hex(key.virtualKey) +
+                          " scan=" + hex(scan) + " flags=" + hex(flags) + " time=0 extra=" + extraValue);
+            sent.push_back(send);
+            at = send + 1;
+        }
+
+        const std::string down = std::string("keystate ") + key.stateName + " down";
+        const std::string up = std::string("keystate ") + key.stateName + " up";
+        const int downAt = findLine(trace, down);
+        const int upAt = findLine(trace, up);
+        ASSERT_GE(downAt, 0) << "the desktop never saw the key down";
+        ASSERT_GE(upAt, 0) << "the desktop never saw the key up";
+        EXPECT_EQ(countLines(trace, "keystate "), 2) << "no other key changes";
+        EXPECT_GT(downAt, sent[0]);
+        EXPECT_LT(downAt, sent[1]);
+        EXPECT_GT(upAt, sent[1]);
+        const auto time = [&trace](int index) { return trace[static_cast<std::size_t>(index)].time; };
+        EXPECT_LE(time(downAt) - time(sent[0]), 50) << "down at the lift";
+        EXPECT_GT(time(upAt) - time(downAt), prsKeyTime) << "up after the hold time";
+        EXPECT_FALSE(wintest::keyIsDown(static_cast<int>(key.virtualKey)));
+    }
+}
+
+BOOL WINAPI ignoreConsoleEvents(DWORD) { return TRUE; }
+
+bool waitForTraceLine(const std::filesystem::path& trace, const std::string& prefix, DWORD milliseconds) {
+    for (DWORD waited = 0; waited < milliseconds; waited += 20) {
+        if (findLine(readTrace(trace), prefix) >= 0) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// The key state of another process's input may lag a little behind (Wine caches it briefly).
+bool waitForKeyUp(int virtualKey, DWORD milliseconds) {
+    for (DWORD waited = 0; waited < milliseconds; waited += 60) {
+        if (!wintest::keyIsDown(virtualKey)) return true;
+        Sleep(60);
+    }
+    return false;
+}
+
+// Ctrl+C while W is down ends the program without its own shutdown; its console handler lets
+// W up on the way. (Wine 8 delivers Ctrl+C to the processes of a console, but cannot generate
+// Ctrl+Break, and a console on a terminal has no window to close.)
+TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUp) {
+    ASSERT_NE(GetConsoleOutputCP(), 0u) << "the test needs a console (under Wine: wine_run gives one)";
+    SetConsoleCtrlHandler(ignoreConsoleEvents, TRUE);  // Ctrl+C reaches every process of the console
+    SimRun sim("ctrl-c", settingsFile(0, 60000),
+               std::string(leftJoyCon) + "report buttons=0x20 count=101\nreport count=3\nreport swing=3000\n");
+    wintest::Process process;
+    ASSERT_TRUE(process.start(sim.launch)) << process.error();
+    ASSERT_TRUE(waitForTraceLine(sim.trace(), "keystate W down", 20000)) << process.output() << process.errors();
+    ASSERT_TRUE(wintest::keyIsDown('W'));
+
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << GetLastError();
+    // Windows ends the process with STATUS_CONTROL_C_EXIT, Wine's default handler with 0.
+    ASSERT_TRUE(process.waitForExit(10000)) << "the program did not end";
+    EXPECT_TRUE(waitForKeyUp('W', 1000)) << "W left down";
+}
+
+}  // namespace
