@@ -59,13 +59,14 @@ bool UhidDevice::create(const sim::ScenarioDevice& record, std::string& error) {
     uhid_event event{};
     event.type = UHID_CREATE2;
     uhid_create2_req& create = event.u.create2;
-    // The kernel names the device by the product string, as a Bluetooth Joy-Con is named.
+    // A Bluetooth HID device has a name and a unique id, which hidraw readers see as the
+    // product string and the serial number; it has no manufacturer string.
     copyText(create.name, sizeof create.name, record.product);
     copyText(create.uniq, sizeof create.uniq, record.serial);
     std::strncpy(reinterpret_cast<char*>(create.phys), "stepwright-vm", sizeof create.phys - 1);
     create.rd_size = sizeof joyConDescriptor;
     std::memcpy(create.rd_data, joyConDescriptor, sizeof joyConDescriptor);
-    create.bus = BUS_BLUETOOTH;
+    create.bus = BUS_BLUETOOTH;  // a left Joy-Con reaches a desktop over Bluetooth alone
     create.vendor = record.vendorId;
     create.product = record.productId;
     if (!writeEvent(fd, event)) {
