@@ -1,0 +1,212 @@
+// The controller connection over a recording HIDAPI of this file: what it asks of the library,
+// in which order, and what it makes of the answers.
+
+#include <gtest/gtest.h>
+#include <hidapi.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "controller/connection.hpp"
+
+struct hid_device_ {};
+
+namespace {
+
+// One answer of hid_read: the bytes it delivers and its result.
+struct ReadAnswer {
+    std::vector<std::uint8_t> bytes;
+    int result = 0;
+};
+
+struct FakeHid {
+    std::vector<std::string> calls;  // in order, with the events handed to stepDone
+    std::deque<ReadAnswer> reads;
+    std::vector<bool> readSawClearBuffer;
+    const wchar_t* openedSerial = nullptr;
+    bool openFails = false;
+    hid_device device;
+};
+
+FakeHid fake;
+
+void recordEvent(DebugEvent event) { fake.calls.push_back(std::string("event ") + toString(event)); }
+
+std::string hex(const unsigned char* data, std::size_t length) {
+    std::string out;
+    char byte[4];
+    for (std::size_t i = 0; i < length; ++i) {
+        std::snprintf(byte, sizeof byte, i == 0 ? "%02x" : " %02x", data[i]);
+        out += byte;
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> report(std::uint8_t id, std::uint8_t buttons = 0) {
+    std::vector<std::uint8_t> bytes(48, 0);
+    bytes[0] = id;
+    bytes[5] = buttons;
+    return bytes;
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { fake = FakeHid{}; }
+};
+
+hid_device_info record(unsigned short vendor, unsigned short product, const wchar_t* serial = nullptr) {
+    hid_device_info info{};
+    info.vendor_id = vendor;
+    info.product_id = product;
+    info.serial_number = const_cast<wchar_t*>(serial);
+    return info;
+}
+
+void link(std::vector<hid_device_info>& records) {
+    for (std::size_t i = 0; i + 1 < records.size(); ++i) records[i].next = &records[i + 1];
+}
+
+TEST_F(ConnectionTest, OpensTheFirstLeftJoyConAndPassesOverDevicesThatShareOneId) {
+    std::vector<hid_device_info> records = {record(0x057e, 0x2007), record(0x1234, 0x2006),
+                                            record(0x057e, 0x2006, L"first"), record(0x057e, 0x2006, L"second")};
+    link(records);
+    const ControllerSearch search = openJoyConL(records.data(), recordEvent);
+    EXPECT_EQ(search.outcome, SearchOutcome::opened);
+    EXPECT_EQ(search.handle, &fake.device);
+    EXPECT_EQ(std::wstring(fake.openedSerial), L"first");
+    EXPECT_EQ(fake.calls,
+              (std::vector<std::string>{"event joyConFound", "open 0x057e 0x2006", "event deviceOpen"}));
+}
+
+TEST_F(ConnectionTest, NoLeftJoyConMeansNoEventAndNoOpen) {
+    std::vector<hid_device_info> records = {record(0x057e, 0x2007), record(0x2006, 0x057e)};
+    link(records);
+    EXPECT_EQ(openJoyConL(records.data(), recordEvent).outcome, SearchOutcome::notFound);
+    EXPECT_EQ(openJoyConL(nullptr, recordEvent).outcome, SearchOutcome::notFound);
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(ConnectionTest, FailedOpenIsNotReportedAsOpen) {
+    std::vector<hid_device_info> records = {record(0x057e, 0x2006)};
+    fake.openFails = true;
+    const ControllerSearch search = openJoyConL(records.data(), recordEvent);
+    EXPECT_EQ(search.outcome, SearchOutcome::openFailed);
+    EXPECT_EQ(search.handle, nullptr);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"event joyConFound", "open 0x057e 0x2006"}));
+}
+
+// Three commands, each followed by its event, then non-blocking reads; one packet number each.
+TEST_F(ConnectionTest, InitializationWritesThreeCommandsWithTheirEventsBetween) {
+    initializeController(&fake.device, recordEvent);
+    ASSERT_EQ(fake.calls.size(), 7u);
+    EXPECT_EQ(fake.calls[1], "event gyroEnabling");
+    EXPECT_EQ(fake.calls[3], "event dataModeChange");
+    EXPECT_EQ(fake.calls[5], "event lampOff");
+    EXPECT_EQ(fake.calls[6], "nonblocking 1");
+    const std::string commands[] = {"00 00 00 00 00 00 00 00 40 01", "00 00 00 00 00 00 00 00 03 30",
+                                    "00 00 00 00 00 00 00 00 30 00"};
+    int packetNumber = -1;
+    for (int i = 0; i < 3; ++i) {
+        const std::string& write = fake.calls[static_cast<std::size_t>(2 * i)];
+        ASSERT_TRUE(write.starts_with("write 49 01 ")) << write;
+        const int number = std::stoi(write.substr(12, 2), nullptr, 16);
+        if (packetNumber >= 0) {
+            EXPECT_EQ(number, (packetNumber + 1) % 16);
+        }
+        packetNumber = number;
+        EXPECT_EQ(write.substr(15, commands[i].size()), commands[i]) << write;
+        EXPECT_EQ(write.size(), std::string("write 49").size() + 49 * 3);
+    }
+}
+
+TEST_F(ConnectionTest, LampWritesOneCommandWithTheValue) {
+    showLamp(&fake.device, 1);
+    showLamp(&fake.device, 0);
+    ASSERT_EQ(fake.calls.size(), 2u);
+    EXPECT_EQ(fake.calls[0].substr(15, 29), "00 00 00 00 00 00 00 00 30 01");
+    EXPECT_EQ(fake.calls[1].substr(15, 29), "00 00 00 00 00 00 00 00 30 00");
+}
+
+// The poll starts from a cleared buffer, reads again past empty reads and other ids, and
+// returns the standard report decoded.
+TEST_F(ConnectionTest, PollSkipsEmptyReadsAndOtherIdsUntilAStandardReport) {
+    std::vector<std::uint8_t> standard = report(0x30, 0x20);
+    standard[21] = 0xD0;
+    standard[22] = 0x07;
+    fake.reads = {{report(0x30, 0x10), 48}, {{}, 0}, {report(0x21, 0x10), 48}, {{}, 0}, {standard, 48}};
+    const std::optional<InputReport> first = readStandardReport(&fake.device);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->buttons, 0x10);
+    const std::optional<InputReport> second = readStandardReport(&fake.device);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->buttons, 0x20);
+    EXPECT_EQ(second->legSwing, 2000);
+    EXPECT_TRUE(std::all_of(second->buffer.begin() + 48, second->buffer.end(), [](std::uint8_t b) { return b == 0; }));
+    // The second poll starts clear although the first one returned a report; an empty read
+    // leaves the buffer as it was, a report of another id does not.
+    EXPECT_EQ(fake.readSawClearBuffer, (std::vector<bool>{true, true, true, false, false}));
+}
+
+TEST_F(ConnectionTest, PollEndsWithNoneWhenAReadFails) {
+    fake.reads = {{report(0x21), 48}, {{}, -1}};
+    EXPECT_FALSE(readStandardReport(&fake.device));
+    fake.reads = {{{}, -1}};
+    EXPECT_FALSE(readStandardReport(&fake.device));
+    EXPECT_TRUE(fake.reads.empty());
+}
+
+TEST_F(ConnectionTest, ReleaseAndCloseGiveBackWhatThereIs) {
+    hid_device_info head{};
+    releaseEnumeration(nullptr);
+    closeController(nullptr);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"exit"}));
+    fake.calls.clear();
+    releaseEnumeration(&head);
+    closeController(&fake.device);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"free", "close", "exit"}));
+}
+
+}  // namespace
+
+// The recording HIDAPI.
+
+hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const wchar_t* serial_number) {
+    char call[32];
+    std::snprintf(call, sizeof call, "open 0x%04x 0x%04x", vendor_id, product_id);
+    fake.calls.push_back(call);
+    fake.openedSerial = serial_number;
+    return fake.openFails ? nullptr : &fake.device;
+}
+
+int hid_write(hid_device*, const unsigned char* data, size_t length) {
+    fake.calls.push_back("write " + std::to_string(length) + " " + hex(data, length));
+    return static_cast<int>(length);
+}
+
+int hid_set_nonblocking(hid_device*, int nonblock) {
+    fake.calls.push_back("nonblocking " + std::to_string(nonblock));
+    return 0;
+}
+
+int hid_read(hid_device*, unsigned char* data, size_t length) {
+    EXPECT_EQ(length, 48u);
+    fake.readSawClearBuffer.push_back(std::all_of(data, data + 65, [](unsigned char b) { return b == 0; }));
+    if (fake.reads.empty()) {
+        ADD_FAILURE() << "read with no answer left";
+        return -1;
+    }
+    const ReadAnswer answer = fake.reads.front();
+    fake.reads.pop_front();
+    std::copy(answer.bytes.begin(), answer.bytes.end(), data);
+    return answer.result;
+}
+
+hid_device_info* hid_enumerate(unsigned short, unsigned short) { return nullptr; }
+void hid_free_enumeration(hid_device_info*) { fake.calls.push_back("free"); }
+void hid_close(hid_device*) { fake.calls.push_back("close"); }
+int hid_exit() {
+    fake.calls.push_back("exit");
+    return 0;
+}
