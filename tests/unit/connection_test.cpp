@@ -5,6 +5,7 @@
 #include <hidapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -139,7 +140,10 @@ TEST_F(ConnectionTest, PollSkipsEmptyReadsAndOtherIdsUntilAStandardReport) {
     const std::optional<InputReport> first = readStandardReport(&fake.device);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->buttons, 0x10);
+    const auto start = std::chrono::steady_clock::now();
     const std::optional<InputReport> second = readStandardReport(&fake.device);
+    // Three reads again, each after a pause of 1 ms: the poll does not spin.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->buttons, 0x20);
     EXPECT_EQ(second->legSwing, 2000);
