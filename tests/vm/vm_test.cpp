@@ -3,6 +3,7 @@
 // evdev. Each test boots one VM (run_in_vm.sh) and checks what the run left behind.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
