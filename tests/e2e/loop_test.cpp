@@ -214,6 +214,7 @@ TEST(SimulatedProgram, DisconnectReleasesTheKeyAndEndsWithOne) {
               "")
         << run.out;
     EXPECT_EQ(run.out.find("PROGRAM END"), std::string::npos) << run.out;
+    EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ TEST(SimulatedProgram, FailedOpenIsReportedAndEndsWithOne) {
     EXPECT_EQ(run.out.find("INIT START"), std::string::npos) << run.out;
     EXPECT_EQ(kindsOf(run.trace), (std::vector<std::string>{"enumerate", "open", "free"}));
     EXPECT_EQ(run.trace.lines[1].text, "open 0x057e 0x2006 fail");
+    EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
 }
 
 }  // namespace
