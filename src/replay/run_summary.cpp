@@ -1,31 +1,23 @@
 #include "replay/run_summary.hpp"
 
-#include <array>
-#include <cstdio>
-
+#include "replay/text_format.hpp"
 #include "replay/tuning.hpp"
 
 namespace {
-
-template <class... Values>
-std::string format(const char* pattern, Values... values) {
-    std::array<char, 256> text{};
-    const int length = std::snprintf(text.data(), text.size(), pattern, values...);
-    return std::string(text.data(), length > 0 ? std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1) : 0);
-}
 
 std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string liftLines(const ReplayTimeline& timeline, std::size_t reportCount) {
+    const double keyDownShare =
+        100.0 * static_cast<double>(keyDownReports(timeline)) / static_cast<double>(reportCount);
     std::string text = "  " + plural(timeline.lifts.size(), "lift", "lifts") + ", " +
-                       plural(timeline.keySpans.size(), "key press", "key presses") + format(
-                           ", the key down %.1f%% of the time\n",
-                           100.0 * static_cast<double>(keyDownReports(timeline)) / static_cast<double>(reportCount));
+                       plural(timeline.keySpans.size(), "key press", "key presses") +
+                       formatText(", the key down for %.1f%% of the time\n", keyDownShare);
     const PeakSummary peaks = summarizePeaks(liftPeaks(timeline.lifts));
     if (peaks.count > 0)
-        text += format("  legSwing peak of the lifts: minimum %d, median %d, maximum %d\n", peaks.minimum,
+        text += formatText("  legSwing peak of the lifts: minimum %d, median %d, maximum %d\n", peaks.minimum,
                        peaks.median, peaks.maximum);
     return text;
 }
@@ -36,19 +28,19 @@ std::string controlLines(const ReplayTimeline& timeline, std::uint32_t interval)
         text += "  SL was held long enough to switch conversion " +
                 plural(timeline.conversionSwitches, "time", "times") + ": ignored, the replay keeps it on\n";
     if (timeline.stopped)
-        text += format("  SR was held long enough to end the program, at %.2f s (report %zu)\n",
+        text += formatText("  SR was held long enough to end the program, at %.2f s (report %zu)\n",
                        reportSeconds(timeline.stopReport, interval), timeline.stopReport + 1);
     return text;
 }
 
 std::string adviceReason(const ThresholdAdvice& advice) {
     switch (advice.rule) {
-        case AdviceRule::halfTypical: return format("half a typical step (%d)", advice.typicalStep);
+        case AdviceRule::halfTypical: return formatText("half a typical step (%d)", advice.typicalStep);
         case AdviceRule::belowWeakest:
-            return format("80%% of the weakest step (%d), so that every step lifts with room to spare",
+            return formatText("80%% of the weakest step (%d), so that every step lifts with room to spare",
                           advice.weakestStep);
         case AdviceRule::between:
-            return format("halfway between the weakest step (%d) and the strongest other movement (%d)",
+            return formatText("halfway between the weakest step (%d) and the strongest other movement (%d)",
                           advice.weakestStep, advice.strongestOther);
     }
     return {};
@@ -56,13 +48,13 @@ std::string adviceReason(const ThresholdAdvice& advice) {
 
 std::string adviceLines(const ThresholdAdvice& advice, std::int32_t threshold) {
     if (!advice.found)
-        return format("  no suggestion: no swing of the leg peaked above %d, so the run holds no steps\n",
+        return formatText("  no suggestion: no swing of the leg peaked above %d, so the run holds no steps\n",
                       restingSwing);
-    std::string text = format("  suggested legUpThreshold: %d\n", advice.suggested);
+    std::string text = formatText("  suggested legUpThreshold: %d\n", advice.suggested);
     text += "    " + adviceReason(advice) + ";\n";
-    text += format("    %s, a typical one peaking at %d; other movements peak at %d at most;\n",
+    text += formatText("    %s, a typical one peaking at %d; other movements peak at %d at most;\n",
                    plural(advice.steps, "step", "steps").c_str(), advice.typicalStep, advice.strongestOther);
-    text += format("    legUpThreshold %d misses %zu of the steps and lifts on %s\n", threshold, advice.missedSteps,
+    text += formatText("    legUpThreshold %d misses %zu of the steps and lifts on %s\n", threshold, advice.missedSteps,
                    plural(advice.otherLifts, "other movement", "other movements").c_str());
     return text;
 }
@@ -77,14 +69,14 @@ std::size_t keyDownReports(const ReplayTimeline& timeline) {
 
 std::string describeRun(const LogRun& run, std::size_t number, const ReplayTimeline& timeline,
                         const Settings& settings, std::uint32_t interval) {
-    std::string text = format("Run %zu, %s (line %zu)", number, run.date.c_str(), run.headerLine);
+    std::string text = formatText("Run %zu, %s (line %zu)", number, run.date.c_str(), run.headerLine);
     if (run.reports.empty()) {
         if (run.eventLines > 0)
             return text + ": an event log (debugLog 1) without raw packet lines, nothing to replay; "
                           "set debugLog = 2 for a log that can be replayed\n";
         return text + ": no reports (no controller was found, or the program ended at once)\n";
     }
-    text += format("\n  %zu reports in %.2f s\n", run.reports.size(),
+    text += formatText("\n  %zu reports in %.2f s\n", run.reports.size(),
                    reportSeconds(run.reports.size(), interval));
     text += liftLines(timeline, run.reports.size());
     text += controlLines(timeline, interval);

@@ -1,9 +1,9 @@
 #include "replay/svg_plot.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdio>
+
+#include "replay/text_format.hpp"
 
 namespace {
 
@@ -22,14 +22,6 @@ constexpr std::int32_t largestDrawnThreshold = 32768;
 constexpr const char* swingColour = "#1f5fa8";
 constexpr const char* liftColour = "#d1342b";
 constexpr const char* keyDownColour = "#bfe3c0";
-
-template <class... Values>
-std::string format(const char* pattern, Values... values) {
-    std::array<char, 512> text{};
-    const int length = std::snprintf(text.data(), text.size(), pattern, values...);
-    if (length <= 0) return {};
-    return std::string(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1));
-}
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -86,7 +78,7 @@ std::string keyDownSpans(const PlottedRun& plotted, const Frame& frame, std::uin
     for (const KeySpan& span : plotted.timeline->keySpans) {
         const double left = frame.x(reportSeconds(span.pressReport, interval));
         const double right = frame.x(reportSeconds(span.releaseReport, interval));
-        svg += format("<rect class=\"keyDown\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
+        svg += formatText("<rect class=\"keyDown\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
                       left, frame.top + marginTop, std::max(right - left, 0.5), plotHeight, keyDownColour);
     }
     return svg;
@@ -112,10 +104,10 @@ std::string buttonHolds(const PlottedRun& plotted, const Frame& frame, std::uint
         while (i < reports.size() && (reports[i].buttons & button.bit) != 0) ++i;
         const double left = frame.x(reportSeconds(start, interval));
         const double right = frame.x(reportSeconds(i, interval));
-        svg += format("<rect class=\"%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"14\" fill=\"#e8e0f4\" "
+        svg += formatText("<rect class=\"%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"14\" fill=\"#e8e0f4\" "
                       "stroke=\"#8a76b0\"/>\n",
                       button.seriesClass, left, y, std::max(right - left, 0.5));
-        svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"10\" fill=\"#4b3b6e\">"
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"10\" fill=\"#4b3b6e\">"
                       "%s held</text>\n",
                       (left + right) / 2, y + 11, button.label);
     }
@@ -128,13 +120,13 @@ std::string swingAxis(const Frame& frame) {
     const double right = marginLeft + frame.width;
     for (double value = std::ceil(frame.low / step) * step; value <= frame.high; value += step) {
         const double y = frame.y(value);
-        svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n",
+        svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n",
                       marginLeft, y, right, y, value == 0 ? "#888" : "#e4e4e4");
-        svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" font-size=\"12\">%.0f</text>\n",
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\" font-size=\"12\">%.0f</text>\n",
                       marginLeft - 6, y + 4, value);
     }
     const double middle = frame.top + marginTop + plotHeight / 2;
-    svg += format("<text x=\"16\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"13\" "
+    svg += formatText("<text x=\"16\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"13\" "
                   "transform=\"rotate(-90 16 %.1f)\">legSwing (raw gyro units)</text>\n", middle, middle);
     return svg;
 }
@@ -146,22 +138,22 @@ std::string timeAxis(const Frame& frame) {
     for (double second = 0; second <= frame.seconds + 1e-9; second += 1) {
         const double x = frame.x(second);
         const bool labelled = std::fmod(second, labelStep) == 0;
-        svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n", x, bottom, x,
+        svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n", x, bottom, x,
                       bottom + (labelled ? 6 : 3));
         if (labelled)
-            svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"12\">%.0f</text>\n", x,
+            svg += formatText("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"12\">%.0f</text>\n", x,
                           bottom + 19, second);
     }
-    svg += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
+    svg += formatText("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
                   marginLeft, frame.top + marginTop, frame.width, plotHeight);
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"13\">time (s)</text>\n",
+    svg += formatText("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"13\">time (s)</text>\n",
                   marginLeft + frame.width / 2, bottom + 38);
     return svg;
 }
 
 std::string thresholdLine(const Frame& frame, std::int32_t threshold) {
     const double y = frame.y(std::clamp(threshold, -largestDrawnThreshold, largestDrawnThreshold));
-    return format("<line class=\"threshold\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+    return formatText("<line class=\"threshold\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
                   "stroke-width=\"1.5\" stroke-dasharray=\"7 4\"/>\n",
                   marginLeft, y, marginLeft + frame.width, y, liftColour);
 }
@@ -170,9 +162,9 @@ std::string swingSeries(const PlottedRun& plotted, const Frame& frame, std::uint
     std::string points;
     const auto& reports = plotted.run->reports;
     for (std::size_t i = 0; i < reports.size(); ++i)
-        points += format("%s%.1f,%.1f", i == 0 ? "" : " ", frame.x(reportSeconds(i, interval)),
+        points += formatText("%s%.1f,%.1f", i == 0 ? "" : " ", frame.x(reportSeconds(i, interval)),
                          frame.y(reports[i].legSwing));
-    return format("<polyline class=\"legSwing\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" "
+    return formatText("<polyline class=\"legSwing\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" "
                   "stroke-linejoin=\"round\" points=\"",
                   swingColour) +
            points + "\"/>\n";
@@ -181,7 +173,7 @@ std::string swingSeries(const PlottedRun& plotted, const Frame& frame, std::uint
 std::string liftMarks(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
     std::string svg;
     for (const Lift& lift : plotted.timeline->lifts)
-        svg += format("<circle class=\"lift\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\" stroke=\"white\"/>\n",
+        svg += formatText("<circle class=\"lift\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\" stroke=\"white\"/>\n",
                       frame.x(reportSeconds(lift.report, interval)),
                       frame.y(plotted.run->reports[lift.report].legSwing), liftColour);
     return svg;
@@ -191,28 +183,28 @@ std::string legend(const Frame& frame, std::int32_t threshold) {
     const double y = frame.top + 40;
     const double x = marginLeft;
     std::string svg;
-    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>", x, y,
+    svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>", x, y,
                   x + 24, y, swingColour);
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">legSwing</text>\n", x + 30, y + 4);
-    svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.5\" "
+    svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">legSwing</text>\n", x + 30, y + 4);
+    svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.5\" "
                   "stroke-dasharray=\"7 4\"/>",
                   x + 110, y, x + 134, y, liftColour);
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">legUpThreshold %d</text>\n", x + 140, y + 4,
+    svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">legUpThreshold %d</text>\n", x + 140, y + 4,
                   threshold);
-    svg += format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>", x + 282, y, liftColour);
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">lift</text>\n", x + 292, y + 4);
-    svg += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"%s\"/>", x + 340, y - 6,
+    svg += formatText("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>", x + 282, y, liftColour);
+    svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">lift</text>\n", x + 292, y + 4);
+    svg += formatText("<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"%s\"/>", x + 340, y - 6,
                   keyDownColour);
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">key down</text>\n", x + 370, y + 4);
+    svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">key down</text>\n", x + 370, y + 4);
     return svg;
 }
 
 std::string title(const PlottedRun& plotted, const Frame& frame, const Settings& settings) {
-    const std::string text = format("Run %zu, %s: legUpThreshold %d, prsKeyTime %d ms: %zu lifts, %zu key presses",
+    const std::string text = formatText("Run %zu, %s: legUpThreshold %d, prsKeyTime %d ms: %zu lifts, %zu key presses",
                                     plotted.number, plotted.run->date.c_str(), settings.legUpThreshold,
                                     settings.prsKeyTime, plotted.timeline->lifts.size(),
                                     plotted.timeline->keySpans.size());
-    return format("<text class=\"title\" x=\"%.1f\" y=\"%.1f\" font-size=\"15\" font-weight=\"bold\">", marginLeft,
+    return formatText("<text class=\"title\" x=\"%.1f\" y=\"%.1f\" font-size=\"15\" font-weight=\"bold\">", marginLeft,
                   frame.top + 20) +
            escaped(text) + "</text>\n";
 }
@@ -245,11 +237,11 @@ std::string plotRuns(std::span<const PlottedRun> runs, const Settings& settings,
         top += panelHeight;
     }
     if (runs.empty()) {
-        body = format("<text x=\"%.1f\" y=\"40\" font-size=\"15\">No run of the log holds raw packet lines "
+        body = formatText("<text x=\"%.1f\" y=\"40\" font-size=\"15\">No run of the log holds raw packet lines "
                       "(debugLog 2): nothing to draw.</text>\n", marginLeft);
         top = 80;
     }
-    return format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    return formatText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                   "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n"
                   "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",

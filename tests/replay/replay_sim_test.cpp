@@ -38,7 +38,7 @@ WalkPlan programWalkPlan() {
     plan.noise = 20;
     plan.seed = 7;
     std::vector<PlannedStep> steps;
-    for (double amplitude : {4200, 3900, 1800, 4300, 4000, 4400}) steps.push_back({0.85, amplitude});
+    for (double amplitude : {4200, 3900, 1800, 4300, 4000, 4400}) steps.push_back({0.75, amplitude});
     plan.segments = {{10, 0, 0, {}},         {105, buttonSl, 0, {}}, {30, 0, 0, {}},
                      {0, 0, 0, steps},       {90, 0, 0, {}},        {101, buttonSr, 0, {}}};
     return plan;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "run.log:1: text before the first run header (a run begins with an empty line and a date line "
                  "such as 2020-11-3 9:5:7)"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.what; });
+
+TEST(ReplayTool, SaysWhichFileCannotBeReadOrWritten) {
+    TemporaryDirectory directory;
+    directory.write("walk.log", onDisk(goodLines));
+    const auto expectFailure = [&](const std::vector<std::string>& arguments, const std::string& message) {
+        const ProcessResult run = replay(directory, arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "stepwright-replay: " + message + "\n");
+    };
+    expectFailure({"--svg", "no/such/folder/walk.svg", "walk.log"}, "no/such/folder/walk.svg: cannot be written");
+    std::filesystem::create_directory(directory.path() / "folder.log");
+    expectFailure({"folder.log"}, "folder.log: cannot be read");
+    std::filesystem::create_directory(directory.path() / "setting.cfg");
+    expectFailure({"walk.log"}, "setting.cfg cannot be read");
+}
 
 TEST(ReplayTool, SaysSoForARunWithoutRawLines) {
     TemporaryDirectory directory;
