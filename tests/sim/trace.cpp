@@ -29,7 +29,7 @@ void beginTrace() {
     t.begun = true;
     t.start = std::chrono::steady_clock::now();
     if (const char* path = std::getenv("STEPWRIGHT_SIM_TRACE"); path != nullptr && *path != '\0')
-        t.file = std::fopen(path, "w");
+        t.file = std::fopen(path, "wb");  // the same bytes on every OS
 }
 
 std::int64_t traceMilliseconds() {
