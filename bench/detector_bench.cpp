@@ -1,0 +1,74 @@
+// The step detector's cost per report over generated walks: one iteration is one report.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "stepping/step_detector.hpp"
+#include "walk.hpp"
+
+namespace {
+
+constexpr std::uint32_t intervalMs = 15;
+constexpr std::size_t walkLength = 4096;
+
+// The millisecond clock of a walk at 15 ms a report; it starts at 1, as 0 means "no timer".
+struct WalkClock {
+    std::uint32_t now = 1;
+    std::uint32_t operator()() const { return now; }
+};
+
+// The template's settings; the lifts walk lets the key up after each lift, as the latency run does.
+Settings walkSettings(bench::WalkPattern pattern) {
+    Settings settings{};
+    settings.prsKeyTime = pattern == bench::WalkPattern::lifts ? 10 : 1000;
+    settings.legUpThreshold = 2000;
+    return settings;
+}
+
+std::vector<InputReport> walkProper(bench::WalkPattern pattern) {
+    const bench::Walk walk{pattern, walkLength};
+    std::vector<InputReport> reports;
+    reports.reserve(walkLength);
+    for (std::uint64_t n = 0; n < walkLength; ++n)
+        reports.push_back(decodeInputReport(bench::walkReport(walk, bench::holdReports + 1 + n)));
+    return reports;
+}
+
+// Conversion on, as after the SL hold that every walk starts with.
+void switchConversionOn(StepDetector& detector, const Settings& settings, WalkClock& clock) {
+    const bench::Walk walk{bench::WalkPattern::strides, 0};
+    for (std::uint64_t i = 0; i <= bench::holdReports; ++i) {
+        clock.now += intervalMs;
+        detector.processReport(decodeInputReport(bench::walkReport(walk, i)), settings, ClockSource(clock));
+    }
+}
+
+void processWalk(benchmark::State& state, bench::WalkPattern pattern) {
+    const Settings settings = walkSettings(pattern);
+    const std::vector<InputReport> reports = walkProper(pattern);
+    WalkClock clock;
+    StepDetector detector;
+    switchConversionOn(detector, settings, clock);
+    if (detector.state().converting != 1) state.SkipWithError("conversion did not come on");
+
+    std::size_t next = 0;
+    std::size_t actions = 0;
+    for (auto _ : state) {
+        clock.now += intervalMs;
+        const StepActions result = detector.processReport(reports[next], settings, ClockSource(clock));
+        benchmark::DoNotOptimize(result);
+        actions += result.size();
+        if (++next == reports.size()) next = 0;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["actionsPerReport"] =
+        benchmark::Counter(static_cast<double>(actions), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK_CAPTURE(processWalk, strides, bench::WalkPattern::strides);
+BENCHMARK_CAPTURE(processWalk, lifts, bench::WalkPattern::lifts);
+
+}  // namespace
+
+BENCHMARK_MAIN();

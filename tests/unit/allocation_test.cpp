@@ -1,0 +1,347 @@
+// Once the main loop has warmed up, handling a report takes nothing from the heap: reading it,
+// recording it in the raw packet log, the step detector, and carrying out its actions (events on
+// the console and in the log, key events, the lamp), at every debug setting.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "counting_allocator.hpp"
+#include "driver/collaborators.hpp"
+#include "driver/driver.hpp"
+#include "stepping/step_detector.hpp"
+#include "walk_hid.hpp"
+
+namespace {
+
+constexpr std::uint32_t intervalMs = 15;
+constexpr std::size_t holdReports = 101;  // the 101st consecutive report acts
+
+ReportBuffer report(std::uint8_t buttons, std::int16_t swing, std::uint8_t id = standardReportId) {
+    ReportBuffer buffer{};
+    buffer[0] = id;
+    buffer[5] = buttons;
+    const auto raw = static_cast<std::uint16_t>(swing);
+    buffer[21] = static_cast<std::uint8_t>(raw & 0xFF);
+    buffer[22] = static_cast<std::uint8_t>(raw >> 8);
+    return buffer;
+}
+
+std::int16_t walkSwing(std::size_t n, std::size_t liftEvery) { return n % liftEvery == 0 ? 3000 : 0; }
+
+// A button held through 101 reports and let go; with `liftEvery`, walking all the while, so that the
+// 101st report both lifts the leg and acts.
+void hold(std::vector<ReportBuffer>& script, std::uint8_t button, std::size_t liftEvery = 0) {
+    for (std::size_t n = 0; n < holdReports; ++n)
+        script.push_back(report(button, liftEvery == 0 ? 0 : walkSwing(n, liftEvery)));
+    script.push_back(report(0, 0));  // let go
+}
+
+// A lift every `liftEvery` reports, the leg down in between, now and then a report of another
+// kind that the poll passes over.
+void walk(std::vector<ReportBuffer>& script, std::size_t reports, std::size_t liftEvery) {
+    for (std::size_t n = 0; n < reports; ++n) {
+        if (n % 97 == 50) script.push_back(report(0, 0, 0x21));
+        script.push_back(report(0, walkSwing(n, liftEvery)));
+    }
+}
+
+// Conversion on and a walk to warm up; then, measured, more walking, conversion off and on again
+// (mode changes, lamp, a held key let up), and SR held to the end.
+struct Script {
+    std::vector<ReportBuffer> reports;
+    std::size_t warmedUp = 0;  // reports handled before the measured part
+
+    std::size_t standardReports() const {
+        std::size_t count = 0;
+        for (const ReportBuffer& buffer : reports) count += buffer[0] == standardReportId ? 1 : 0;
+        return count;
+    }
+};
+
+Script walkScript(std::size_t liftEvery) {
+    Script script;
+    hold(script.reports, buttonSl);
+    walk(script.reports, 200, liftEvery);
+    script.warmedUp = script.reports.size();
+    walk(script.reports, 300, liftEvery);
+    hold(script.reports, buttonSl, liftEvery);  // the key is down when conversion goes off
+    hold(script.reports, buttonSl);
+    walk(script.reports, 300, liftEvery);
+    // Walking to the end, so that the key is down when SR stops the loop.
+    for (std::size_t n = 0; n < holdReports; ++n) script.reports.push_back(report(buttonSr, walkSwing(n, liftEvery)));
+    return script;
+}
+
+// A working directory of the test's own, for "setting.cfg" and "stepwright.log".
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = ::testing::TempDir() + "stepwright-allocation-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDirectory() {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    std::string read(const char* name) const {
+        std::ifstream file(path_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// Standard output into a file while it lives; standard input at its end, so that the closing
+// prompt of the debug display does not wait.
+class ConsoleToFile {
+public:
+    explicit ConsoleToFile(const char* name) {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int file = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, STDOUT_FILENO);
+        close(file);
+        std::freopen("/dev/null", "r", stdin);
+    }
+    ~ConsoleToFile() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    ConsoleToFile(const ConsoleToFile&) = delete;
+    ConsoleToFile& operator=(const ConsoleToFile&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The allocations of each step of a cycle, over the measured reports.
+struct StepAllocations {
+    std::size_t read = 0;
+    std::size_t record = 0;
+    std::size_t detect = 0;
+    std::size_t carryOut = 0;
+};
+
+struct ActionsSeen {
+    std::size_t keyPresses = 0;
+    std::size_t keyReleases = 0;
+    std::size_t lamps = 0;
+    std::size_t modeChanges = 0;
+    bool stopped = false;
+};
+
+// What the driver does with one report's actions, in their order.
+void carryOut(const StepActions& actions, const Settings& settings, ActionsSeen& seen) {
+    for (const StepAction& action : actions) {
+        switch (action.kind) {
+            case StepActionKind::event:
+                reportEvent(action.event, action.value);
+                if (action.event == DebugEvent::modeChange) ++seen.modeChanges;
+                break;
+            case StepActionKind::keyPress: pressKey(settings); ++seen.keyPresses; break;
+            case StepActionKind::keyRelease: releaseKey(settings); ++seen.keyReleases; break;
+            case StepActionKind::lamp:
+                showLamp(walkHid::handle(), static_cast<std::uint8_t>(action.value));
+                ++seen.lamps;
+                break;
+            case StepActionKind::stop: seen.stopped = true; break;
+        }
+    }
+}
+
+void add(StepAllocations& total, const StepAllocations& cycle) {
+    total.read += cycle.read;
+    total.record += cycle.record;
+    total.detect += cycle.detect;
+    total.carryOut += cycle.carryOut;
+}
+
+void add(ActionsSeen& total, const ActionsSeen& cycle) {
+    total.keyPresses += cycle.keyPresses;
+    total.keyReleases += cycle.keyReleases;
+    total.lamps += cycle.lamps;
+    total.modeChanges += cycle.modeChanges;
+    total.stopped = cycle.stopped;
+}
+
+// One cycle of the main loop, as the driver runs it, with each step's allocations counted apart.
+// The 1 ms sleep is left out: the reports are all waiting, and the clock is the walk's own.
+StepAllocations handleReport(StepDetector& detector, const Settings& settings, ClockSource clock,
+                             ActionsSeen& seen) {
+    StepAllocations cycle;
+    std::size_t mark = counting::allocations();
+    auto take = [&mark](std::size_t& step) {
+        const std::size_t next = counting::allocations();
+        step += next - mark;
+        mark = next;
+    };
+    const std::optional<InputReport> delivered = readStandardReport(walkHid::handle());
+    take(cycle.read);
+    if (!delivered) {
+        ADD_FAILURE() << "the poll gave no report";
+        seen.stopped = true;
+        return cycle;
+    }
+    recordRawPacket(*delivered);
+    take(cycle.record);
+    const StepActions actions = detector.processReport(*delivered, settings, clock);
+    take(cycle.detect);
+    carryOut(actions, settings, seen);
+    take(cycle.carryOut);
+    return cycle;
+}
+
+struct PathCase {
+    const char* name;
+    Settings settings;
+};
+
+void PrintTo(const PathCase& pathCase, std::ostream* out) { *out << pathCase.name; }
+
+class PerReportAllocations : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PerReportAllocations, noneOnceWarmedUp) {
+    const Settings& settings = GetParam().settings;
+    const Script script = walkScript(10);
+    ScratchDirectory scratch;
+    walkHid::serve(script.reports);
+    ASSERT_TRUE(prepareKeyRecord());
+
+    std::uint32_t now = 1;
+    auto readClock = [&now] { return now; };
+    const ClockSource clock(readClock);
+    StepDetector detector;
+    StepAllocations counted;
+    ActionsSeen seen;
+    {
+        ConsoleToFile console("console.txt");
+        openDebugLog(settings);
+        while (!seen.stopped) {
+            const bool measured = walkHid::delivered() >= script.warmedUp;
+            now += intervalMs;
+            ActionsSeen inCycle;
+            const StepAllocations cycle = handleReport(detector, settings, clock, inCycle);
+            if (measured) {
+                add(counted, cycle);
+                add(seen, inCycle);
+            }
+            seen.stopped = inCycle.stopped;
+        }
+        closeDebugLog();
+    }
+
+    EXPECT_EQ(counted.read, 0u) << "allocations in readStandardReport";
+    EXPECT_EQ(counted.record, 0u) << "allocations in recordRawPacket";
+    EXPECT_EQ(counted.detect, 0u) << "allocations in processReport";
+    EXPECT_EQ(counted.carryOut, 0u) << "allocations in reportEvent, pressKey, releaseKey or showLamp";
+
+    // The measured part did all that a walk does.
+    EXPECT_EQ(walkHid::delivered(), script.reports.size());
+    EXPECT_GE(seen.keyPresses, 50u);
+    EXPECT_EQ(seen.keyReleases, seen.keyPresses);
+    EXPECT_EQ(seen.modeChanges, 2u);
+    EXPECT_EQ(seen.lamps, 2u);
+    const std::string log = scratch.read("stepwright.log");
+    if (settings.debugLog == 2) {
+        EXPECT_GE(occurrences(log, "\t\r\n"), script.reports.size() - script.warmedUp);
+    }
+    if (settings.debugLog == 1) {
+        EXPECT_GE(occurrences(log, "KEY DOWN\r\n"), seen.keyPresses);
+    }
+    if (settings.debugDisplay == 1) {
+        EXPECT_GE(occurrences(scratch.read("console.txt"), "DEBUG:KEY UP\n"), seen.keyReleases);
+    }
+}
+
+// prsKeyTime 40 at 15 ms a report: every lift presses the key and the third report after it
+// lets it up.
+const PathCase pathCases[] = {
+    {"quiet", {0, 40, 2000, 0, 0}},
+    {"display", {0, 40, 2000, 1, 0}},
+    {"eventLog", {0, 40, 2000, 0, 1}},
+    {"eventLogAndDisplayUpArrow", {1, 40, 2000, 1, 1}},
+    {"rawLog", {0, 40, 2000, 0, 2}},
+    {"rawLogAndDisplay", {0, 40, 2000, 1, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DebugSettings, PerReportAllocations, ::testing::ValuesIn(pathCases),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// The whole program in this process, over the fake controller: from the read of the first
+// measured report to the lamp command after the loop, the driver's own loop included.
+struct LoopMarks {
+    std::size_t warmedUpAt = 0;  // reports handled before the measured part
+    std::size_t reports = 0;
+    std::optional<std::size_t> atWarmedUp;
+    std::optional<std::size_t> afterLoop;
+};
+
+LoopMarks loopMarks;
+
+void markLoop(walkHid::Call call) {
+    const std::size_t delivered = walkHid::delivered();
+    if (call == walkHid::Call::read && delivered == loopMarks.warmedUpAt && !loopMarks.atWarmedUp)
+        loopMarks.atWarmedUp = counting::allocations();
+    // The lamp put out after the loop: every report has been handled.
+    if (call == walkHid::Call::write && delivered == loopMarks.reports && !loopMarks.afterLoop)
+        loopMarks.afterLoop = counting::allocations();
+}
+
+TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) {
+    // At 1 ms and a little more a cycle, a prsKeyTime of 5 lets the key up well before the next lift.
+    const Script script = walkScript(20);
+    ScratchDirectory scratch;
+    {
+        std::ofstream settingsFile("setting.cfg", std::ios::binary);
+        settingsFile << "upArrowMode = 0\nprsKeyTime = 5\nlegUpThreshold = 2000\ndebugDisplay = 1\ndebugLog = 2\n";
+    }
+    walkHid::serve(script.reports);
+    loopMarks = LoopMarks{script.warmedUp, script.reports.size(), {}, {}};
+    walkHid::setCallHook(&markLoop);
+    int status = -1;
+    {
+        ConsoleToFile console("console.txt");
+        status = runStepwright();
+    }
+    walkHid::setCallHook(nullptr);
+
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(loopMarks.atWarmedUp.has_value());
+    ASSERT_TRUE(loopMarks.afterLoop.has_value()) << "no lamp command after the loop";
+    EXPECT_EQ(*loopMarks.afterLoop - *loopMarks.atWarmedUp, 0u) << "allocations in the measured cycles of the loop";
+
+    const std::string console = scratch.read("console.txt");
+    EXPECT_GE(occurrences(console, "DEBUG:KEY DOWN\n"), 30u);
+    // The edges of the walk lay in the measured part: a held key let up after conversion went off,
+    // and before the end.
+    EXPECT_NE(console.find("DEBUG:KEY DOWN\nDEBUG:MODE CHANGE(0)\nDEBUG:KEY UP\n"), std::string::npos);
+    EXPECT_NE(console.find("DEBUG:KEY DOWN\nDEBUG:KEY UP\nDEBUG:PROGRAM END"), std::string::npos);
+    EXPECT_EQ(occurrences(scratch.read("stepwright.log"), "\t\r\n"), script.standardReports());
+}
+
+}  // namespace
