@@ -1,7 +1,6 @@
 // The keyboard calls on Windows: USER32's own, and a console control handler that lets the step
 // key up when the console goes away while the key is down.
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/keyboard.hpp"
@@ -10,11 +9,16 @@ namespace platform {
 
 namespace {
 
-// The step key that is down, for the console handler, which runs on a thread of the system's:
-// the key-down's virtual key in bits 0-15, its scan code in 16-31 and its flags above; 0 while
-// no key is down. Set before a key-down is sent and cleared once a key-up has been inserted,
-// so that whenever the key may be down the handler knows which one.
-std::atomic<std::uint64_t> heldKey{0};
+// The console handler runs on a thread of the system's, beside the driver's. This lock puts the
+// driver's key events and the handler's key-up in one order: once the handler has let the key
+// up it keeps the lock, so no key-down can follow it before the process ends.
+SRWLOCK keyEventLock = SRWLOCK_INIT;
+
+// The step key that is down, under keyEventLock: the key-down's virtual key in bits 0-15, its
+// scan code in 16-31 and its flags above; 0 while no key is down. Set before a key-down is sent
+// and cleared once a key-up has been inserted, so that whenever the key may be down the handler
+// knows which one.
+std::uint64_t heldKey = 0;
 
 std::uint64_t packKey(const KEYBDINPUT& key) {
     return std::uint64_t{key.wVk} | std::uint64_t{key.wScan} << 16 | std::uint64_t{key.dwFlags} << 32;
@@ -24,21 +28,22 @@ bool isKeyUp(const INPUT& input) { return (input.ki.dwFlags & KEYEVENTF_KEYUP) !
 
 void noteKeyDowns(const INPUT* inputs, UINT count) {
     for (UINT i = 0; i < count; ++i)
-        if (inputs[i].type == INPUT_KEYBOARD && !isKeyUp(inputs[i])) heldKey.store(packKey(inputs[i].ki));
+        if (inputs[i].type == INPUT_KEYBOARD && !isKeyUp(inputs[i])) heldKey = packKey(inputs[i].ki);
 }
 
 void noteKeyUps(const INPUT* inputs, UINT inserted) {
     for (UINT i = 0; i < inserted; ++i) {
         if (inputs[i].type != INPUT_KEYBOARD || !isKeyUp(inputs[i])) continue;
-        std::uint64_t held = heldKey.load();
-        if ((held & 0xffff) == inputs[i].ki.wVk) heldKey.compare_exchange_strong(held, 0);
+        if ((heldKey & 0xffff) == inputs[i].ki.wVk) heldKey = 0;
     }
 }
 
 // A key-up of the held key, from a record of its own: the driver's thread may be filling the
-// injector's record at this very moment.
+// injector's record at this very moment. The lock is taken for good: the process is ending.
 void releaseHeldKey() {
-    const std::uint64_t held = heldKey.exchange(0);
+    AcquireSRWLockExclusive(&keyEventLock);
+    const std::uint64_t held = heldKey;
+    heldKey = 0;
     if (held == 0) return;
     INPUT keyUp{};
     keyUp.type = INPUT_KEYBOARD;
@@ -83,9 +88,11 @@ LPARAM GetMessageExtraInfo() { return ::GetMessageExtraInfo(); }
 
 UINT SendInput(UINT count, INPUT* inputs, int size) {
     if (inputs == nullptr || size != static_cast<int>(sizeof(INPUT))) return ::SendInput(count, inputs, size);
+    AcquireSRWLockExclusive(&keyEventLock);
     noteKeyDowns(inputs, count);
     const UINT inserted = ::SendInput(count, inputs, size);
     noteKeyUps(inputs, inserted);
+    ReleaseSRWLockExclusive(&keyEventLock);
     return inserted;
 }
 
