@@ -1,0 +1,37 @@
+#pragma once
+
+// Runs a program as a process, the way the whole-program tests need it: in a working directory of
+// its own, with standard input from /dev/null, a time limit after which it is killed, and its
+// output, exit status or signal given back.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testSupport {
+
+// Every member has a default so that a designated initializer names only what a run needs.
+struct ProcessRun {
+    std::string program{};
+    std::vector<std::string> arguments{};
+    std::filesystem::path workingDirectory{};
+    // "NAME=value" entries added to the test's own environment, less its STEPWRIGHT_SIM_
+    // variables: a run of the simulated controller sees only the scenario and trace it is given.
+    std::vector<std::string> environment{};
+    std::chrono::milliseconds limit = std::chrono::seconds(60);
+    // Where standard output and error are left as stdout.txt and stderr.txt, to be looked at after
+    // a failure; when empty, a temporary directory of the run's own that goes with it.
+    std::filesystem::path outputDirectory{};
+};
+
+struct ProcessResult {
+    int status = -1;  // exit status, or minus the signal that ended the process
+    bool timedOut = false;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+ProcessResult runProcess(const ProcessRun& run);
+
+}  // namespace testSupport
