@@ -1,21 +1,8 @@
 #include "harness.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <thread>
-
-#include <gtest/gtest.h>
 
 #include "texts.hpp"
-
-extern char** environ;
 
 namespace e2e {
 
@@ -23,18 +10,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& path, bool* exists = nullptr) {
-    std::ifstream file(path, std::ios::binary);
-    if (exists != nullptr) *exists = static_cast<bool>(file);
-    std::ostringstream content;
-    if (file) content << file.rdbuf();
-    return content.str();
-}
-
 Trace parseTrace(const fs::path& path) {
     Trace trace;
-    const std::string text = slurp(path, &trace.exists);
-    std::istringstream lines(text);
+    const std::optional<std::string> text = testSupport::readExistingFile(path);
+    trace.exists = text.has_value();
+    std::istringstream lines(text.value_or(""));
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
@@ -46,31 +26,6 @@ Trace parseTrace(const fs::path& path) {
         trace.lines.push_back(std::move(parsed));
     }
     return trace;
-}
-
-// The test's environment without the simulation's variables, then the ones of this run.
-std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::string_view(*entry).rfind("STEPWRIGHT_SIM_", 0) != 0) env.emplace_back(*entry);
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
-
-[[noreturn]] void execChild(const std::string& exe, const fs::path& cwd, const fs::path& out, const fs::path& err,
-                            std::vector<std::string>& env) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || outFd < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
-        chdir(cwd.c_str()) != 0)
-        _exit(127);
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    execve(exe.c_str(), argv, envp.data());
-    _exit(127);
 }
 
 }  // namespace
@@ -120,91 +75,43 @@ std::string SettingsFile::text() const {
     return out.str();
 }
 
-Sandbox::Sandbox() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/stepwright-e2e-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a temporary directory from " << pattern;
-        return;
-    }
-    root_ = pattern;
-    work_ = root_ / "work";
+Sandbox::Sandbox() : root_("stepwright-e2e", testSupport::KeepAfterFailure::yes) {
+    if (root_.path().empty()) return;
+    work_ = root_.path() / "work";
     fs::create_directory(work_);
 }
 
-Sandbox::~Sandbox() {
-    if (root_.empty()) return;
-    if (::testing::Test::HasFailure()) {
-        std::fprintf(stderr, "kept for a look: %s\n", root_.c_str());
-        return;
-    }
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-}
-
 void Sandbox::writeFile(const std::string& name, std::string_view content) const {
-    std::ofstream file(work_ / name, std::ios::binary);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    testSupport::writeFile(work_ / name, content);
 }
 
 std::optional<std::string> Sandbox::readFile(const std::string& name) const {
-    bool exists = false;
-    std::string content = slurp(work_ / name, &exists);
-    if (!exists) return std::nullopt;
-    return content;
+    return testSupport::readExistingFile(work_ / name);
 }
 
-std::vector<std::string> Sandbox::files() const {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(work_))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Sandbox::files() const { return testSupport::fileNames(work_); }
 
 void Sandbox::useScenario(const std::string& name) { scenario_ = fs::path(STEPWRIGHT_E2E_SCENARIOS) / name; }
 
 void Sandbox::writeScenario(std::string_view text) {
-    scenario_ = root_ / "scenario.txt";
-    std::ofstream file(*scenario_, std::ios::binary);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    scenario_ = root_.path() / "scenario.txt";
+    testSupport::writeFile(*scenario_, text);
 }
 
 RunResult Sandbox::run(Program program, std::chrono::milliseconds limit) const {
-    const std::string exe = program == Program::real ? STEPWRIGHT_EXE : STEPWRIGHT_SIM_EXE;
-    const fs::path trace = root_ / "trace.txt";
-    const fs::path out = root_ / "stdout.txt";
-    const fs::path err = root_ / "stderr.txt";
-    std::vector<std::string> extra;
+    const fs::path trace = root_.path() / "trace.txt";
+    std::vector<std::string> environment;
     if (program == Program::simulated) {
-        extra.push_back("STEPWRIGHT_SIM_TRACE=" + trace.string());
-        if (scenario_) extra.push_back("STEPWRIGHT_SIM_SCENARIO=" + scenario_->string());
+        environment.push_back("STEPWRIGHT_SIM_TRACE=" + trace.string());
+        if (scenario_) environment.push_back("STEPWRIGHT_SIM_SCENARIO=" + scenario_->string());
     }
-    std::vector<std::string> env = childEnvironment(extra);
-
-    RunResult run;
-    const pid_t pid = fork();
-    if (pid == 0) execChild(exe, work_, out, err, env);
-    if (pid < 0) {
-        ADD_FAILURE() << "cannot start " << exe;
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    run.out = slurp(out);
-    run.err = slurp(err);
-    run.trace = parseTrace(trace);
-    return run;
+    // A braced list is evaluated in order: the trace is read once the run has ended.
+    return RunResult{testSupport::runProcess({.program = program == Program::real ? STEPWRIGHT_EXE : STEPWRIGHT_SIM_EXE,
+                                              .workingDirectory = work_,
+                                              .environment = environment,
+                                              .limit = limit,
+                                              .outputDirectory = root_.path()}),
+                     parseTrace(trace)};
 }
 
 std::string missingInOrder(std::string_view text, const std::vector<std::string_view>& pieces) {

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/process.hpp"
+#include "support/temporary_directory.hpp"
+
 namespace e2e {
 
 enum class Program { real, simulated };
@@ -40,11 +43,7 @@ struct Trace {
     std::optional<std::size_t> delivery(int index) const;
 };
 
-struct RunResult {
-    int status = -1;  // exit status, or minus the signal that ended the process
-    bool timedOut = false;
-    std::string out;  // standard output
-    std::string err;  // standard error
+struct RunResult : testSupport::ProcessResult {
     Trace trace;
 };
 
@@ -59,12 +58,11 @@ struct SettingsFile {
     std::string text() const;
 };
 
+// Its directory holds the working directory, the scenario, the trace and the captured output;
+// it is kept when the test fails.
 class Sandbox {
 public:
     Sandbox();
-    ~Sandbox();
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
 
     // The program's working directory.
     const std::filesystem::path& work() const { return work_; }
@@ -80,7 +78,7 @@ public:
     RunResult run(Program program, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
 private:
-    std::filesystem::path root_;
+    testSupport::TemporaryDirectory root_;
     std::filesystem::path work_;
     std::optional<std::filesystem::path> scenario_;
 };
