@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "platform/text_file.hpp"
-#include "process.hpp"
 #include "replay/raw_log.hpp"
 #include "replay/replay.hpp"
 #include "replay/walk.hpp"
+#include "support/process.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 
-using replayTest::ProcessResult;
-using replayTest::TemporaryDirectory;
+using testSupport::ProcessResult;
+using testSupport::TemporaryDirectory;
 
 std::string onDisk(const std::string& text) {
     const std::vector<std::uint8_t> disk = platform::toDiskLineEnds(text);
@@ -94,9 +95,11 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
                                           "debugDisplay = 0\ndebugLog = 2\n"));
     directory.write("walk.scn", scenarioOf(walk));
     const std::string trace = (directory.path() / "trace.txt").string();
-    const ProcessResult program = replayTest::runProcess(
-        STEPWRIGHT_SIM_EXE, {}, directory.path(),
-        {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / "walk.scn").string(), "STEPWRIGHT_SIM_TRACE=" + trace});
+    const ProcessResult program = testSupport::runProcess(
+        {.program = STEPWRIGHT_SIM_EXE,
+         .workingDirectory = directory.path(),
+         .environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / "walk.scn").string(),
+                         "STEPWRIGHT_SIM_TRACE=" + trace}});
     ASSERT_FALSE(program.timedOut);
     ASSERT_EQ(program.status, 0) << program.out << program.err;
 
@@ -115,7 +118,8 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
     EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(directory.read("trace.txt")));
     EXPECT_EQ(timeline.keySpans.size(), 2u);  // the weak step is missed and the key comes up
 
-    const ProcessResult run = replayTest::runProcess(STEPWRIGHT_REPLAY_EXE, {}, directory.path());
+    const ProcessResult run =
+        testSupport::runProcess({.program = STEPWRIGHT_REPLAY_EXE, .workingDirectory = directory.path()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("legUpThreshold 2000 and prsKeyTime 1000 ms (setting.cfg)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(liftsAndPresses(timeline)), std::string::npos) << run.out;
@@ -123,8 +127,9 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
     EXPECT_NE(run.out.find("SR was held long enough to end the program"), std::string::npos) << run.out;
 
     // A threshold under the weak step keeps the key down through the whole walk.
-    const ProcessResult lower = replayTest::runProcess(STEPWRIGHT_REPLAY_EXE, {"--legUpThreshold", "1400"},
-                                                       directory.path());
+    const ProcessResult lower = testSupport::runProcess({.program = STEPWRIGHT_REPLAY_EXE,
+                                                         .arguments = {"--legUpThreshold", "1400"},
+                                                         .workingDirectory = directory.path()});
     ASSERT_EQ(lower.status, 0) << lower.err;
     EXPECT_NE(lower.out.find("6 lifts, 1 key press,"), std::string::npos) << lower.out;
 #endif

@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "platform/text_file.hpp"
-#include "process.hpp"
 #include "replay/raw_log.hpp"
 #include "replay/replay.hpp"
 #include "replay/tuning.hpp"
 #include "replay/walk.hpp"
+#include "support/process.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 
-using replayTest::ProcessResult;
-using replayTest::TemporaryDirectory;
+using testSupport::ProcessResult;
+using testSupport::TemporaryDirectory;
 
 const std::string replayProgram = STEPWRIGHT_REPLAY_EXE;
 
@@ -29,7 +30,8 @@ std::string onDisk(const std::string& text) {
 }
 
 ProcessResult replay(const TemporaryDirectory& directory, const std::vector<std::string>& arguments) {
-    return replayTest::runProcess(replayProgram, arguments, directory.path());
+    return testSupport::runProcess(
+        {.program = replayProgram, .arguments = arguments, .workingDirectory = directory.path()});
 }
 
 Settings settingsWith(std::int32_t legUpThreshold, std::int32_t prsKeyTime) {
@@ -189,7 +191,7 @@ TEST(ReplayTool, HelpTellsTheDefaults) {
 // examples/ holds what the generator and the tool make now: regenerate it as its README says.
 TEST(ReplayTool, TheExampleIsCurrent) {
     const std::string examples = STEPWRIGHT_EXAMPLES;
-    const auto read = [&](const char* name) { return replayTest::readFile(examples + "/" + name); };
+    const auto read = [&](const char* name) { return testSupport::readFile(examples + "/" + name); };
     const std::string log = read("walk.log");
     EXPECT_EQ(log, onDisk(rawLogText(exampleWalkDate, generateWalk(exampleWalkPlan()).reports)));
 
