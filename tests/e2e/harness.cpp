@@ -105,8 +105,9 @@ RunResult Sandbox::run(Program program, std::chrono::milliseconds limit) const {
         environment.push_back("STEPWRIGHT_SIM_TRACE=" + trace.string());
         if (scenario_) environment.push_back("STEPWRIGHT_SIM_SCENARIO=" + scenario_->string());
     }
+    const std::string exe = program == Program::real ? STEPWRIGHT_EXE : STEPWRIGHT_SIM_EXE;
     // A braced list is evaluated in order: the trace is read once the run has ended.
-    return RunResult{testSupport::runProcess({.program = program == Program::real ? STEPWRIGHT_EXE : STEPWRIGHT_SIM_EXE,
+    return RunResult{testSupport::runProcess({.program = exe,
                                               .workingDirectory = work_,
                                               .environment = environment,
                                               .limit = limit,

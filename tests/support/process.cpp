@@ -44,7 +44,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || outFd < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
-        chdir(cwd.c_str()) != 0)
+        (!cwd.empty() && chdir(cwd.c_str()) != 0))
         _exit(127);
     execve(program, argv, envp);
     _exit(127);

@@ -15,7 +15,7 @@ namespace testSupport {
 struct ProcessRun {
     std::string program{};
     std::vector<std::string> arguments{};
-    std::filesystem::path workingDirectory{};
+    std::filesystem::path workingDirectory{};  // the test's own when empty
     // "NAME=value" entries added to the test's own environment, less its STEPWRIGHT_SIM_
     // variables: a run of the simulated controller sees only the scenario and trace it is given.
     std::vector<std::string> environment{};

@@ -37,7 +37,8 @@ std::vector<std::string> fileNames(const fs::path& directory) {
 
 TemporaryDirectory::TemporaryDirectory(std::string_view prefix, KeepAfterFailure keep) : keep_(keep) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
+    const std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string pattern = base + "/" + std::string(prefix) + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         ADD_FAILURE() << "cannot make a temporary directory from " << pattern;
         return;
