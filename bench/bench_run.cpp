@@ -73,8 +73,8 @@ std::int64_t cpuNanoseconds(const rusage& usage) {
     return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
-RunRecord runOrFail(const std::string& what, const Options& options, const RunSpec& spec) {
-    RunRecord record = runProgram(options.program, spec);
+RunRecord runOrFail(const std::string& what, const Options& options, const RunPlan& plan) {
+    RunRecord record = runProgram(options.program, plan);
     if (!record.failure.empty()) {
         std::fprintf(stderr, "bench: %s failed: %s\n", what.c_str(), record.failure.c_str());
         std::exit(1);
@@ -103,12 +103,12 @@ Rows detectorRows(const Options& options) {
 // Every lift presses the key (prsKeyTime 10 lets it up at the next report, 15 ms on).
 Rows latencyRows(const Options& options) {
     progress("latency: " + withThousands(options.lifts) + " lifts at " + std::to_string(intervalMs) + " ms");
-    RunSpec spec;
-    spec.walk = {WalkPattern::lifts, options.lifts * 2};
-    spec.intervalMs = intervalMs;
-    spec.settings = templateSettings();
-    spec.settings.prsKeyTime = 10;
-    const RunRecord run = runOrFail("the latency run", options, spec);
+    RunPlan plan;
+    plan.walk = {WalkPattern::lifts, options.lifts * 2};
+    plan.intervalMs = intervalMs;
+    plan.settings = templateSettings();
+    plan.settings.prsKeyTime = 10;
+    const RunRecord run = runOrFail("the latency run", options, plan);
 
     std::vector<std::int64_t> presses;
     std::vector<std::int64_t> releases;
@@ -134,11 +134,11 @@ Rows latencyRows(const Options& options) {
 
 Rows walkRows(const Options& options) {
     progress("CPU and memory: a " + std::to_string(options.walkSeconds) + " s walk");
-    RunSpec spec;
-    spec.walk = {WalkPattern::strides, walkReportsFor(WalkPattern::strides, options.walkSeconds * 1000, intervalMs)};
-    spec.intervalMs = intervalMs;
-    spec.settings = templateSettings();
-    const RunRecord run = runOrFail("the walk", options, spec);
+    RunPlan plan;
+    plan.walk = {WalkPattern::strides, walkReportsFor(WalkPattern::strides, options.walkSeconds * 1000, intervalMs)};
+    plan.intervalMs = intervalMs;
+    plan.settings = templateSettings();
+    const RunRecord run = runOrFail("the walk", options, plan);
 
     const ProgramEvents& e = run.events;
     const double wall = seconds(run.reapedNs - run.spawnNs);
@@ -180,10 +180,10 @@ Rows sleepFloorRows() {
 
 Rows startupRows(const Options& options) {
     progress("start-up: " + std::to_string(options.starts) + " starts");
-    RunSpec spec;
-    spec.walk = {WalkPattern::none, 0};
-    spec.intervalMs = 0;
-    spec.settings = templateSettings();
+    RunPlan plan;
+    plan.walk = {WalkPattern::none, 0};
+    plan.intervalMs = 0;
+    plan.settings = templateSettings();
     struct Part {
         const char* name;
         std::vector<double> ms;
@@ -200,7 +200,7 @@ Rows startupRows(const Options& options) {
     };
     std::vector<double> totals;
     for (std::uint64_t n = 0; n < options.starts; ++n) {
-        const RunRecord run = runOrFail("a start", options, spec);
+        const RunRecord run = runOrFail("a start", options, plan);
         const ProgramEvents& e = run.events;
         if (e.writesNs.size() < 3 || e.firstReadNs < 0) {
             std::fprintf(stderr, "bench: a start did not reach its first poll\n");
@@ -226,12 +226,12 @@ Rows startupRows(const Options& options) {
 Rows soakRows(const Options& options) {
     if (options.soakMinutes == 0) return {{5, "Resident memory over a long walk", "not run (--soak-minutes 0)"}};
     progress("memory: a " + std::to_string(options.soakMinutes) + " min walk");
-    RunSpec spec;
-    spec.walk = {WalkPattern::strides, walkReportsFor(WalkPattern::strides, options.soakMinutes * 60'000, intervalMs)};
-    spec.intervalMs = intervalMs;
-    spec.settings = templateSettings();
-    spec.rssEvery = std::chrono::seconds(1);
-    const RunRecord run = runOrFail("the long walk", options, spec);
+    RunPlan plan;
+    plan.walk = {WalkPattern::strides, walkReportsFor(WalkPattern::strides, options.soakMinutes * 60'000, intervalMs)};
+    plan.intervalMs = intervalMs;
+    plan.settings = templateSettings();
+    plan.rssEvery = std::chrono::seconds(1);
+    const RunRecord run = runOrFail("the long walk", options, plan);
 
     // Warmed up after a minute, or after a tenth of a shorter walk.
     const std::int64_t warmNs = std::min<std::int64_t>(60'000'000'000, static_cast<std::int64_t>(options.soakMinutes) * 6'000'000'000);

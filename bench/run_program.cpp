@@ -41,13 +41,13 @@ const char* patternName(WalkPattern pattern) {
 }
 
 // The runner's own environment, with the timing controller's settings in place of any it had.
-std::vector<std::string> childEnvironment(const RunSpec& spec, const std::filesystem::path& events) {
+std::vector<std::string> childEnvironment(const RunPlan& plan, const std::filesystem::path& events) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (std::strncmp(*entry, "STEPWRIGHT_", 11) != 0) environment.emplace_back(*entry);
-    environment.push_back(std::string("STEPWRIGHT_BENCH_PATTERN=") + patternName(spec.walk.pattern));
-    environment.push_back("STEPWRIGHT_BENCH_REPORTS=" + std::to_string(spec.walk.walkReports));
-    environment.push_back("STEPWRIGHT_BENCH_INTERVAL=" + std::to_string(spec.intervalMs));
+    environment.push_back(std::string("STEPWRIGHT_BENCH_PATTERN=") + patternName(plan.walk.pattern));
+    environment.push_back("STEPWRIGHT_BENCH_REPORTS=" + std::to_string(plan.walk.walkReports));
+    environment.push_back("STEPWRIGHT_BENCH_INTERVAL=" + std::to_string(plan.intervalMs));
     environment.push_back("STEPWRIGHT_BENCH_EVENTS=" + events.string());
     return environment;
 }
@@ -79,8 +79,8 @@ long residentKib(pid_t pid) {
 }
 
 // What the walk should take, and then some, before a run counts as hung.
-std::chrono::nanoseconds timeLimit(const RunSpec& spec) {
-    const auto walk = std::chrono::milliseconds(reportCount(spec.walk) * spec.intervalMs + reportCount(spec.walk) * 3);
+std::chrono::nanoseconds timeLimit(const RunPlan& plan) {
+    const auto walk = std::chrono::milliseconds(reportCount(plan.walk) * plan.intervalMs + reportCount(plan.walk) * 3);
     return walk * 2 + std::chrono::seconds(30);
 }
 
@@ -99,7 +99,7 @@ Settings templateSettings() {
     return settings;
 }
 
-RunRecord runProgram(const std::string& program, const RunSpec& spec) {
+RunRecord runProgram(const std::string& program, const RunPlan& plan) {
     RunRecord record;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/stepwright-bench-XXXXXX";
@@ -108,11 +108,11 @@ RunRecord runProgram(const std::string& program, const RunSpec& spec) {
         return record;
     }
     const std::filesystem::path work = pattern;
-    std::ofstream(work / "setting.cfg", std::ios::binary) << settingsText(spec.settings);
+    std::ofstream(work / "setting.cfg", std::ios::binary) << settingsText(plan.settings);
 
     std::string programPath = std::filesystem::absolute(program).string();
     std::vector<char*> argv{programPath.data(), nullptr};
-    std::vector<std::string> environment = childEnvironment(spec, work / "events.txt");
+    std::vector<std::string> environment = childEnvironment(plan, work / "events.txt");
     std::vector<char*> envp = pointers(environment);
 
     record.spawnNs = monotonicNanoseconds();
@@ -123,8 +123,8 @@ RunRecord runProgram(const std::string& program, const RunSpec& spec) {
         return record;
     }
 
-    const std::int64_t limitNs = record.spawnNs + timeLimit(spec).count();
-    std::int64_t nextSampleNs = record.spawnNs + std::chrono::nanoseconds(spec.rssEvery).count();
+    const std::int64_t limitNs = record.spawnNs + timeLimit(plan).count();
+    std::int64_t nextSampleNs = record.spawnNs + std::chrono::nanoseconds(plan.rssEvery).count();
     int status = 0;
     for (;;) {
         const pid_t done = wait4(pid, &status, WNOHANG, &record.usage);
@@ -139,10 +139,10 @@ RunRecord runProgram(const std::string& program, const RunSpec& spec) {
             record.failure = "timed out";
             break;
         }
-        if (spec.rssEvery.count() > 0 && now >= nextSampleNs) {
+        if (plan.rssEvery.count() > 0 && now >= nextSampleNs) {
             const long kib = residentKib(pid);
             if (kib >= 0) record.rss.push_back({now, kib});
-            nextSampleNs += std::chrono::nanoseconds(spec.rssEvery).count();
+            nextSampleNs += std::chrono::nanoseconds(plan.rssEvery).count();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -17,7 +17,7 @@
 
 namespace bench {
 
-struct RunSpec {
+struct RunPlan {
     Walk walk;
     std::uint32_t intervalMs = 15;
     Settings settings;
@@ -41,6 +41,6 @@ struct RunRecord {
 // The template's values with both debug settings 0.
 Settings templateSettings();
 
-RunRecord runProgram(const std::string& program, const RunSpec& spec);
+RunRecord runProgram(const std::string& program, const RunPlan& plan);
 
 }  // namespace bench
