@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr std::int32_t holdReports = 100;  // the 101st consecutive report acts
-
 StepAction eventAction(DebugEvent event, std::int32_t value = 0) {
     return StepAction{StepActionKind::event, event, value};
 }
@@ -61,8 +59,13 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
     if (legSwing > settings.legUpThreshold && state_.legUp == 0) {
         actions.append(eventAction(DebugEvent::legUp));
         state_.legUp = 1;
-        // Every lift restarts the release timer, also while the key is still down.
-        state_.pressStart = clock();
+        // The release timer, in clock readings (prsKeyTime 500):
+        //   lift at t        pressStart = t, the key goes down
+        //   lift at t+300    pressStart = t+300: every lift restarts the timer, key down or not
+        //   report at t+801  elapsed 501 > 500: the key goes up, pressStart = 0 (no timer)
+        // 0 is kept for "no timer", so a lift read at 0 starts it at 1 and releases 1 ms later.
+        const std::uint32_t now = clock();
+        state_.pressStart = now != 0 ? now : 1;
         if (state_.keyHeld == 0) {
             actions.append(plainAction(StepActionKind::keyPress));
             state_.keyHeld = 1;
@@ -87,7 +90,7 @@ void StepDetector::slHold(const InputReport& report, StepActions& actions) {
         state_.slHoldCount = 0;
         return;
     }
-    if (state_.slHoldCount < holdReports) {
+    if (state_.slHoldCount < holdReports - 1) {
         ++state_.slHoldCount;
     } else if (state_.slLatched == 0) {
         state_.slLatched = 1;
@@ -108,7 +111,7 @@ void StepDetector::srHold(const InputReport& report, StepActions& actions) {
         state_.srHoldCount = 0;
         return;
     }
-    if (state_.srHoldCount < holdReports) {
+    if (state_.srHoldCount < holdReports - 1) {
         ++state_.srHoldCount;
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -13,21 +14,29 @@
 // unsigned 32-bit count that wraps. It refers to a callable that outlives it and never allocates.
 class ClockSource {
 public:
-    explicit ClockSource(std::uint32_t (*read)()) : context_(reinterpret_cast<void*>(read)), call_(&callPlain) {}
+    explicit ClockSource(std::uint32_t (*read)()) : call_(&callPlain) { target_.plain = read; }
 
     template <class F>
         requires(!std::is_same_v<std::remove_cv_t<F>, ClockSource>)
-    explicit ClockSource(F& read) : context_(&read), call_(&callObject<F>) {}
+    explicit ClockSource(F& read) : call_(&callObject<F>) {
+        target_.object = &read;
+    }
 
-    std::uint32_t operator()() const { return call_(context_); }
+    std::uint32_t operator()() const { return call_(target_); }
 
 private:
-    static std::uint32_t callPlain(void* read) { return reinterpret_cast<std::uint32_t (*)()>(read)(); }
-    template <class F>
-    static std::uint32_t callObject(void* read) { return (*static_cast<F*>(read))(); }
+    // A plain function or an object to call; `call_` knows which member is the live one.
+    union Target {
+        std::uint32_t (*plain)();
+        void* object;
+    };
 
-    void* context_;
-    std::uint32_t (*call_)(void*);
+    static std::uint32_t callPlain(Target target) { return target.plain(); }
+    template <class F>
+    static std::uint32_t callObject(Target target) { return (*static_cast<F*>(target.object))(); }
+
+    Target target_{};
+    std::uint32_t (*call_)(Target);
 };
 
 // The detector's whole memory; every field starts at 0.
@@ -35,11 +44,11 @@ struct StepState {
     std::int32_t converting = 0;   // leg lifts press the step key
     std::int32_t legUp = 0;        // the leg counts as lifted
     std::int32_t keyHeld = 0;      // a press was asked for and no release yet
-    std::uint32_t pressStart = 0;  // clock reading at the last lift; 0: no release timer runs
+    std::uint32_t pressStart = 0;  // clock reading at the last lift (1 for a reading of 0); 0: no timer
     std::int32_t lampShown = 0;    // the lamp value last asked for
-    std::int32_t slHoldCount = 0;  // consecutive reports with SL held, up to 100
+    std::int32_t slHoldCount = 0;  // consecutive reports with SL held, up to holdReports - 1
     std::int32_t slLatched = 0;    // conversion already toggled during this SL hold
-    std::int32_t srHoldCount = 0;  // consecutive reports with SR held, up to 100
+    std::int32_t srHoldCount = 0;  // consecutive reports with SR held, up to holdReports - 1
 };
 
 enum class StepActionKind { event, keyPress, keyRelease, lamp, stop };
@@ -57,7 +66,10 @@ struct StepActions {
     std::array<StepAction, capacity> items{};
     std::size_t count = 0;
 
-    void append(StepAction action) { items[count++] = action; }
+    void append(StepAction action) {
+        assert(count < capacity);
+        items[count++] = action;
+    }
     const StepAction* begin() const { return items.data(); }
     const StepAction* end() const { return items.data() + count; }
     std::size_t size() const { return count; }
@@ -65,6 +77,10 @@ struct StepActions {
 };
 
 const char* toString(StepActionKind kind);
+
+// SL or SR held through this many consecutive reports acts on the last of them: SL toggles
+// conversion once per hold, SR ends the program.
+inline constexpr std::int32_t holdReports = 101;
 
 // Turns leg movement and button holds into key, lamp, event and stop decisions.
 // Pure logic: it reads nothing but the report, the settings and the clock it is given.

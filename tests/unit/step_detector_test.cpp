@@ -311,6 +311,15 @@ TEST(StepScenarioTest, PlaysAsScripted) {
              {.legSwing = 0, .at = 36, .repeat = 2},  // 100 ms after the lift
              {.legSwing = 0, .at = 37, .last = release},
          }},
+        {"a lift read at 0 starts the release timer like any other",
+         usual,
+         {
+             {.legSwing = 0, .at = 0xFFFFFFFFu, .repeat = 2},
+             {.legSwing = 1001, .at = 0, .last = lift},
+             {.legSwing = 0, .at = 1, .last = {"legDown"}},
+             {.legSwing = 0, .at = 101, .repeat = 2},  // 100 ms after the timer's start at 1
+             {.legSwing = 0, .at = 102, .last = release},
+         }},
         {"the report that switches conversion off still steps with conversion on",
          usual,
          {
