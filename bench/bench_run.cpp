@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "figures.hpp"
+#include "settings/settings_template.hpp"
 #include "platform/platform.hpp"
 #include "run_program.hpp"
 #include "timing_record.hpp"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "settings/settings_template.hpp"
 #include "stepping/step_detector.hpp"
 #include "walk.hpp"
 
@@ -20,9 +21,8 @@ struct WalkClock {
 
 // The template's settings; the lifts walk lets the key up after each lift, as the latency run does.
 Settings walkSettings(bench::WalkPattern pattern) {
-    Settings settings{};
-    settings.prsKeyTime = pattern == bench::WalkPattern::lifts ? 10 : 1000;
-    settings.legUpThreshold = 2000;
+    Settings settings = templateSettings();
+    if (pattern == bench::WalkPattern::lifts) settings.prsKeyTime = 10;
     return settings;
 }
 
@@ -31,14 +31,14 @@ std::vector<InputReport> walkProper(bench::WalkPattern pattern) {
     std::vector<InputReport> reports;
     reports.reserve(walkLength);
     for (std::uint64_t n = 0; n < walkLength; ++n)
-        reports.push_back(decodeInputReport(bench::walkReport(walk, bench::holdReports + 1 + n)));
+        reports.push_back(decodeInputReport(bench::walkReport(walk, bench::holdLength + 1 + n)));
     return reports;
 }
 
 // Conversion on, as after the SL hold that every walk starts with.
 void switchConversionOn(StepDetector& detector, const Settings& settings, WalkClock& clock) {
     const bench::Walk walk{bench::WalkPattern::strides, 0};
-    for (std::uint64_t i = 0; i <= bench::holdReports; ++i) {
+    for (std::uint64_t i = 0; i <= bench::holdLength; ++i) {
         clock.now += intervalMs;
         detector.processReport(decodeInputReport(bench::walkReport(walk, i)), settings, ClockSource(clock));
     }

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "settings/settings_file.hpp"
 #include "timing_record.hpp"
 
 extern char** environ;
@@ -92,13 +93,6 @@ std::string describeStatus(int status) {
 
 }  // namespace
 
-Settings templateSettings() {
-    Settings settings;
-    settings.prsKeyTime = 1000;
-    settings.legUpThreshold = 2000;
-    return settings;
-}
-
 RunRecord runProgram(const std::string& program, const RunPlan& plan) {
     RunRecord record;
     const char* tmp = std::getenv("TMPDIR");
@@ -108,7 +102,7 @@ RunRecord runProgram(const std::string& program, const RunPlan& plan) {
         return record;
     }
     const std::filesystem::path work = pattern;
-    std::ofstream(work / "setting.cfg", std::ios::binary) << settingsText(plan.settings);
+    std::ofstream(work / settingsFileName, std::ios::binary) << settingsText(plan.settings);
 
     std::string programPath = std::filesystem::absolute(program).string();
     std::vector<char*> argv{programPath.data(), nullptr};

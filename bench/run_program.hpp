@@ -38,9 +38,6 @@ struct RunRecord {
     ProgramEvents events;
 };
 
-// The template's values with both debug settings 0.
-Settings templateSettings();
-
 RunRecord runProgram(const std::string& program, const RunPlan& plan);
 
 }  // namespace bench

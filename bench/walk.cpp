@@ -48,15 +48,15 @@ std::int16_t walkSwing(WalkPattern pattern, std::uint64_t n) {
 }  // namespace
 
 std::uint64_t reportCount(const Walk& walk) {
-    if (walk.pattern == WalkPattern::none) return holdReports;
-    return holdReports + 1 + walk.walkReports + holdReports;
+    if (walk.pattern == WalkPattern::none) return holdLength;
+    return holdLength + 1 + walk.walkReports + holdLength;
 }
 
 ReportBuffer walkReport(const Walk& walk, std::uint64_t index) {
     if (walk.pattern == WalkPattern::none) return standardReport(buttonSr, 0);
-    if (index < holdReports) return standardReport(buttonSl, 0);
-    if (index == holdReports) return standardReport(0, 0);  // SL let go
-    const std::uint64_t n = index - holdReports - 1;
+    if (index < holdLength) return standardReport(buttonSl, 0);
+    if (index == holdLength) return standardReport(0, 0);  // SL let go
+    const std::uint64_t n = index - holdLength - 1;
     if (n < walk.walkReports) return standardReport(0, walkSwing(walk.pattern, n));
     return standardReport(buttonSr, 0);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "controller/reports.hpp"
+#include "stepping/step_detector.hpp"
 
 namespace bench {
 
@@ -22,7 +23,8 @@ struct Walk {
     std::uint64_t walkReports = 0;  // between the SL hold and the SR hold
 };
 
-constexpr std::uint64_t holdReports = 101;   // the 101st consecutive report acts
+// The detector's hold, as a count of the walk's reports.
+constexpr auto holdLength = static_cast<std::uint64_t>(holdReports);
 constexpr std::int16_t liftSwing = 3000;     // above the template's threshold of 2000
 constexpr std::uint64_t strideReports = 60;  // one stride at 15 ms a report
 

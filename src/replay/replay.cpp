@@ -6,18 +6,18 @@
 
 namespace {
 
-constexpr std::int32_t switchingHold = 101;  // consecutive SL reports that switch conversion
-// The first clock reading: the detector takes a reading of 0 for "no release timer runs".
+// The first clock reading. The detector keeps 0 for "no release timer runs" and starts a timer
+// read at 0 at 1; from 1 on, every lift's timer starts at the lift's own reading.
 constexpr std::uint32_t clockStart = 1;
 
 std::uint32_t unusedClock() { return clockStart; }
 
-// A fresh detector has conversion off. Holding SL through 101 reports switches it on, as the
+// A fresh detector has conversion off. Holding SL through holdReports reports switches it on, as the
 // player does at the start of a run; with conversion off the detector reads no clock.
 void switchConversionOn(StepDetector& detector, const Settings& settings) {
     InputReport slHeld;
     slHeld.buttons = buttonSl;
-    for (std::int32_t i = 0; i < switchingHold; ++i) detector.processReport(slHeld, settings, ClockSource(unusedClock));
+    for (std::int32_t i = 0; i < holdReports; ++i) detector.processReport(slHeld, settings, ClockSource(unusedClock));
 }
 
 std::size_t countConversionSwitches(std::span<const InputReport> reports) {
@@ -25,7 +25,7 @@ std::size_t countConversionSwitches(std::span<const InputReport> reports) {
     std::int32_t held = 0;
     for (const InputReport& report : reports) {
         held = (report.buttons & buttonSl) != 0 ? held + 1 : 0;
-        if (held == switchingHold) ++switches;
+        if (held == holdReports) ++switches;
     }
     return switches;
 }

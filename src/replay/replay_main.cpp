@@ -11,12 +11,11 @@
 #include "replay/replay_options.hpp"
 #include "replay/run_summary.hpp"
 #include "replay/svg_plot.hpp"
+#include "settings/settings_file.hpp"
 #include "settings/settings_parser.hpp"
 #include "settings/settings_template.hpp"
 
 namespace {
-
-constexpr const char* settingsFileName = "setting.cfg";
 
 struct Failure {
     std::string message;  // empty: no failure
@@ -33,13 +32,6 @@ struct ReplaySettings {
     std::string thresholdSource;
     std::string holdSource;
 };
-
-Settings templateSettings() {
-    std::string text;
-    for (std::string_view write : settingsTemplate) text += write;
-    const auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return parseSettings({bytes, text.size()}).settings;
-}
 
 std::string_view withoutLineFeed(std::string_view text) {
     return !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;

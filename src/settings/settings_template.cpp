@@ -1,5 +1,10 @@
 #include "settings/settings_template.hpp"
 
+#include <cstdint>
+#include <string>
+
+#include "settings/settings_parser.hpp"
+
 using namespace std::string_view_literals;
 
 // Written one after another, nothing between them: 20 lines, 586 bytes before the line feeds
@@ -47,3 +52,10 @@ const std::array<std::string_view, 15> settingsTemplate = {
     "b\x83g\x90\xb6\x83"
     "f\x81[\x83^\x82\xcc\x8bL\x98^(record raw packet data)\n"sv,
 };
+
+Settings templateSettings() {
+    std::string text;
+    for (std::string_view write : settingsTemplate) text += write;
+    const auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return parseSettings({bytes, text.size()}).settings;
+}

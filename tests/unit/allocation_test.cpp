@@ -24,7 +24,7 @@
 namespace {
 
 constexpr std::uint32_t intervalMs = 15;
-constexpr std::size_t holdReports = 101;  // the 101st consecutive report acts
+constexpr auto holdLength = static_cast<std::size_t>(holdReports);
 
 ReportBuffer report(std::uint8_t buttons, std::int16_t swing, std::uint8_t id = standardReportId) {
     ReportBuffer buffer{};
@@ -41,7 +41,7 @@ std::int16_t walkSwing(std::size_t n, std::size_t liftEvery) { return n % liftEv
 // A button held through 101 reports and let go; with `liftEvery`, walking all the while, so that the
 // 101st report both lifts the leg and acts.
 void hold(std::vector<ReportBuffer>& script, std::uint8_t button, std::size_t liftEvery = 0) {
-    for (std::size_t n = 0; n < holdReports; ++n)
+    for (std::size_t n = 0; n < holdLength; ++n)
         script.push_back(report(button, liftEvery == 0 ? 0 : walkSwing(n, liftEvery)));
     script.push_back(report(0, 0));  // let go
 }
@@ -78,7 +78,7 @@ Script walkScript(std::size_t liftEvery) {
     hold(script.reports, buttonSl);
     walk(script.reports, 300, liftEvery);
     // Walking to the end, so that the key is down when SR stops the loop.
-    for (std::size_t n = 0; n < holdReports; ++n) script.reports.push_back(report(buttonSr, walkSwing(n, liftEvery)));
+    for (std::size_t n = 0; n < holdLength; ++n) script.reports.push_back(report(buttonSr, walkSwing(n, liftEvery)));
     return script;
 }
 
