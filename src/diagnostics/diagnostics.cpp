@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <hidapi.h>
+
 #include "diagnostics/diagnostics_texts.hpp"
-#include "driver/collaborators.hpp"
 #include "platform/platform.hpp"
 #include "platform/text_file.hpp"
 

@@ -1,6 +1,5 @@
 // loadSettings: "setting.cfg" read, or created from the template when there is none, and parsed.
 
-#include "driver/collaborators.hpp"
 #include "platform/platform.hpp"
 #include "platform/text_file.hpp"
 #include "settings/settings_file.hpp"

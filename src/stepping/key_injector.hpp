@@ -2,7 +2,6 @@
 
 // The key injector: the step key's key-down and key-up events, sent to the desktop from the one
 // keyboard event record of the process through the three keyboard calls of the platform layer.
-// The driver declares the same operations among its collaborators.
 
 #include "settings/settings.hpp"
 

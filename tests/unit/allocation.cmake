@@ -5,4 +5,4 @@
 stepwright_unit_test(allocation_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/allocation_test.cpp ${CMAKE_CURRENT_LIST_DIR}/counting_allocator.cpp
             ${CMAKE_CURRENT_LIST_DIR}/walk_hid.cpp
-    LIBS stepwright_program "$<LINK_LIBRARY:WHOLE_ARCHIVE,stepwright_recording_keyboard>")
+    LIBS stepwright_program stepwright_hidapi_headers "$<LINK_LIBRARY:WHOLE_ARCHIVE,stepwright_recording_keyboard>")

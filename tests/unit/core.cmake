@@ -9,7 +9,7 @@ stepwright_unit_test(reports_test SOURCES reports_test.cpp LIBS stepwright_repor
 add_library(stepwright_unit_fakes OBJECT
     fakes/fake_world.cpp fakes/collaborators_fake.cpp fakes/platform_fake.cpp)
 target_include_directories(stepwright_unit_fakes PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(stepwright_unit_fakes PUBLIC stepwright_driver)
+target_link_libraries(stepwright_unit_fakes PUBLIC stepwright_driver PRIVATE stepwright_hidapi_headers)
 stepwright_warnings(stepwright_unit_fakes)
 
 stepwright_unit_test(driver_test SOURCES driver_test.cpp LIBS stepwright_unit_fakes stepwright_driver)

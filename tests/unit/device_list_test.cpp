@@ -4,7 +4,6 @@
 
 #include "diagnostics/diagnostics.hpp"
 #include "diagnostics_fixture.hpp"
-#include "driver/collaborators.hpp"
 
 namespace {
 

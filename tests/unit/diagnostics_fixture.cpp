@@ -8,7 +8,6 @@
 #include <iterator>
 
 #include "diagnostics/diagnostics.hpp"
-#include "driver/collaborators.hpp"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,6 @@
 
 #include "diagnostics/diagnostics.hpp"
 #include "diagnostics_fixture.hpp"
-#include "driver/collaborators.hpp"
 
 namespace {
 

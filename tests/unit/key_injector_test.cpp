@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/collaborators.hpp"  // the driver's declarations must match the injector's
 #include "sim/recording_keyboard.hpp"
 
 namespace {

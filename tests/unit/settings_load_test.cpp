@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/collaborators.hpp"
+#include "settings/settings_file.hpp"
 #include "platform/text_file.hpp"
 #include "settings/settings_template.hpp"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <hidapi.h>
+
 struct hid_device_ {
     int unused = 0;
 };

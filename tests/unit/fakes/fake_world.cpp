@@ -1,5 +1,7 @@
 #include "fakes/fake_world.hpp"
 
+#include <hidapi.h>
+
 namespace fake {
 
 namespace {
