@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/keyboard.hpp"
+#include "platform/keyboard_windows.hpp"
 
 namespace platform {
 
@@ -82,6 +82,8 @@ KeyboardSetup prepareKeyboard() {
     return {true, {}};
 }
 
+namespace desktop {
+
 UINT MapVirtualKeyW(UINT code, UINT mapType) { return ::MapVirtualKeyW(code, mapType); }
 
 LPARAM GetMessageExtraInfo() { return ::GetMessageExtraInfo(); }
@@ -95,5 +97,7 @@ UINT SendInput(UINT count, INPUT* inputs, int size) {
     ReleaseSRWLockExclusive(&keyEventLock);
     return inserted;
 }
+
+}  // namespace desktop
 
 }  // namespace platform

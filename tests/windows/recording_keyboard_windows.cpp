@@ -1,23 +1,15 @@
 // The recording keyboard of the Windows test build: the desktop's own keyboard, recorded.
 //
-// The program's three keyboard calls reach the real ones of the platform layer (USER32, with
-// the console handler that lets the step key up) through the linker's --wrap, and each call is
-// written to the trace as the recording keyboard of the other builds writes it: mapvk,
+// The program's three keyboard calls are the platform layer's; these forward them to the desktop
+// keyboard of the shipped program (USER32, with the console handler that lets the step key up),
+// as its own keyboard_windows_calls.cpp does, and write each call to the trace as the recording keyboard of the other builds writes it: mapvk,
 // extrainfo, sendinput, with the values Windows gave. At every HIDAPI call the desktop's key
 // state of W and Up, as GetAsyncKeyState sees it, is compared with the last one written, and a
 // change is written as a keystate line.
 
-#include "platform/keyboard.hpp"
+#include "platform/keyboard_windows.hpp"
 #include "sim/hid_call_hook.hpp"
 #include "sim/trace.hpp"
-
-// The real calls of the platform layer, renamed by --wrap (tests/windows/recording_keyboard.cmake
-// lists the same names).
-extern "C" {
-UINT __real__ZN8platform9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size);
-UINT __real__ZN8platform14MapVirtualKeyWEjj(UINT code, UINT mapType);
-LPARAM __real__ZN8platform19GetMessageExtraInfoEv();
-}
 
 namespace {
 
@@ -38,26 +30,26 @@ void traceKeyState() {
     }
 }
 
-// stepwright-sim links this library whole, so the registration is kept.
+// An object of stepwright-sim itself, so the registration is kept.
 const bool hookRegistered = (sim::setHidCallHook(&traceKeyState), true);
 
 }  // namespace
 
-extern "C" {
+namespace platform {
 
-UINT __wrap__ZN8platform14MapVirtualKeyWEjj(UINT code, UINT mapType) {
-    const UINT scan = __real__ZN8platform14MapVirtualKeyWEjj(code, mapType);
+UINT MapVirtualKeyW(UINT code, UINT mapType) {
+    const UINT scan = desktop::MapVirtualKeyW(code, mapType);
     sim::traceFormat("mapvk 0x%x 0x%x 0x%x", code, mapType, scan);
     return scan;
 }
 
-LPARAM __wrap__ZN8platform19GetMessageExtraInfoEv() {
-    const LPARAM value = __real__ZN8platform19GetMessageExtraInfoEv();
+LPARAM GetMessageExtraInfo() {
+    const LPARAM value = desktop::GetMessageExtraInfo();
     sim::traceFormat("extrainfo 0x%x", static_cast<unsigned int>(value));
     return value;
 }
 
-UINT __wrap__ZN8platform9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size) {
+UINT SendInput(UINT count, INPUT* inputs, int size) {
     if (inputs == nullptr || count == 0) {
         sim::traceFormat("sendinput %u %d", count, size);
     } else {
@@ -67,7 +59,7 @@ UINT __wrap__ZN8platform9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int s
                          static_cast<unsigned int>(key.wScan), static_cast<unsigned int>(key.dwFlags),
                          static_cast<unsigned int>(key.time), static_cast<unsigned int>(key.dwExtraInfo));
     }
-    return __real__ZN8platform9SendInputEjP8tagINPUTi(count, inputs, size);
+    return desktop::SendInput(count, inputs, size);
 }
 
-}  // extern "C"
+}  // namespace platform
