@@ -2,7 +2,7 @@
 
 #include "driver/version.hpp"
 
-namespace texts {
+namespace consoleTexts {
 
 namespace {
 
@@ -78,4 +78,4 @@ const std::string_view connectionLost =
     "Joy-Con(L)\x82\xc6\x82\xcc\x90\xda\x91\xb1\x82\xaa\x90\xd8\x82\xea\x82\xdc\x82\xb5\x82\xbd - Joy-Con(L) "
     "connection lost\n";
 
-}  // namespace texts
+}  // namespace consoleTexts

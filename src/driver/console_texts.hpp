@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace texts {
+namespace consoleTexts {
 
 extern const std::array<std::string_view, 5> banner;  // each line 24 columns wide
 extern const std::string_view initializing;
@@ -19,4 +19,4 @@ extern const std::string_view connectionLost;
 // The banner line of a version: "|        v1.0.0        |\n", centred between the bars.
 std::string versionLine(std::string_view version);
 
-}  // namespace texts
+}  // namespace consoleTexts

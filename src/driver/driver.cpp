@@ -41,7 +41,7 @@ int runController(ControllerHandle handle, const Settings& settings) {
             // The controller went away: no key may stay down in the game, and nothing more
             // is sent to the device.
             carryOut(detector.releaseHeldKey(), handle, settings);
-            print(texts::connectionLost);
+            print(consoleTexts::connectionLost);
             return 1;
         }
         recordRawPacket(*report);
@@ -56,18 +56,18 @@ int runController(ControllerHandle handle, const Settings& settings) {
 
 int runStepwright() {
     platform::beginConsole();
-    for (std::string_view line : texts::banner) print(line);
+    for (std::string_view line : consoleTexts::banner) print(line);
 
     const Settings settings = loadSettings();
 
-    print(texts::initializing);
+    print(consoleTexts::initializing);
     const DeviceList list = enumerateControllers();
-    print(texts::initializeComplete);
+    print(consoleTexts::initializeComplete);
 
     openDebugLog(settings);
     printDeviceList(list);
 
-    for (std::string_view line : texts::instructions) print(line);
+    for (std::string_view line : consoleTexts::instructions) print(line);
 
     const bool keyboardReady = prepareKeyRecord();
     platform::beginTimerResolution();
@@ -76,10 +76,10 @@ int runStepwright() {
     const ControllerSearch search = openJoyConL(list, stepDone);
     switch (search.outcome) {
         case SearchOutcome::notFound:
-            print(texts::notFound);
+            print(consoleTexts::notFound);
             break;
         case SearchOutcome::openFailed:
-            print(texts::cannotOpen);
+            print(consoleTexts::cannotOpen);
             print(platform::deviceAccessHint());
             status = 1;
             break;

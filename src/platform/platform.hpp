@@ -30,10 +30,6 @@ bool consoleReadCharacter();
 // Ends the process with this status, after flushing what is still buffered.
 [[noreturn]] void endProcess(int status);
 
-}  // namespace platform
-
-namespace platform {
-
 // A line that tells the user how to grant this OS's access to the controller and the keyboard,
 // or an empty text where none is needed (Windows).
 std::string_view deviceAccessHint();

@@ -26,11 +26,11 @@ struct Key {
 
 // Tested in this order; no prefix begins another, so a line matches at most one entry.
 constexpr std::array<Key, 5> keyTable = {{
-    {"prsKeyTime ", &Settings::prsKeyTime, unbounded, settingsText::incorrectPrsKeyTime},
-    {"upArrowMode ", &Settings::upArrowMode, unbounded, settingsText::incorrectUpArrowMode},
-    {"legUpThreshold ", &Settings::legUpThreshold, unbounded, settingsText::incorrectLegUpThreshold},
-    {"debugDisplay ", &Settings::debugDisplay, 1, settingsText::incorrectDebugDisplay},
-    {"debugLog ", &Settings::debugLog, 2, settingsText::incorrectDebugLog},
+    {"prsKeyTime ", &Settings::prsKeyTime, unbounded, settingsTexts::incorrectPrsKeyTime},
+    {"upArrowMode ", &Settings::upArrowMode, unbounded, settingsTexts::incorrectUpArrowMode},
+    {"legUpThreshold ", &Settings::legUpThreshold, unbounded, settingsTexts::incorrectLegUpThreshold},
+    {"debugDisplay ", &Settings::debugDisplay, 1, settingsTexts::incorrectDebugDisplay},
+    {"debugLog ", &Settings::debugLog, 2, settingsTexts::incorrectDebugLog},
 }};
 
 using Failure = std::optional<std::string_view>;
@@ -55,7 +55,7 @@ Failure scanValue(const std::uint8_t* value, const Key& key, Settings& settings)
     std::int32_t result = 0;
     bool fits = true;
     for (; *value != lineEndMark; ++value) {
-        if (!isDigit(*value)) return settingsText::parseError;
+        if (!isDigit(*value)) return settingsTexts::parseError;
         const std::int32_t digit = *value - '0';
         if (result > (unbounded - digit) / 10) fits = false;
         if (fits) result = result * 10 + digit;
@@ -95,7 +95,7 @@ public:
 private:
     bool store(std::uint8_t byte) {
         if (count_ == maxLineBytes) {
-            failure_ = settingsText::lineTooLong;
+            failure_ = settingsTexts::lineTooLong;
             return false;
         }
         line_[count_++] = byte;

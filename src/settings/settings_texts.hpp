@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace settingsText {
+namespace settingsTexts {
 
 // Printed without a line feed.
 inline constexpr std::string_view fileError = "setting file error";
@@ -17,4 +17,4 @@ inline constexpr std::string_view incorrectLegUpThreshold = "setting.cfg: Incorr
 inline constexpr std::string_view incorrectDebugDisplay = "setting.cfg: Incorrect debugDisplay value.\n";
 inline constexpr std::string_view incorrectDebugLog = "setting.cfg: Incorrect debugLog value.\n";
 
-}  // namespace settingsText
+}  // namespace settingsTexts

@@ -16,9 +16,9 @@ namespace {
 
 bool isKnownMessage(std::string_view message) {
     for (std::string_view known :
-         {settingsText::lineTooLong, settingsText::parseError, settingsText::incorrectUpArrowMode,
-          settingsText::incorrectPrsKeyTime, settingsText::incorrectLegUpThreshold, settingsText::incorrectDebugDisplay,
-          settingsText::incorrectDebugLog}) {
+         {settingsTexts::lineTooLong, settingsTexts::parseError, settingsTexts::incorrectUpArrowMode,
+          settingsTexts::incorrectPrsKeyTime, settingsTexts::incorrectLegUpThreshold, settingsTexts::incorrectDebugDisplay,
+          settingsTexts::incorrectDebugLog}) {
         if (message == known) return true;
     }
     return false;

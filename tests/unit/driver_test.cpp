@@ -33,10 +33,10 @@ std::string event(const char* name, int value = 0) {
 // Start-up from the banner to the controller search.
 Calls startUp() {
     Calls calls{"beginConsole"};
-    for (std::string_view line : texts::banner) calls.push_back(print(line));
-    calls = calls + Calls{"loadSettings", print(texts::initializing), "enumerateControllers",
-                          print(texts::initializeComplete), "openDebugLog upArrowMode=7", "printDeviceList list"};
-    for (std::string_view line : texts::instructions) calls.push_back(print(line));
+    for (std::string_view line : consoleTexts::banner) calls.push_back(print(line));
+    calls = calls + Calls{"loadSettings", print(consoleTexts::initializing), "enumerateControllers",
+                          print(consoleTexts::initializeComplete), "openDebugLog upArrowMode=7", "printDeviceList list"};
+    for (std::string_view line : consoleTexts::instructions) calls.push_back(print(line));
     return calls + Calls{"prepareKeyRecord", "beginTimerResolution", "openJoyConL list"};
 }
 
@@ -105,12 +105,12 @@ struct EndRow {
 
 TEST_F(DriverTest, EndsWithoutAControllerToUse) {
     const std::vector<EndRow> rows = {
-        {"no Joy-Con(L) listed", SearchOutcome::notFound, true, {print(texts::notFound)}, "null", 0},
-        {"no Joy-Con(L) listed and no keyboard", SearchOutcome::notFound, false, {print(texts::notFound)}, "null", 0},
+        {"no Joy-Con(L) listed", SearchOutcome::notFound, true, {print(consoleTexts::notFound)}, "null", 0},
+        {"no Joy-Con(L) listed and no keyboard", SearchOutcome::notFound, false, {print(consoleTexts::notFound)}, "null", 0},
         {"listed but not opened",
          SearchOutcome::openFailed,
          true,
-         {event("joyConFound"), print(texts::cannotOpen), print("access hint\n")},
+         {event("joyConFound"), print(consoleTexts::cannotOpen), print("access hint\n")},
          "null",
          1},
         {"opened without a keyboard to press",
@@ -184,7 +184,7 @@ TEST_F(DriverTest, AControllerThatGoesAwayLetsTheKeyUpAndEndsWithOne) {
                                          {101, {event("legUp"), pressKey, event("keyDown")}},
                                      }) +
                            Calls{"sleep 1", "readStandardReport joyCon", event("keyUp"), releaseKey,
-                                 print(texts::connectionLost)} +
+                                 print(consoleTexts::connectionLost)} +
                            shutdown("joyCon");
     EXPECT_EQ(fake::world().calls, expected);
 }
@@ -201,7 +201,7 @@ TEST_F(DriverTest, ASettingsErrorEndsTheProcessWithOneAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fake::world().settingsFail = true;
     Calls expected{"beginConsole"};
-    for (std::string_view line : texts::banner) expected.push_back(print(line));
+    for (std::string_view line : consoleTexts::banner) expected.push_back(print(line));
     expected = expected + Calls{"loadSettings", "endProcess 1"};
 
     EXPECT_EXIT(runStepwright(), ::testing::ExitedWithCode(1), ::testing::EndsWith(callsText(expected)));
@@ -211,7 +211,7 @@ TEST_F(DriverTest, ALogFileErrorEndsTheProcessWithOneAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fake::world().logFail = true;
     Calls expected = startUp();
-    expected.resize(expected.size() - texts::instructions.size() - 4);  // up to openDebugLog
+    expected.resize(expected.size() - consoleTexts::instructions.size() - 4);  // up to openDebugLog
     ASSERT_EQ(expected.back(), "openDebugLog upArrowMode=7");
     expected.push_back("endProcess 1");
 
@@ -225,10 +225,10 @@ TEST(ConsoleTextsTest, BannerIsFramedTwentyFourColumnsWide) {
         "+----------------------+\n",
         "|      Stepwright      |\n",
         "|   lift a leg, walk   |\n",
-        texts::versionLine(STEPWRIGHT_VERSION),
+        consoleTexts::versionLine(STEPWRIGHT_VERSION),
         "+----------------------+\n\n",
     };
-    EXPECT_EQ(std::vector<std::string>(texts::banner.begin(), texts::banner.end()), expected);
+    EXPECT_EQ(std::vector<std::string>(consoleTexts::banner.begin(), consoleTexts::banner.end()), expected);
 }
 
 TEST(ConsoleTextsTest, VersionLineCentresTheVersionBetweenTheBars) {
@@ -238,7 +238,7 @@ TEST(ConsoleTextsTest, VersionLineCentresTheVersionBetweenTheBars) {
     };
     for (const Row row : {Row{"1.0.0", "|        v1.0.0        |\n"}, Row{"1.10.0", "|       v1.10.0        |\n"},
                           Row{"12.345.6789", "|     v12.345.6789     |\n"}}) {
-        EXPECT_EQ(texts::versionLine(row.version), row.line);
+        EXPECT_EQ(consoleTexts::versionLine(row.version), row.line);
     }
 }
 
@@ -250,38 +250,38 @@ TEST(ConsoleTextsTest, JapaneseTextsAreShiftJis) {
     };
     const Row rows[] = {
         // 初期化中 - Now initializing
-        {texts::initializing, "\x8f\x89\x8a\xfa\x89\xbb\x92\x86 - Now initializing"},
+        {consoleTexts::initializing, "\x8f\x89\x8a\xfa\x89\xbb\x92\x86 - Now initializing"},
         // \r初期化完了！ - initialize complete!\n\n
-        {texts::initializeComplete, "\r\x8f\x89\x8a\xfa\x89\xbb\x8a\xae\x97\xb9\x81I - initialize complete!\n\n"},
+        {consoleTexts::initializeComplete, "\r\x8f\x89\x8a\xfa\x89\xbb\x8a\xae\x97\xb9\x81I - initialize complete!\n\n"},
         // Joy-Con(L)をホルスターに挿入し、足に装着してください。\n
-        {texts::instructions[1],
+        {consoleTexts::instructions[1],
          "Joy-Con(L)\x82\xf0\x83z\x83\x8b\x83X\x83^\x81[\x82\xc9\x91}\x93\xfc\x82\xb5\x81"
          "A\x91\xab\x82\xc9\x91\x95\x92\x85\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
          "B\n"},
         // 変換を開始するにはJoy-Con(L)のSLボタンを押してください(押し間違い防止のため、長めに押してください)。\n
-        {texts::instructions[2],
+        {consoleTexts::instructions[2],
          "\x95\xcf\x8a\xb7\x82\xf0\x8aJ\x8en\x82\xb7\x82\xe9\x82\xc9\x82\xcdJoy-Con(L)\x82\xccSL\x83{\x83^\x83\x93\x82"
          "\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2(\x89\x9f\x82\xb5\x8a\xd4\x88\xe1\x82\xa2\x96h"
          "\x8e~\x82\xcc\x82\xbd\x82\xdf\x81"
          "A\x92\xb7\x82\xdf\x82\xc9\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2)\x81"
          "B\n"},
         // もう一度押すと変換を停止します。\n
-        {texts::instructions[3],
+        {consoleTexts::instructions[3],
          "\x82\xe0\x82\xa4\x88\xea\x93x\x89\x9f\x82\xb7\x82\xc6\x95\xcf\x8a\xb7\x82\xf0\x92\xe2\x8e~\x82\xb5\x82\xdc\x82"
          "\xb7\x81"
          "B\n"},
         // SRボタンを押すと変換を停止してプログラムを終了します。\n
-        {texts::instructions[4],
+        {consoleTexts::instructions[4],
          "SR\x83{\x83^\x83\x93\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x95\xcf\x8a\xb7\x82\xf0\x92\xe2\x8e~\x82\xb5\x82\xc4\x83v"
          "\x83\x8d\x83O\x83\x89\x83\x80\x82\xf0\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81"
          "B\n"},
         // Joy-Con(L)が見つかりません - Joy-Con(L) not found\n
-        {texts::notFound,
+        {consoleTexts::notFound,
          "Joy-Con(L)\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - Joy-Con(L) not found\n"},
         // Joy-Con(L)を開けません - cannot open Joy-Con(L)\n
-        {texts::cannotOpen, "Joy-Con(L)\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1 - cannot open Joy-Con(L)\n"},
+        {consoleTexts::cannotOpen, "Joy-Con(L)\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1 - cannot open Joy-Con(L)\n"},
         // Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n
-        {texts::connectionLost,
+        {consoleTexts::connectionLost,
          "Joy-Con(L)\x82\xc6\x82\xcc\x90\xda\x91\xb1\x82\xaa\x90\xd8\x82\xea\x82\xdc\x82\xb5\x82\xbd - Joy-Con(L) "
          "connection lost\n"},
     };
@@ -289,14 +289,14 @@ TEST(ConsoleTextsTest, JapaneseTextsAreShiftJis) {
 }
 
 TEST(ConsoleTextsTest, InstructionsInTheirOrder) {
-    EXPECT_EQ(texts::instructions[0], "Japanese:\n");
-    EXPECT_EQ(texts::instructions[5], "\n");
-    EXPECT_EQ(texts::instructions[6], "English:\n");
-    EXPECT_EQ(texts::instructions[7], "Insert Joy-Con(L) to holster, wear it to leg.\n");
-    EXPECT_EQ(texts::instructions[8],
+    EXPECT_EQ(consoleTexts::instructions[0], "Japanese:\n");
+    EXPECT_EQ(consoleTexts::instructions[5], "\n");
+    EXPECT_EQ(consoleTexts::instructions[6], "English:\n");
+    EXPECT_EQ(consoleTexts::instructions[7], "Insert Joy-Con(L) to holster, wear it to leg.\n");
+    EXPECT_EQ(consoleTexts::instructions[8],
               "Press SL button of Joy-Con(L) to convert start(press for a while to prevent mistouch).\n");
-    EXPECT_EQ(texts::instructions[9], "Press SL button again to stop the convert.\n");
-    EXPECT_EQ(texts::instructions[10], "Press SR button to stop convert and this program.\n\n");
+    EXPECT_EQ(consoleTexts::instructions[9], "Press SL button again to stop the convert.\n");
+    EXPECT_EQ(consoleTexts::instructions[10], "Press SR button to stop convert and this program.\n\n");
 }
 
 }  // namespace
