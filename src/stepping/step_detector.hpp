@@ -39,6 +39,10 @@ private:
     std::uint32_t (*call_)(Target);
 };
 
+// SL or SR held through this many consecutive reports acts on the last of them: SL toggles
+// conversion once per hold, SR ends the program.
+inline constexpr std::int32_t holdReports = 101;
+
 // The detector's whole memory; every field starts at 0.
 struct StepState {
     std::int32_t converting = 0;   // leg lifts press the step key
@@ -78,9 +82,6 @@ struct StepActions {
 
 const char* toString(StepActionKind kind);
 
-// SL or SR held through this many consecutive reports acts on the last of them: SL toggles
-// conversion once per hold, SR ends the program.
-inline constexpr std::int32_t holdReports = 101;
 
 // Turns leg movement and button holds into key, lamp, event and stop decisions.
 // Pure logic: it reads nothing but the report, the settings and the clock it is given.
