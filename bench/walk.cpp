@@ -30,16 +30,6 @@ std::int16_t clampSwing(double swing) {
     return static_cast<std::int16_t>(swing);
 }
 
-ReportBuffer standardReport(std::uint8_t buttons, std::int16_t swing) {
-    ReportBuffer buffer{};
-    buffer[0] = standardReportId;
-    buffer[5] = buttons;
-    const auto raw = static_cast<std::uint16_t>(swing);
-    buffer[21] = static_cast<std::uint8_t>(raw & 0xFF);
-    buffer[22] = static_cast<std::uint8_t>(raw >> 8);
-    return buffer;
-}
-
 std::int16_t walkSwing(WalkPattern pattern, std::uint64_t n) {
     if (pattern == WalkPattern::lifts) return n % 2 == 0 ? liftSwing : 0;
     return strideSwing(n);
@@ -53,12 +43,12 @@ std::uint64_t reportCount(const Walk& walk) {
 }
 
 ReportBuffer walkReport(const Walk& walk, std::uint64_t index) {
-    if (walk.pattern == WalkPattern::none) return standardReport(buttonSr, 0);
-    if (index < holdLength) return standardReport(buttonSl, 0);
-    if (index == holdLength) return standardReport(0, 0);  // SL let go
+    if (walk.pattern == WalkPattern::none) return encodeInputReport(buttonSr, 0);
+    if (index < holdLength) return encodeInputReport(buttonSl, 0);
+    if (index == holdLength) return encodeInputReport(0, 0);  // SL let go
     const std::uint64_t n = index - holdLength - 1;
-    if (n < walk.walkReports) return standardReport(0, walkSwing(walk.pattern, n));
-    return standardReport(buttonSr, 0);
+    if (n < walk.walkReports) return encodeInputReport(0, walkSwing(walk.pattern, n));
+    return encodeInputReport(buttonSr, 0);
 }
 
 std::int16_t strideSwing(std::uint64_t n) {

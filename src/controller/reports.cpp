@@ -26,3 +26,13 @@ InputReport decodeInputReport(const ReportBuffer& buffer) {
     report.legSwing = static_cast<std::int16_t>(raw >= 32768 ? raw - 65536 : raw);
     return report;
 }
+
+ReportBuffer encodeInputReport(std::uint8_t buttons, std::int16_t legSwing) {
+    ReportBuffer buffer{};
+    buffer[0] = standardReportId;
+    buffer[5] = buttons;
+    const auto raw = static_cast<std::uint16_t>(legSwing);
+    buffer[21] = static_cast<std::uint8_t>(raw & 0xFF);
+    buffer[22] = static_cast<std::uint8_t>(raw >> 8);
+    return buffer;
+}

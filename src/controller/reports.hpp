@@ -34,3 +34,7 @@ ReportBuffer buildSubcommandReport(std::uint8_t subcommand, std::uint8_t argumen
 
 // Decodes a receive buffer whose byte 0 is 0x30; byte 0 is not tested here.
 InputReport decodeInputReport(const ReportBuffer& buffer);
+
+// The receive buffer of a standard report that carries `buttons` and `legSwing`, every
+// other byte zero: what decodeInputReport reads back as these two fields.
+ReportBuffer encodeInputReport(std::uint8_t buttons, std::int16_t legSwing);

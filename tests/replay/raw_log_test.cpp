@@ -11,12 +11,7 @@
 namespace {
 
 InputReport reportWith(std::uint8_t buttons, std::int16_t legSwing) {
-    ReportBuffer buffer{};
-    buffer[0] = standardReportId;
-    buffer[5] = buttons;
-    buffer[21] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(legSwing) & 0xFF);
-    buffer[22] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(legSwing) >> 8);
-    return decodeInputReport(buffer);
+    return decodeInputReport(encodeInputReport(buttons, legSwing));
 }
 
 const std::string goodLine = rawPacketLine(reportWith(0, 100));

@@ -80,11 +80,9 @@ void put16(ReportBuffer& buffer, std::size_t at, std::int16_t value) {
 
 // Bytes 0-47 of a standard full input report of the left Joy-Con.
 ReportBuffer reportBytes(std::size_t index, std::uint8_t buttons, const Motion& motion, double& angle, Noise& noise) {
-    ReportBuffer buffer{};
-    buffer[0] = standardReportId;
-    buffer[1] = static_cast<std::uint8_t>(index * 3);  // the controller's timer, 5 ms a count
-    buffer[2] = 0x8E;                                  // battery full, Joy-Con (L) on Bluetooth
-    buffer[5] = buttons;                               // left buttons: SR 0x10, SL 0x20
+    ReportBuffer buffer = encodeInputReport(buttons, 0);  // left buttons: SR 0x10, SL 0x20
+    buffer[1] = static_cast<std::uint8_t>(index * 3);      // the controller's timer, 5 ms a count
+    buffer[2] = 0x8E;                                      // battery full, Joy-Con (L) on Bluetooth
     // Left stick at rest near its centre: two 12-bit values in three bytes.
     const auto stickX = static_cast<unsigned>(2040 + static_cast<int>(noise.uniform() * 8));
     const auto stickY = static_cast<unsigned>(2110 + static_cast<int>(noise.uniform() * 8));

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "controller/reports.hpp"
+
 namespace sim {
 
 namespace {
@@ -182,12 +184,10 @@ private:
                 !p.empty())
                 return p;
         }
-        std::vector<std::uint8_t> bytes(reportLength, 0);
+        const ReportBuffer encoded =
+            encodeInputReport(static_cast<std::uint8_t>(buttons), static_cast<std::int16_t>(swing));
+        std::vector<std::uint8_t> bytes(encoded.begin(), encoded.begin() + reportLength);
         bytes[0] = static_cast<std::uint8_t>(id);
-        bytes[5] = static_cast<std::uint8_t>(buttons);
-        const auto raw = static_cast<std::uint16_t>(swing);
-        bytes[21] = static_cast<std::uint8_t>(raw & 0xFF);
-        bytes[22] = static_cast<std::uint8_t>(raw >> 8);
         for (std::int64_t i = 0; i < count; ++i) queue(bytes);
         return {};
     }

@@ -27,12 +27,8 @@ constexpr std::uint32_t intervalMs = 15;
 constexpr auto holdLength = static_cast<std::size_t>(holdReports);
 
 ReportBuffer report(std::uint8_t buttons, std::int16_t swing, std::uint8_t id = standardReportId) {
-    ReportBuffer buffer{};
+    ReportBuffer buffer = encodeInputReport(buttons, swing);
     buffer[0] = id;
-    buffer[5] = buttons;
-    const auto raw = static_cast<std::uint16_t>(swing);
-    buffer[21] = static_cast<std::uint8_t>(raw & 0xFF);
-    buffer[22] = static_cast<std::uint8_t>(raw >> 8);
     return buffer;
 }
 

@@ -46,9 +46,9 @@ std::string hex(const unsigned char* data, std::size_t length) {
 }
 
 std::vector<std::uint8_t> report(std::uint8_t id, std::uint8_t buttons = 0) {
-    std::vector<std::uint8_t> bytes(48, 0);
+    const ReportBuffer encoded = encodeInputReport(buttons, 0);
+    std::vector<std::uint8_t> bytes(encoded.begin(), encoded.begin() + inputReadLength);
     bytes[0] = id;
-    bytes[5] = buttons;
     return bytes;
 }
 

@@ -70,13 +70,9 @@ protected:
     static void addReports(std::uint8_t buttons, std::int16_t legSwing, int times) {
         std::vector<InputReport>& reports = fake::world().reports;
         for (int i = 0; i < times; ++i) {
-            ReportBuffer buffer{};
-            buffer[0] = standardReportId;
+            ReportBuffer buffer = encodeInputReport(buttons, legSwing);
             buffer[1] = static_cast<std::uint8_t>(reports.size() & 0xFF);
             buffer[2] = static_cast<std::uint8_t>(reports.size() >> 8);
-            buffer[5] = buttons;
-            buffer[21] = static_cast<std::uint8_t>(legSwing & 0xFF);
-            buffer[22] = static_cast<std::uint8_t>((legSwing >> 8) & 0xFF);
             reports.push_back(decodeInputReport(buffer));
         }
     }

@@ -108,4 +108,30 @@ TEST(DecodeInputReportTest, KeepsTheButtonByteAndTheWholeBuffer) {
     }
 }
 
+// Encoding writes the id, the button byte and the swing at their places and nothing else;
+// decoding gives back both fields over the whole range, sign and byte order included.
+TEST(EncodeInputReportTest, RoundTripsThroughTheDecoder) {
+    struct Row {
+        std::uint8_t buttons;
+        std::int16_t legSwing;
+        std::uint8_t low;
+        std::uint8_t high;
+    };
+    for (const Row row : {Row{0x00, 0, 0x00, 0x00}, Row{buttonSl, 2000, 0xD0, 0x07}, Row{buttonSr, -1, 0xFF, 0xFF},
+                          Row{0xFF, 32767, 0xFF, 0x7F}, Row{0x30, -32768, 0x00, 0x80}, Row{0x01, 256, 0x00, 0x01}}) {
+        SCOPED_TRACE(row.legSwing);
+        const ReportBuffer buffer = encodeInputReport(row.buttons, row.legSwing);
+        ReportBuffer expected{};
+        expected[0] = standardReportId;
+        expected[5] = row.buttons;
+        expected[21] = row.low;
+        expected[22] = row.high;
+        EXPECT_EQ(buffer, expected);
+        const InputReport report = decodeInputReport(buffer);
+        EXPECT_EQ(report.buttons, row.buttons);
+        EXPECT_EQ(report.legSwing, row.legSwing);
+        EXPECT_EQ(report.buffer, buffer);
+    }
+}
+
 }  // namespace
