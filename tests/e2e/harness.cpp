@@ -8,62 +8,6 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-Trace parseTrace(const fs::path& path) {
-    Trace trace;
-    const std::optional<std::string> text = testSupport::readExistingFile(path);
-    trace.exists = text.has_value();
-    std::istringstream lines(text.value_or(""));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        TraceLine parsed;
-        words >> parsed.t >> parsed.kind;
-        for (std::string word; words >> word;) parsed.fields.push_back(word);
-        const std::size_t space = line.find(' ');
-        parsed.text = space == std::string::npos ? std::string() : line.substr(space + 1);
-        trace.lines.push_back(std::move(parsed));
-    }
-    return trace;
-}
-
-}  // namespace
-
-std::string TraceLine::named(std::string_view name) const {
-    const std::string prefix = std::string(name) + "=";
-    for (const std::string& field : fields)
-        if (field.rfind(prefix, 0) == 0) return field.substr(prefix.size());
-    return {};
-}
-
-std::vector<std::uint8_t> TraceLine::bytes(std::size_t first) const {
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = first; i < fields.size(); ++i)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(fields[i], nullptr, 16)));
-    return out;
-}
-
-std::vector<TraceLine> Trace::ofKind(std::string_view kind) const {
-    std::vector<TraceLine> out;
-    for (const TraceLine& line : lines)
-        if (line.kind == kind) out.push_back(line);
-    return out;
-}
-
-std::optional<std::size_t> Trace::find(std::string_view kind, std::size_t from) const {
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].kind == kind) return i;
-    return std::nullopt;
-}
-
-std::optional<std::size_t> Trace::delivery(int index) const {
-    const std::string wanted = std::to_string(index);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == "deliver" && !lines[i].fields.empty() && lines[i].fields[0] == wanted) return i;
-    return std::nullopt;
-}
-
 std::string SettingsFile::text() const {
     std::ostringstream out;
     out << "# written by the test\n"
@@ -112,7 +56,7 @@ RunResult Sandbox::run(Program program, std::chrono::milliseconds limit) const {
                                               .environment = environment,
                                               .limit = limit,
                                               .outputDirectory = root_.path()}),
-                     parseTrace(trace)};
+                     sim::readTrace(trace)};
 }
 
 std::string missingInOrder(std::string_view text, const std::vector<std::string_view>& pieces) {

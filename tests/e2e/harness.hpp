@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/trace_reader.hpp"
 #include "support/process.hpp"
 #include "support/temporary_directory.hpp"
 
@@ -19,29 +20,8 @@ namespace e2e {
 
 enum class Program { real, simulated };
 
-// One line of the trace: "T kind field...".
-struct TraceLine {
-    std::int64_t t = 0;
-    std::string kind;
-    std::vector<std::string> fields;
-    std::string text;  // the line without its time
-
-    // The value of a "name=value" field; empty when there is none.
-    std::string named(std::string_view name) const;
-    // The hex bytes from field `first` on.
-    std::vector<std::uint8_t> bytes(std::size_t first) const;
-};
-
-struct Trace {
-    bool exists = false;
-    std::vector<TraceLine> lines;
-
-    std::vector<TraceLine> ofKind(std::string_view kind) const;
-    // Position of the first line of this kind at or after `from`; none when there is none.
-    std::optional<std::size_t> find(std::string_view kind, std::size_t from = 0) const;
-    // Position of the line "deliver INDEX ..."; none when that report was never delivered.
-    std::optional<std::size_t> delivery(int index) const;
-};
+using sim::Trace;
+using sim::TraceLine;
 
 struct RunResult : testSupport::ProcessResult {
     Trace trace;

@@ -3,18 +3,19 @@
 // evdev. Each test boots one VM (run_in_vm.sh) and checks what the run left behind.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/scenario.hpp"
+#include "sim/trace_reader.hpp"
+#include "support/process.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 
@@ -29,12 +30,6 @@ constexpr int partMissing = 77;
 const std::string connectionLost = "Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n";
 const std::string noVirtualKeyboard = "仮想キーボードを作成できません - cannot create the virtual keyboard: ";
 
-struct TraceLine {
-    std::int64_t at = 0;
-    std::string kind;
-    std::vector<std::string> fields;
-};
-
 struct Write {
     std::int64_t at = 0;
     std::vector<std::uint8_t> bytes;
@@ -45,26 +40,6 @@ struct KeyEvent {
     int code = 0;
     int value = 0;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<TraceLine> readTrace(const std::string& path) {
-    std::vector<TraceLine> lines;
-    std::istringstream in(readFile(path));
-    for (std::string text; std::getline(in, text);) {
-        std::istringstream words(text);
-        TraceLine line;
-        words >> line.at >> line.kind;
-        for (std::string field; words >> field;) line.fields.push_back(field);
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // One subcommand output report as the controller must receive it: id 0x01, the packet
 // number, eight bytes of rumble data, the subcommand and its argument, zeros to byte 48.
@@ -99,27 +74,22 @@ struct VmRun {
     int status = -1;
     std::string output;  // stepwright's standard output
     std::string log;     // stepwright.log
-    std::vector<TraceLine> player;
-    std::vector<TraceLine> observer;
+    std::vector<sim::TraceLine> player;
+    std::vector<sim::TraceLine> observer;
     sim::Scenario scenario;
 
     std::vector<Write> writes() const {
         std::vector<Write> found;
-        for (const TraceLine& line : player) {
-            if (line.kind != "write") continue;
-            Write write{line.at, {}};
-            for (std::size_t i = 1; i < line.fields.size(); ++i)
-                write.bytes.push_back(static_cast<std::uint8_t>(std::stoul(line.fields[i], nullptr, 16)));
-            found.push_back(write);
-        }
+        for (const sim::TraceLine& line : player)
+            if (line.kind == "write") found.push_back({line.t, line.bytes(1)});
         return found;
     }
 
     std::vector<KeyEvent> keys() const {
         std::vector<KeyEvent> found;
-        for (const TraceLine& line : observer)
+        for (const sim::TraceLine& line : observer)
             if (line.kind == "evkey" && line.fields.size() == 2)
-                found.push_back({line.at, std::stoi(line.fields[0]), std::stoi(line.fields[1])});
+                found.push_back({line.t, std::stoi(line.fields[0]), std::stoi(line.fields[1])});
         return found;
     }
 
@@ -165,9 +135,6 @@ struct VmRun {
     }
 };
 
-// The paths come from the build and hold no quote.
-std::string shellWord(const std::string& text) { return "'" + text + "'"; }
-
 class RealKernelTest : public testing::Test {
 protected:
     // Boots the VM for the case; `run.booted` stays false (the test failed or skipped) when
@@ -179,31 +146,30 @@ protected:
         std::filesystem::remove_all(run.dir);
         std::filesystem::create_directories(caseDir);
         const std::string scenarioPath = std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario;
-        std::ofstream(caseDir + "/setting.cfg", std::ios::binary) << test.settings;
-        std::ofstream(caseDir + "/scenario", std::ios::binary) << readFile(scenarioPath);
-        std::ofstream(caseDir + "/case.env") << "UINPUT=" << (test.uinput ? 1 : 0) << "\nTIME_LIMIT=60\n";
+        testSupport::writeFile(caseDir + "/setting.cfg", test.settings);
+        testSupport::writeFile(caseDir + "/scenario", testSupport::readFile(scenarioPath));
+        testSupport::writeFile(caseDir + "/case.env", std::string("UINPUT=") + (test.uinput ? "1" : "0") + "\nTIME_LIMIT=60\n");
 
         sim::ScenarioResult parsed = sim::loadScenario(scenarioPath);
         ASSERT_TRUE(parsed.scenario) << parsed.error;
         run.scenario = std::move(*parsed.scenario);
 
-        const std::string command = std::string(STEPWRIGHT_VM_SCRIPT) + " --stepwright " + shellWord(STEPWRIGHT_BIN) +
-                                    " --player " + shellWord(STEPWRIGHT_VM_PLAYER) + " --observer " +
-                                    shellWord(STEPWRIGHT_VM_OBSERVER) + " --init " + shellWord(STEPWRIGHT_VM_INIT) +
-                                    " --cache " + shellWord(STEPWRIGHT_VM_CACHE) + " " + shellWord(caseDir) + " " +
-                                    shellWord(run.dir + "/out") + " 2>" + shellWord(run.dir + "/run_in_vm.err");
-        const int result = std::system(command.c_str());
-        const int status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        const testSupport::ProcessResult vm = testSupport::runProcess(
+            {.program = STEPWRIGHT_VM_SCRIPT,
+             .arguments = {"--stepwright", STEPWRIGHT_BIN, "--player", STEPWRIGHT_VM_PLAYER, "--observer",
+                           STEPWRIGHT_VM_OBSERVER, "--init", STEPWRIGHT_VM_INIT, "--cache", STEPWRIGHT_VM_CACHE,
+                           caseDir, run.dir + "/out"},
+             .limit = std::chrono::seconds(200),
+             .outputDirectory = run.dir});
         // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
-        if (status == partMissing && std::getenv("CI") == nullptr)
-            GTEST_SKIP() << readFile(run.dir + "/run_in_vm.err");
-        ASSERT_EQ(status, 0) << "the VM gave no run:\n" << readFile(run.dir + "/run_in_vm.err");
+        if (vm.status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << vm.err;
+        ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
         const std::string out = run.dir + "/out/";
-        run.status = std::atoi(readFile(out + "status").c_str());
-        run.output = readFile(out + "stdout");
-        run.log = readFile(out + "stepwright.log");
-        run.player = readTrace(out + "player.trace");
-        run.observer = readTrace(out + "observer.trace");
+        run.status = std::atoi(testSupport::readFile(out + "status").c_str());
+        run.output = testSupport::readFile(out + "stdout");
+        run.log = testSupport::readFile(out + "stepwright.log");
+        run.player = sim::readTrace(out + "player.trace").lines;
+        run.observer = sim::readTrace(out + "observer.trace").lines;
         run.booted = true;
     }
 
@@ -213,7 +179,7 @@ protected:
         const std::string out = runDir + "/out/";
         for (const char* file : {"console.log", "qemu.log", "dmesg", "stdout", "stderr", "status", "stepwright.log",
                                  "player.trace", "player.err", "observer.trace", "observer.err"}) {
-            std::cout << "---- " << out << file << "\n" << readFile(out + file) << "\n";
+            std::cout << "---- " << out << file << "\n" << testSupport::readFile(out + file) << "\n";
         }
     }
 
@@ -305,7 +271,7 @@ TEST_F(RealKernelTest, UnpluggedControllerLetsTheKeyUpAndEndsWithStatusOne) {
     expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01)});
     ASSERT_FALSE(run.player.empty());
     EXPECT_EQ(run.player.back().kind, "lost");
-    const std::int64_t lost = run.player.back().at;
+    const std::int64_t lost = run.player.back().t;
 
     // W comes up because the controller went away, well before the hold time would end.
     const std::vector<KeyEvent> keys = run.keys();
