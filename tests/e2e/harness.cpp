@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "texts.hpp"
 
 namespace e2e {
 

@@ -14,9 +14,13 @@
 
 #include "sim/trace_reader.hpp"
 #include "support/process.hpp"
+#include "support/readable_texts.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace e2e {
+
+// What the program prints, as the console shows it.
+namespace texts = testSupport::readable;
 
 enum class Program { real, simulated };
 

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "harness.hpp"
-#include "texts.hpp"
 
 namespace e2e {
 namespace {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
-#include "texts.hpp"
 
 namespace e2e {
 namespace {

@@ -9,6 +9,7 @@
 #include "driver/driver.hpp"
 #include "driver/version.hpp"
 #include "fakes/fake_world.hpp"
+#include "support/readable_texts.hpp"
 
 namespace {
 
@@ -238,50 +239,21 @@ TEST(ConsoleTextsTest, VersionLineCentresTheVersionBetweenTheBars) {
     }
 }
 
-// The bytes of `iconv -f UTF-8 -t CP932` of each readable text.
-TEST(ConsoleTextsTest, JapaneseTextsAreShiftJis) {
+// Each text is the Shift_JIS form of what the console shows.
+TEST(ConsoleTextsTest, AreTheShiftJisBytesOfTheirReadableForm) {
+    namespace readable = testSupport::readable;
     struct Row {
         std::string_view text;
-        std::string_view bytes;
+        std::string_view readable;
     };
-    const Row rows[] = {
-        // 初期化中 - Now initializing
-        {consoleTexts::initializing, "\x8f\x89\x8a\xfa\x89\xbb\x92\x86 - Now initializing"},
-        // \r初期化完了！ - initialize complete!\n\n
-        {consoleTexts::initializeComplete, "\r\x8f\x89\x8a\xfa\x89\xbb\x8a\xae\x97\xb9\x81I - initialize complete!\n\n"},
-        // Joy-Con(L)をホルスターに挿入し、足に装着してください。\n
-        {consoleTexts::instructions[1],
-         "Joy-Con(L)\x82\xf0\x83z\x83\x8b\x83X\x83^\x81[\x82\xc9\x91}\x93\xfc\x82\xb5\x81"
-         "A\x91\xab\x82\xc9\x91\x95\x92\x85\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
-         "B\n"},
-        // 変換を開始するにはJoy-Con(L)のSLボタンを押してください(押し間違い防止のため、長めに押してください)。\n
-        {consoleTexts::instructions[2],
-         "\x95\xcf\x8a\xb7\x82\xf0\x8aJ\x8en\x82\xb7\x82\xe9\x82\xc9\x82\xcdJoy-Con(L)\x82\xccSL\x83{\x83^\x83\x93\x82"
-         "\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2(\x89\x9f\x82\xb5\x8a\xd4\x88\xe1\x82\xa2\x96h"
-         "\x8e~\x82\xcc\x82\xbd\x82\xdf\x81"
-         "A\x92\xb7\x82\xdf\x82\xc9\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2)\x81"
-         "B\n"},
-        // もう一度押すと変換を停止します。\n
-        {consoleTexts::instructions[3],
-         "\x82\xe0\x82\xa4\x88\xea\x93x\x89\x9f\x82\xb7\x82\xc6\x95\xcf\x8a\xb7\x82\xf0\x92\xe2\x8e~\x82\xb5\x82\xdc\x82"
-         "\xb7\x81"
-         "B\n"},
-        // SRボタンを押すと変換を停止してプログラムを終了します。\n
-        {consoleTexts::instructions[4],
-         "SR\x83{\x83^\x83\x93\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x95\xcf\x8a\xb7\x82\xf0\x92\xe2\x8e~\x82\xb5\x82\xc4\x83v"
-         "\x83\x8d\x83O\x83\x89\x83\x80\x82\xf0\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81"
-         "B\n"},
-        // Joy-Con(L)が見つかりません - Joy-Con(L) not found\n
-        {consoleTexts::notFound,
-         "Joy-Con(L)\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - Joy-Con(L) not found\n"},
-        // Joy-Con(L)を開けません - cannot open Joy-Con(L)\n
-        {consoleTexts::cannotOpen, "Joy-Con(L)\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1 - cannot open Joy-Con(L)\n"},
-        // Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n
-        {consoleTexts::connectionLost,
-         "Joy-Con(L)\x82\xc6\x82\xcc\x90\xda\x91\xb1\x82\xaa\x90\xd8\x82\xea\x82\xdc\x82\xb5\x82\xbd - Joy-Con(L) "
-         "connection lost\n"},
-    };
-    for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(rows[i].text, rows[i].bytes) << "row " << i;
+    std::vector<Row> rows = {{consoleTexts::initializing, readable::initializing},
+                             {consoleTexts::initializeComplete, readable::initializeComplete},
+                             {consoleTexts::notFound, readable::notFound},
+                             {consoleTexts::cannotOpen, readable::cannotOpen},
+                             {consoleTexts::connectionLost, readable::connectionLost}};
+    for (std::size_t i = 0; i < consoleTexts::instructions.size(); ++i)
+        rows.push_back({consoleTexts::instructions[i], readable::instructions[i]});
+    for (const Row& row : rows) EXPECT_EQ(row.text, testSupport::toShiftJis(row.readable)) << row.readable;
 }
 
 TEST(ConsoleTextsTest, InstructionsInTheirOrder) {

@@ -9,6 +9,7 @@
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
 #include "stepping/key_injector.hpp"
+#include "support/readable_texts.hpp"
 
 namespace {
 
@@ -68,8 +69,7 @@ TEST_F(WithoutUinputTest, PrepareKeyRecordSaysWhatFailedAndHowToFixIt) {
     const std::string hint(platform::deviceAccessHint());
     EXPECT_NE(hint.find("packaging/linux/70-stepwright.rules"), std::string::npos) << hint;
     EXPECT_EQ(printed,
-              "仮想キーボードを作成できません - cannot create the virtual keyboard: "
-              "/dev/uinput: No such file or directory\n" +
+              std::string(testSupport::readable::cannotCreateKeyboard) + "/dev/uinput: No such file or directory\n" +
                   hint);
 }
 

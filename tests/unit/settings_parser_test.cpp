@@ -1,7 +1,6 @@
 // The reader of "setting.cfg" over file bytes, and its default template.
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "platform/text_file.hpp"
 #include "settings/settings_parser.hpp"
 #include "settings/settings_template.hpp"
+#include "support/readable_texts.hpp"
 
 namespace {
 
@@ -31,19 +31,6 @@ std::string templateText() {
     std::string text;
     for (std::string_view write : settingsTemplate) text += write;
     return text;
-}
-
-std::string toCp932(const std::string& utf8) {
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
-    std::string in = utf8, out(utf8.size() * 2, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    EXPECT_NE(iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
-    iconv_close(converter);
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 TEST(SettingsTemplate, IsTheTwentyBilingualLinesInShiftJis) {
@@ -69,7 +56,7 @@ TEST(SettingsTemplate, IsTheTwentyBilingualLinesInShiftJis) {
         "#1 = デバッグ情報の記録(log debug information)\n"
         "#2 = パケット生データの記録(record raw packet data)\n";
     const std::string text = templateText();
-    EXPECT_EQ(text, toCp932(readable));
+    EXPECT_EQ(text, testSupport::toShiftJis(readable));
     EXPECT_EQ(text.size(), 586u);
     EXPECT_EQ(platform::toDiskLineEnds(text).size(), 606u);
 }

@@ -15,6 +15,7 @@
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
 #include "support/process.hpp"
+#include "support/readable_texts.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace {
@@ -27,8 +28,8 @@ constexpr int stampSlack = 5;
 // run_in_vm.sh: a part of the VM (qemu, the kernel, busybox) is missing here.
 constexpr int partMissing = 77;
 
-const std::string connectionLost = "Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n";
-const std::string noVirtualKeyboard = "仮想キーボードを作成できません - cannot create the virtual keyboard: ";
+const std::string connectionLost(testSupport::readable::connectionLost);
+const std::string noVirtualKeyboard(testSupport::readable::cannotCreateKeyboard);
 
 struct Write {
     std::int64_t at = 0;

@@ -5,46 +5,49 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/readable_texts.hpp"
 #include "windows/windows_process.hpp"
 
 namespace {
 
 using wintest::WorkDirectory;
 
+namespace readable = testSupport::readable;
+
+// Every line feed as CR LF, as the C library's text mode writes it.
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 // Everything after the banner of a run that finds no controller, as a redirected standard
-// output holds it: Shift_JIS bytes, every line feed as CR LF (the C library's text mode).
-const std::string noControllerText =
-    "\x8f\x89\x8a\xfa\x89\xbb\x92\x86 - Now initializing"  // 初期化中 - Now initializing
-    "\r\x8f\x89\x8a\xfa\x89\xbb\x8a\xae\x97\xb9\x81I - initialize complete!\r\n\r\n"  // \r初期化完了！ - ...
-    "Japanese:\r\n"
-    // Joy-Con(L)をホルスターに挿入し、足に装着してください。
-    "Joy-Con(L)\x82\xf0\x83z\x83\x8b\x83X\x83^\x81[\x82\xc9\x91}\x93\xfc\x82\xb5\x81"
-    "A\x91\xab\x82\xc9\x91\x95\x92\x85\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
-    "B\r\n"
-    // 変換を開始するにはJoy-Con(L)のSLボタンを押してください(押し間違い防止のため、長めに押してください)。
-    "\x95\xcf\x8a\xb7\x82\xf0\x8aJ\x8en\x82\xb7\x82\xe9\x82\xc9\x82\xcdJoy-Con(L)\x82\xccSL\x83{\x83^\x83\x93"
-    "\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2(\x89\x9f\x82\xb5\x8a\xd4\x88\xe1\x82\xa2"
-    "\x96h\x8e~\x82\xcc\x82\xbd\x82\xdf\x81"
-    "A\x92\xb7\x82\xdf\x82\xc9\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2)\x81"
-    "B\r\n"
-    // もう一度押すと変換を停止します。
-    "\x82\xe0\x82\xa4\x88\xea\x93x\x89\x9f\x82\xb7\x82\xc6\x95\xcf\x8a\xb7\x82\xf0\x92\xe2\x8e~\x82\xb5\x82\xdc"
-    "\x82\xb7\x81"
-    "B\r\n"
-    // SRボタンを押すと変換を停止してプログラムを終了します。
-    "SR\x83{\x83^\x83\x93\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x95\xcf\x8a\xb7\x82\xf0\x92\xe2\x8e~\x82\xb5\x82\xc4"
-    "\x83v\x83\x8d\x83O\x83\x89\x83\x80\x82\xf0\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81"
-    "B\r\n"
-    "\r\n"
-    "English:\r\n"
-    "Insert Joy-Con(L) to holster, wear it to leg.\r\n"
-    "Press SL button of Joy-Con(L) to convert start(press for a while to prevent mistouch).\r\n"
-    "Press SL button again to stop the convert.\r\n"
-    "Press SR button to stop convert and this program.\r\n\r\n"
-    // Joy-Con(L)が見つかりません - Joy-Con(L) not found
-    "Joy-Con(L)\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - Joy-Con(L) not found\r\n";
+// output holds it: Shift_JIS bytes, every line feed as CR LF.
+std::string noControllerText() {
+    std::string text = std::string(readable::initializing) + std::string(readable::initializeComplete);
+    for (std::string_view line : readable::instructions) text += line;
+    text += readable::notFound;
+    return withCrLf(testSupport::toShiftJis(text));
+}
+
+// A text as a console row shows it: UTF-16, without the carriage return before it and the line
+// feeds after it.
+std::wstring consoleRow(std::string_view utf8) {
+    while (utf8.starts_with('\r')) utf8.remove_prefix(1);
+    while (utf8.ends_with('\n')) utf8.remove_suffix(1);
+    std::wstring wide(utf8.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                           wide.data(), static_cast<int>(wide.size()));
+    EXPECT_GT(length, 0) << utf8;
+    wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return wide;
+}
 
 const std::string bannerFrame = "+----------------------+\r\n";
 
@@ -80,7 +83,7 @@ TEST(WindowsProgram, RunWithoutControllerPrintsTheTextsAndCreatesTheTemplate) {
 
     ASSERT_TRUE(run.ended) << run.error;
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(afterBanner(run.output), noControllerText);
+    EXPECT_EQ(afterBanner(run.output), noControllerText());
     EXPECT_EQ(run.errors, "");
     // The template as the Linux build writes it: 606 bytes, CR LF line ends.
     const auto expected = wintest::readFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg");
@@ -124,10 +127,9 @@ TEST(WindowsProgram, ConsoleWindowShowsTheJapaneseTexts) {
     const auto shows = [&rows](const std::wstring& text) {
         return std::find(rows.begin(), rows.end(), text) != rows.end();
     };
-    EXPECT_TRUE(shows(L"\x521d\x671f\x5316\x5b8c\x4e86\xff01 - initialize complete!"));  // 初期化完了！
-    EXPECT_TRUE(shows(L"Joy-Con(L)\x3092\x30db\x30eb\x30b9\x30bf\x30fc\x306b\x633f\x5165\x3057\x3001\x8db3\x306b"
-                      L"\x88c5\x7740\x3057\x3066\x304f\x3060\x3055\x3044\x3002"));  // をホルスターに挿入し、...
-    EXPECT_TRUE(shows(L"Joy-Con(L)\x304c\x898b\x3064\x304b\x308a\x307e\x305b\x3093 - Joy-Con(L) not found"));
+    EXPECT_TRUE(shows(consoleRow(readable::initializeComplete)));
+    EXPECT_TRUE(shows(consoleRow(readable::instructions[1])));
+    EXPECT_TRUE(shows(consoleRow(readable::notFound)));
     EXPECT_TRUE(shows(L"+----------------------+"));
     EXPECT_EQ(GetConsoleOutputCP(), codePageBefore);
 }

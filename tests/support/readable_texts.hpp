@@ -1,12 +1,20 @@
 #pragma once
 
-// The program's console texts as a UTF-8 console shows them, written out here on their own so
-// that the tests do not take them from the code under test.
+// The program's console texts in their readable form, as a UTF-8 console shows them, written
+// out here on their own so that the tests do not take them from the code under test. The
+// program holds the Japanese ones as Shift_JIS bytes: toShiftJis gives those bytes.
 
 #include <array>
+#include <string>
 #include <string_view>
 
-namespace e2e::texts {
+namespace testSupport {
+
+// The text converted from UTF-8 to Shift_JIS (code page 932), as `iconv -f UTF-8 -t CP932`
+// gives it; a text that does not convert fails the test.
+std::string toShiftJis(std::string_view utf8);
+
+namespace readable {
 
 inline constexpr std::string_view bannerTop = "+----------------------+\n";
 inline constexpr std::string_view bannerBottom = "+----------------------+\n\n";
@@ -33,4 +41,6 @@ inline constexpr std::string_view connectionLost = "Joy-Con(L)との接続が切
 inline constexpr std::string_view cannotCreateKeyboard = "仮想キーボードを作成できません - cannot create the virtual keyboard: ";
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
 
-}  // namespace e2e::texts
+}  // namespace readable
+
+}  // namespace testSupport
