@@ -19,6 +19,7 @@
 #include "driver/collaborators.hpp"
 #include "driver/driver.hpp"
 #include "stepping/step_detector.hpp"
+#include "support/temporary_directory.hpp"
 #include "walk_hid.hpp"
 
 namespace {
@@ -81,27 +82,15 @@ Script walkScript(std::size_t liftEvery) {
 // A working directory of the test's own, for "setting.cfg" and "stepwright.log".
 class ScratchDirectory {
 public:
-    ScratchDirectory() {
-        std::string pattern = ::testing::TempDir() + "stepwright-allocation-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDirectory() {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ScratchDirectory() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(directory_.path()); }
+    ~ScratchDirectory() { std::filesystem::current_path(previous_); }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    std::string read(const char* name) const {
-        std::ifstream file(path_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
+    std::string read(const char* name) const { return directory_.read(name); }
 
 private:
-    std::filesystem::path path_;
+    testSupport::TemporaryDirectory directory_{"stepwright-allocation"};
     std::filesystem::path previous_;
 };
 

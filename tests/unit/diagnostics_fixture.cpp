@@ -21,9 +21,8 @@ std::string readBytes(const fs::path& path) {
 }  // namespace
 
 void DiagnosticsTest::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "stepwright-diagnostics-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = directory_.emplace("stepwright-diagnostics").path();
+    ASSERT_FALSE(root_.empty());
     fs::create_directory(root_ / "work");
     previousDirectory_ = fs::current_path();
     fs::current_path(root_ / "work");
@@ -35,9 +34,8 @@ void DiagnosticsTest::TearDown() {
     closeDebugLog();
     openDebugLogAt(levels(0, 0), fixedTime());
     std::freopen("/dev/null", "r", stdin);
-    fs::current_path(previousDirectory_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    if (!previousDirectory_.empty()) fs::current_path(previousDirectory_);
+    directory_.reset();
 }
 
 void DiagnosticsTest::startConsole() {

@@ -8,11 +8,13 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "settings/settings.hpp"
+#include "support/temporary_directory.hpp"
 
 class DiagnosticsTest : public ::testing::Test {
 protected:
@@ -32,6 +34,7 @@ protected:
     std::filesystem::path root_;
 
 private:
+    std::optional<testSupport::TemporaryDirectory> directory_;
     std::filesystem::path previousDirectory_;
     int savedStdout_ = -1;
 };

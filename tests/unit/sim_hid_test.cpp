@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "support/temporary_directory.hpp"
 
 namespace {
 
@@ -35,19 +38,17 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts the program anew
         // The parent names the directory; the child, started anew, finds it in its environment.
         if (std::getenv("SIM_HID_TEST_DIR") == nullptr) {
-            std::string pattern = ::testing::TempDir() + "sim_hid_XXXXXX";
-            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-            setenv("SIM_HID_TEST_DIR", pattern.c_str(), 1);
-            owner_ = true;
+            const std::filesystem::path& made = directory_.emplace("stepwright-sim-hid").path();
+            ASSERT_FALSE(made.empty());
+            setenv("SIM_HID_TEST_DIR", made.c_str(), 1);
         }
         dir_ = std::getenv("SIM_HID_TEST_DIR");
         setenv("STEPWRIGHT_SIM_TRACE", trace().c_str(), 1);
     }
 
     void TearDown() override {
-        if (!owner_) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        if (!directory_) return;
+        directory_.reset();
         unsetenv("SIM_HID_TEST_DIR");
     }
 
@@ -68,7 +69,7 @@ protected:
     }
 
     std::string dir_;
-    bool owner_ = false;
+    std::optional<testSupport::TemporaryDirectory> directory_;  // the parent's
 };
 
 void walkTimeline() {
