@@ -3,21 +3,23 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "settings/settings_file.hpp"
 #include "platform/text_file.hpp"
 #include "settings/settings_template.hpp"
+#include "support/process.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 
@@ -26,7 +28,7 @@ namespace fs = std::filesystem;
 // Root reads and writes whatever the permissions say, so a child that must meet them gives up
 // root first and runs as nobody.
 constexpr uid_t nobody = 65534;
-constexpr int childTimeoutMilliseconds = 10000;
+constexpr std::chrono::seconds childTimeout{10};
 
 struct ChildSetup {
     bool unprivileged = false;
@@ -38,20 +40,24 @@ struct ChildRun {
     std::string out;  // everything written to standard output
 };
 
-[[noreturn]] void runChild(const fs::path& dir, ChildSetup setup, int outFd) {
-    dup2(outFd, STDOUT_FILENO);
-    if (chdir(dir.c_str()) != 0) {
-        std::fputs("child: cannot enter the test directory", stdout);
+// The test executable started again as the child: the setup in this variable, "U MASK" (U 1 to
+// give up root, MASK the umask in octal).
+constexpr const char* childVariable = "STEPWRIGHT_LOAD_SETTINGS_CHILD";
+
+[[noreturn]] void runChild(const char* setup) {
+    unsigned unprivileged = 0, mask = 022;
+    if (std::sscanf(setup, "%u %o", &unprivileged, &mask) != 2) {
+        std::fputs("child: unreadable setup", stdout);
         std::fflush(stdout);
         _exit(97);
     }
-    if (setup.unprivileged && geteuid() == 0 &&
+    if (unprivileged != 0 && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
         std::fputs("child: cannot give up root", stdout);
         std::fflush(stdout);
         _exit(98);
     }
-    umask(setup.umask);
+    umask(static_cast<mode_t>(mask));
     const Settings s = loadSettings();
     std::printf("returned %d %d %d %d %d", s.upArrowMode, s.prsKeyTime, s.legUpThreshold, s.debugDisplay,
                 s.debugLog);
@@ -59,41 +65,26 @@ struct ChildRun {
     _exit(0);
 }
 
-std::string collect(int fd, pid_t child, bool& timedOut) {
-    std::string out;
-    char chunk[256];
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, childTimeoutMilliseconds) == 0) {
-            timedOut = true;
-            kill(child, SIGKILL);
-            return out;
-        }
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got <= 0) return out;
-        out.append(chunk, static_cast<std::size_t>(got));
-    }
-}
+// In the child, loadSettings runs here, before GoogleTest starts, and the process ends with it.
+[[maybe_unused]] const bool childEnded = [] {
+    if (const char* setup = std::getenv(childVariable)) runChild(setup);
+    return false;
+}();
 
+// loadSettings in a child process working in `dir`, through the shared process runner.
 ChildRun runLoadSettings(const fs::path& dir, ChildSetup setup = {}) {
-    int fds[2];
-    if (pipe(fds) != 0) return {"no pipe", ""};
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        runChild(dir, setup, fds[1]);
-    }
-    close(fds[1]);
-    bool timedOut = false;
+    char value[32];
+    std::snprintf(value, sizeof value, "%d %o", setup.unprivileged ? 1 : 0, static_cast<unsigned>(setup.umask));
+    const testSupport::ProcessResult result =
+        testSupport::runProcess({.program = fs::read_symlink("/proc/self/exe").string(),
+                                 .workingDirectory = dir,
+                                 .environment = {std::string(childVariable) + "=" + value},
+                                 .limit = childTimeout});
     ChildRun run;
-    run.out = collect(fds[0], child, timedOut);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (timedOut) run.end = "timed out";
-    else if (WIFEXITED(status)) run.end = "status " + std::to_string(WEXITSTATUS(status));
-    else run.end = "signal " + std::to_string(WTERMSIG(status));
+    run.out = result.out;
+    if (result.timedOut) run.end = "timed out";
+    else if (result.status >= 0) run.end = "status " + std::to_string(result.status);
+    else run.end = "signal " + std::to_string(-result.status);
     return run;
 }
 
@@ -107,14 +98,13 @@ std::string templateOnDisk() {
 class LoadSettings : public testing::Test {
 protected:
     void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "stepwright-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name;
+        dir_ = directory_.emplace("stepwright-settings").path();
+        ASSERT_FALSE(dir_.empty());
         fs::permissions(dir_, fs::perms::all);  // reachable for the unprivileged child
     }
     void TearDown() override {
-        fs::permissions(dir_, fs::perms::all);
-        fs::remove_all(dir_);
+        if (!dir_.empty()) fs::permissions(dir_, fs::perms::all);
+        directory_.reset();
     }
 
     fs::path file() const { return dir_ / "setting.cfg"; }
@@ -130,6 +120,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    std::optional<testSupport::TemporaryDirectory> directory_;
     fs::path dir_;
 };
 
