@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/device_records.hpp"
 #include "timing_record.hpp"
 #include "walk.hpp"
 
@@ -39,9 +40,7 @@ struct Controller {
     std::uint64_t reports = 0;
 
     hid_device device;
-    wchar_t manufacturer[9] = L"Nintendo";
-    wchar_t product[12] = L"Joy-Con (L)";
-    hid_device_info record{};
+    testSupport::DeviceRecords records{{testSupport::leftJoyCon}};
 
     bool started = false;
     std::int64_t startNs = 0;
@@ -67,11 +66,6 @@ void configure(Controller& c) {
     c.walk.walkReports = numberFromEnvironment("STEPWRIGHT_BENCH_REPORTS", 0);
     c.intervalNs = static_cast<std::int64_t>(numberFromEnvironment("STEPWRIGHT_BENCH_INTERVAL", 15)) * 1'000'000;
     c.reports = reportCount(c.walk);
-    c.record.vendor_id = 0x057E;
-    c.record.product_id = 0x2006;
-    c.record.manufacturer_string = c.manufacturer;
-    c.record.product_string = c.product;
-    c.record.interface_number = -1;
     c.pickups.fill(0);  // touched now, so that the walk never grows the resident memory by it
 }
 
@@ -151,7 +145,7 @@ int hid_exit(void) {
 
 hid_device_info* hid_enumerate(unsigned short, unsigned short) {
     recordEvent("enumerate %lld", static_cast<long long>(monotonicNanoseconds()));
-    return &controller().record;
+    return controller().records.head();
 }
 
 void hid_free_enumeration(hid_device_info*) {}

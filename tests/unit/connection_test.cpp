@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controller/connection.hpp"
+#include "support/device_records.hpp"
 
 struct hid_device_ {};
 
@@ -57,23 +58,12 @@ protected:
     void SetUp() override { fake = FakeHid{}; }
 };
 
-hid_device_info record(unsigned short vendor, unsigned short product, const wchar_t* serial = nullptr) {
-    hid_device_info info{};
-    info.vendor_id = vendor;
-    info.product_id = product;
-    info.serial_number = const_cast<wchar_t*>(serial);
-    return info;
-}
-
-void link(std::vector<hid_device_info>& records) {
-    for (std::size_t i = 0; i + 1 < records.size(); ++i) records[i].next = &records[i + 1];
-}
-
 TEST_F(ConnectionTest, OpensTheFirstLeftJoyConAndPassesOverDevicesThatShareOneId) {
-    std::vector<hid_device_info> records = {record(0x057e, 0x2007), record(0x1234, 0x2006),
-                                            record(0x057e, 0x2006, L"first"), record(0x057e, 0x2006, L"second")};
-    link(records);
-    const ControllerSearch search = openJoyConL(records.data(), recordEvent);
+    testSupport::DeviceRecords records({{0x057e, 0x2007},
+                                        {0x1234, 0x2006},
+                                        {.vendorId = 0x057e, .productId = 0x2006, .serial = L"first"},
+                                        {.vendorId = 0x057e, .productId = 0x2006, .serial = L"second"}});
+    const ControllerSearch search = openJoyConL(records.head(), recordEvent);
     EXPECT_EQ(search.outcome, SearchOutcome::opened);
     EXPECT_EQ(search.handle, &fake.device);
     EXPECT_EQ(std::wstring(fake.openedSerial), L"first");
@@ -82,17 +72,16 @@ TEST_F(ConnectionTest, OpensTheFirstLeftJoyConAndPassesOverDevicesThatShareOneId
 }
 
 TEST_F(ConnectionTest, NoLeftJoyConMeansNoEventAndNoOpen) {
-    std::vector<hid_device_info> records = {record(0x057e, 0x2007), record(0x2006, 0x057e)};
-    link(records);
-    EXPECT_EQ(openJoyConL(records.data(), recordEvent).outcome, SearchOutcome::notFound);
+    testSupport::DeviceRecords records({{0x057e, 0x2007}, {0x2006, 0x057e}});
+    EXPECT_EQ(openJoyConL(records.head(), recordEvent).outcome, SearchOutcome::notFound);
     EXPECT_EQ(openJoyConL(nullptr, recordEvent).outcome, SearchOutcome::notFound);
     EXPECT_TRUE(fake.calls.empty());
 }
 
 TEST_F(ConnectionTest, FailedOpenIsNotReportedAsOpen) {
-    std::vector<hid_device_info> records = {record(0x057e, 0x2006)};
+    testSupport::DeviceRecords records({{0x057e, 0x2006}});
     fake.openFails = true;
-    const ControllerSearch search = openJoyConL(records.data(), recordEvent);
+    const ControllerSearch search = openJoyConL(records.head(), recordEvent);
     EXPECT_EQ(search.outcome, SearchOutcome::openFailed);
     EXPECT_EQ(search.handle, nullptr);
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"event joyConFound", "open 0x057e 0x2006"}));

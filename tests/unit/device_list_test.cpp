@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(DeviceListTest, AbsentAndNonAsciiStringsKeepEveryLineAndRecord) {
-    DeviceListFixture list({
+    testSupport::DeviceRecords list({
         {1406, 8198, L"Nintendo", L"Wireless Gamepad"},
         {65535, 0, nullptr, nullptr},
         {1, 2, L"Caf\u00e9 \u65e5\u672c", L"\U0001F3AE pad"},

@@ -84,20 +84,3 @@ std::tm localTime(int year, int month, int day, int hour, int minute, int second
 
 std::tm fixedTime() { return localTime(2020, 11, 3, 9, 5, 7); }
 
-DeviceListFixture::DeviceListFixture(const std::vector<DeviceRecord>& records) {
-    // Reserved up front so that the pointers into both vectors stay valid.
-    strings_.reserve(records.size() * 2);
-    records_.resize(records.size());
-    auto keep = [this](const wchar_t* text) -> wchar_t* {
-        if (text == nullptr) return nullptr;
-        return strings_.emplace_back(text).data();
-    };
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        hid_device_info& record = records_[i];
-        record.vendor_id = records[i].vendorId;
-        record.product_id = records[i].productId;
-        record.manufacturer_string = keep(records[i].manufacturer);
-        record.product_string = keep(records[i].product);
-        record.next = i + 1 < records.size() ? &records_[i + 1] : nullptr;
-    }
-}

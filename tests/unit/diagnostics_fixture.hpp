@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "settings/settings.hpp"
+#include "support/device_records.hpp"
 #include "support/temporary_directory.hpp"
 
 class DiagnosticsTest : public ::testing::Test {
@@ -45,26 +46,8 @@ Settings levels(int debugDisplay, int debugLog);
 std::tm fixedTime();
 std::tm localTime(int year, int month, int day, int hour, int minute, int second);
 
-// A device list of records built from these fields, linked in this order.
-struct DeviceRecord {
-    unsigned short vendorId;
-    unsigned short productId;
-    const wchar_t* manufacturer;  // nullptr: absent
-    const wchar_t* product;
-};
-
-class DeviceListFixture {
-public:
-    explicit DeviceListFixture(const std::vector<DeviceRecord>& records);
-    hid_device_info* head() { return records_.empty() ? nullptr : &records_.front(); }
-
-private:
-    std::vector<std::wstring> strings_;
-    std::vector<hid_device_info> records_;
-};
-
 // The left Joy-Con as the only record.
-inline const std::vector<DeviceRecord> joyConOnly{{1406, 8198, L"Nintendo", L"Wireless Gamepad"}};
+inline const std::vector<testSupport::DeviceRecord> joyConOnly{{1406, 8198, L"Nintendo", L"Wireless Gamepad"}};
 
 // What the list above prints, in both places.
 inline constexpr std::string_view joyConListText =

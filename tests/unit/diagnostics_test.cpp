@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, DestinationTest,
 
 TEST_P(DestinationTest, EachOutputReachesOnlyItsPlaces) {
     const Destinations& expected = GetParam();
-    DeviceListFixture list(joyConOnly);
+    testSupport::DeviceRecords list(joyConOnly);
     giveInput("ab\n");
 
     startConsole();
@@ -102,7 +102,7 @@ TEST_P(DestinationTest, EachOutputReachesOnlyItsPlaces) {
 }
 
 TEST_F(DiagnosticsTest, LevelOneRunLogsTheWorkedExampleLineByLine) {
-    DeviceListFixture list(joyConOnly);
+    testSupport::DeviceRecords list(joyConOnly);
     openDebugLogAt(levels(0, 1), fixedTime());
     printDeviceList(list.head());
     for (DebugEvent event : {DebugEvent::joyConFound, DebugEvent::deviceOpen, DebugEvent::initStart,
@@ -185,7 +185,7 @@ TEST_F(DiagnosticsTest, LogReachesTheDiskOnlyWhenClosed) {
 TEST_F(DiagnosticsTest, UnopenableLogEndsTheProcessWithItsMessageAlone) {
     std::filesystem::create_directory("stepwright.log");
     for (int debugLog : {1, 2}) {
-        DeviceListFixture list(joyConOnly);
+        testSupport::DeviceRecords list(joyConOnly);
         // The message goes to standard output; the child's copy of it is sent where the
         // death test reads, to show that nothing follows it.
         EXPECT_EXIT(

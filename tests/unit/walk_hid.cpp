@@ -5,6 +5,8 @@
 
 #include <hidapi.h>
 
+#include "support/device_records.hpp"
+
 struct hid_device_ {
     int unused = 0;
 };
@@ -19,9 +21,7 @@ struct Device {
     std::size_t writes = 0;
     CallHook hook = nullptr;
     hid_device handle;
-    wchar_t manufacturer[9] = L"Nintendo";
-    wchar_t product[12] = L"Joy-Con (L)";
-    hid_device_info record{};
+    testSupport::DeviceRecords records{{testSupport::leftJoyCon}};
 };
 
 Device& device() {
@@ -55,13 +55,7 @@ int hid_init(void) { return 0; }
 int hid_exit(void) { return 0; }
 
 hid_device_info* hid_enumerate(unsigned short, unsigned short) {
-    Device& d = device();
-    d.record = hid_device_info{};
-    d.record.vendor_id = 0x057E;
-    d.record.product_id = 0x2006;
-    d.record.manufacturer_string = d.manufacturer;
-    d.record.product_string = d.product;
-    return &d.record;
+    return device().records.head();
 }
 
 void hid_free_enumeration(hid_device_info*) {}
