@@ -68,15 +68,6 @@ std::string missingInOrder(std::string_view text, const std::vector<std::string_
     return {};
 }
 
-std::vector<std::uint8_t> subcommandReport(std::uint8_t packetNumber, std::uint8_t subcommand, std::uint8_t argument) {
-    std::vector<std::uint8_t> report(49, 0);
-    report[0] = 0x01;
-    report[1] = packetNumber;
-    report[10] = subcommand;
-    report[11] = argument;
-    return report;
-}
-
 std::vector<std::string_view> startupTexts() {
     std::vector<std::string_view> pieces = {texts::bannerTop, texts::bannerBottom, texts::initializing,
                                             texts::initializeComplete};

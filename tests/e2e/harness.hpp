@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/trace_reader.hpp"
+#include "support/output_reports.hpp"
 #include "support/process.hpp"
 #include "support/readable_texts.hpp"
 #include "support/temporary_directory.hpp"
@@ -80,8 +81,7 @@ private:
 // first piece that does not follow the ones before it.
 std::string missingInOrder(std::string_view text, const std::vector<std::string_view>& pieces);
 
-// The 49 bytes of one subcommand output report, as the controller must receive them.
-std::vector<std::uint8_t> subcommandReport(std::uint8_t packetNumber, std::uint8_t subcommand, std::uint8_t argument);
+using testSupport::subcommandReport;
 
 // What every run prints before it searches for the controller, in order: the banner's frame,
 // the progress texts and the instructions.

@@ -14,6 +14,7 @@
 
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
+#include "support/output_reports.hpp"
 #include "support/process.hpp"
 #include "support/readable_texts.hpp"
 #include "support/temporary_directory.hpp"
@@ -42,16 +43,7 @@ struct KeyEvent {
     int value = 0;
 };
 
-// One subcommand output report as the controller must receive it: id 0x01, the packet
-// number, eight bytes of rumble data, the subcommand and its argument, zeros to byte 48.
-std::vector<std::uint8_t> subcommandReport(std::uint8_t packet, std::uint8_t subcommand, std::uint8_t argument) {
-    std::vector<std::uint8_t> bytes(49, 0);
-    bytes[0] = 0x01;
-    bytes[1] = packet;
-    bytes[10] = subcommand;
-    bytes[11] = argument;
-    return bytes;
-}
+using testSupport::subcommandReport;
 
 const std::vector<std::uint8_t> enableGyro = subcommandReport(0, 0x40, 0x01);
 const std::vector<std::uint8_t> setDataMode = subcommandReport(1, 0x03, 0x30);
