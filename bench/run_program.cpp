@@ -1,21 +1,18 @@
 #include "run_program.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
 #include "settings/settings_file.hpp"
+#include "support/spawn.hpp"
 #include "timing_record.hpp"
-
-extern char** environ;
 
 namespace bench {
 
@@ -41,36 +38,11 @@ const char* patternName(WalkPattern pattern) {
     return "none";
 }
 
-// The runner's own environment, with the timing controller's settings in place of any it had.
-std::vector<std::string> childEnvironment(const RunPlan& plan, const std::filesystem::path& events) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "STEPWRIGHT_", 11) != 0) environment.emplace_back(*entry);
-    environment.push_back(std::string("STEPWRIGHT_BENCH_PATTERN=") + patternName(plan.walk.pattern));
-    environment.push_back("STEPWRIGHT_BENCH_REPORTS=" + std::to_string(plan.walk.walkReports));
-    environment.push_back("STEPWRIGHT_BENCH_INTERVAL=" + std::to_string(plan.intervalMs));
-    environment.push_back("STEPWRIGHT_BENCH_EVENTS=" + events.string());
-    return environment;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (std::string& s : strings) result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-[[noreturn]] void execInChild(const std::filesystem::path& work, char* const argv[], char* const envp[]) {
-    if (chdir(work.c_str()) != 0) _exit(126);
-    const int input = open("/dev/null", O_RDONLY);
-    const int output = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errors = open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || output < 0 || errors < 0) _exit(126);
-    dup2(input, STDIN_FILENO);
-    dup2(output, STDOUT_FILENO);
-    dup2(errors, STDERR_FILENO);
-    execve(argv[0], argv, envp);
-    _exit(127);
+// The timing controller's settings, in place of any the runner's environment had.
+std::vector<std::string> timingEnvironment(const RunPlan& plan, const std::filesystem::path& events) {
+    return {std::string("STEPWRIGHT_BENCH_PATTERN=") + patternName(plan.walk.pattern),
+            "STEPWRIGHT_BENCH_REPORTS=" + std::to_string(plan.walk.walkReports),
+            "STEPWRIGHT_BENCH_INTERVAL=" + std::to_string(plan.intervalMs), "STEPWRIGHT_BENCH_EVENTS=" + events.string()};
 }
 
 long residentKib(pid_t pid) {
@@ -104,14 +76,16 @@ RunRecord runProgram(const std::string& program, const RunPlan& plan) {
     const std::filesystem::path work = pattern;
     std::ofstream(work / settingsFileName, std::ios::binary) << settingsText(plan.settings);
 
-    std::string programPath = std::filesystem::absolute(program).string();
-    std::vector<char*> argv{programPath.data(), nullptr};
-    std::vector<std::string> environment = childEnvironment(plan, work / "events.txt");
-    std::vector<char*> envp = pointers(environment);
+    const std::string programPath = std::filesystem::absolute(program).string();
+    const testSupport::Spawn spawn{.program = programPath,
+                                   .workingDirectory = work,
+                                   .withoutPrefix = "STEPWRIGHT_",
+                                   .environment = timingEnvironment(plan, work / "events.txt"),
+                                   .output = work / "console.txt",
+                                   .errors = work / "errors.txt"};
 
     record.spawnNs = monotonicNanoseconds();
-    const pid_t pid = fork();
-    if (pid == 0) execInChild(work, argv.data(), envp.data());
+    const pid_t pid = testSupport::spawnProcess(spawn);
     if (pid < 0) {
         record.failure = "cannot start " + programPath;
         return record;
