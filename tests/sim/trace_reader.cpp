@@ -44,6 +44,7 @@ Trace readTrace(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     trace.exists = static_cast<bool>(in);
     for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // written in text mode on Windows
         std::istringstream words(line);
         TraceLine parsed;
         words >> parsed.t >> parsed.kind;

@@ -122,9 +122,8 @@ TEST_F(ConnectionTest, LampWritesOneCommandWithTheValue) {
 // The poll starts from a cleared buffer, reads again past empty reads and other ids, and
 // returns the standard report decoded.
 TEST_F(ConnectionTest, PollSkipsEmptyReadsAndOtherIdsUntilAStandardReport) {
-    std::vector<std::uint8_t> standard = report(0x30, 0x20);
-    standard[21] = 0xD0;
-    standard[22] = 0x07;
+    const ReportBuffer encoded = encodeInputReport(buttonSl, 2000);
+    const std::vector<std::uint8_t> standard(encoded.begin(), encoded.begin() + inputReadLength);
     fake.reads = {{report(0x30, 0x10), 48}, {{}, 0}, {report(0x21, 0x10), 48}, {{}, 0}, {standard, 48}};
     const std::optional<InputReport> first = readStandardReport(&fake.device);
     ASSERT_TRUE(first);

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/trace_reader.hpp"
 #include "windows/windows_process.hpp"
 
 namespace {
@@ -16,23 +16,9 @@ namespace {
 using wintest::Launch;
 using wintest::WorkDirectory;
 
-struct TraceLine {
-    std::int64_t time = 0;
-    std::string text;  // without the time
-};
+using sim::TraceLine;
 
-std::vector<TraceLine> readTrace(const std::filesystem::path& path) {
-    std::vector<TraceLine> lines;
-    std::istringstream in(wintest::readFile(path).value_or(""));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        lines.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
-    }
-    return lines;
-}
+std::vector<TraceLine> readTrace(const std::filesystem::path& path) { return sim::readTrace(path).lines; }
 
 // The index of the first line at or after `from` that starts with `prefix`; -1 when none does.
 int findLine(const std::vector<TraceLine>& trace, const std::string& prefix, int from = 0) {
@@ -141,7 +127,7 @@ TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
         EXPECT_GT(downAt, sent[0]);
         EXPECT_LT(downAt, sent[1]);
         EXPECT_GT(upAt, sent[1]);
-        const auto time = [&trace](int index) { return trace[static_cast<std::size_t>(index)].time; };
+        const auto time = [&trace](int index) { return trace[static_cast<std::size_t>(index)].t; };
         EXPECT_LE(time(downAt) - time(sent[0]), 50) << "down at the lift";
         EXPECT_GT(time(upAt) - time(downAt), prsKeyTime) << "up after the hold time";
         EXPECT_FALSE(wintest::keyIsDown(static_cast<int>(key.virtualKey)));
