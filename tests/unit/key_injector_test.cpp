@@ -1,17 +1,17 @@
 #include "stepping/key_injector.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "sim/recording_keyboard.hpp"
+#include "sim/trace_reader.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 
@@ -22,17 +22,15 @@ protected:
         // The trace file is opened once per process, at the first keyboard call.
         static int testsInThisProcess = 0;
         ASSERT_EQ(++testsInThisProcess, 1) << "run each test in a process of its own, as ctest does";
-        tracePath = ::testing::TempDir() + "key_injector_trace_" + std::to_string(getpid());
+        ASSERT_FALSE(directory_.path().empty());
+        tracePath = (directory_.path() / "trace.txt").string();
         ASSERT_EQ(setenv("STEPWRIGHT_SIM_TRACE", tracePath.c_str(), 1), 0);
     }
-
-    void TearDown() override { std::remove(tracePath.c_str()); }
 
     // The trace's lines without their time field.
     std::vector<std::string> calls() const {
         std::vector<std::string> lines;
-        std::ifstream file(tracePath);
-        for (std::string line; std::getline(file, line);) lines.push_back(line.substr(line.find(' ') + 1));
+        for (const sim::TraceLine& line : sim::readTrace(tracePath).lines) lines.push_back(line.text);
         return lines;
     }
 
@@ -43,6 +41,7 @@ protected:
         return events;
     }
 
+    testSupport::TemporaryDirectory directory_{"stepwright-key-injector"};
     std::string tracePath;
 };
 
