@@ -10,12 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "sim/trace_reader.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace {
@@ -54,7 +53,7 @@ protected:
 
     void useScenario(const std::string& text) const {
         const std::string path = dir_ + "/scenario.txt";
-        std::ofstream(path) << text;
+        testSupport::writeFile(path, text);
         setenv("STEPWRIGHT_SIM_SCENARIO", path.c_str(), 1);
     }
 
@@ -62,10 +61,9 @@ protected:
 
     // The trace without its times.
     std::string traceText() const {
-        std::ifstream file(trace());
-        std::ostringstream out;
-        for (std::string line; std::getline(file, line);) out << line.substr(line.find(' ') + 1) << "\n";
-        return out.str();
+        std::string out;
+        for (const sim::TraceLine& line : sim::readTrace(trace()).lines) out += line.text + "\n";
+        return out;
     }
 
     std::string dir_;
