@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "replay/raw_log.hpp"
 #include "replay/replay.hpp"
 #include "replay/walk.hpp"
+#include "sim/trace_reader.hpp"
 #include "support/process.hpp"
 #include "support/temporary_directory.hpp"
 
@@ -68,13 +68,11 @@ std::string scenarioOf(const Walk& walk) {
     return scenario;
 }
 
-std::size_t keyDownsInTrace(const std::string& trace) {
-    std::istringstream lines(trace);
+std::size_t keyDownsInTrace(const sim::Trace& trace) {
     std::size_t downs = 0;
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t flags = line.find(" flags=0x");
-        if (line.find(" sendinput ") == std::string::npos || flags == std::string::npos) continue;
-        downs += (std::stoul(line.substr(flags + 9), nullptr, 16) & 0x2) == 0 ? 1 : 0;  // no KEYEVENTF_KEYUP
+    for (const sim::TraceLine& line : trace.ofKind("sendinput")) {
+        const std::string flags = line.named("flags");
+        if (!flags.empty()) downs += (std::stoul(flags, nullptr, 16) & 0x2) == 0 ? 1 : 0;  // no KEYEVENTF_KEYUP
     }
     return downs;
 }
@@ -115,7 +113,7 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
     settings.legUpThreshold = 2000;
     settings.prsKeyTime = 1000;
     const ReplayTimeline timeline = replayReports(log.runs[0].reports, settings, 15);
-    EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(directory.read("trace.txt")));
+    EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(sim::readTrace(directory.path() / "trace.txt")));
     EXPECT_EQ(timeline.keySpans.size(), 2u);  // the weak step is missed and the key comes up
 
     const ProcessResult run =
