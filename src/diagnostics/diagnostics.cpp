@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ namespace {
 std::int32_t debugDisplay = 0;
 std::int32_t debugLog = 0;
 platform::TextFileWriter logFile;
+bool enterPromptShown = false;  // waitForEnter has shown its prompt and waited
 
 bool displayOn() { return debugDisplay == 1; }
 bool eventLogOn() { return debugLog == 1; }
@@ -103,11 +105,27 @@ std::string_view eventText(ShortText& text, const char* format, DebugEvent event
     return formatted(text, std::snprintf(text.data(), text.size(), format, static_cast<int>(value)));
 }
 
+// Run by the C library at every end of the process, also a settings or log-file error's.
+void closingPause() { waitBeforeClosing(platform::consoleAttachment()); }
+
 }  // namespace
+
+bool closingPauseDue(const platform::ConsoleAttachment& console, bool promptShown) {
+    return console.onlyProcess && console.inputIsConsole && console.outputIsConsole && !promptShown;
+}
+
+void waitBeforeClosing(const platform::ConsoleAttachment& console) {
+    if (!closingPauseDue(console, enterPromptShown)) return;
+    platform::consoleWrite(texts::closingPrompt);
+    platform::consoleReadCharacter();
+}
+
+void keepConsoleOpenAtEnd() { std::atexit(closingPause); }
 
 void openDebugLogAt(const Settings& settings, const std::tm& localTime) {
     debugDisplay = settings.debugDisplay;
     debugLog = settings.debugLog;
+    enterPromptShown = false;
     if (debugLog < 1) return;
     if (!logFile.open(texts::logFileName, platform::TextFileWriter::Mode::append)) {
         platform::consoleWrite(texts::logFileError);
@@ -149,6 +167,7 @@ void closeDebugLog() { logFile.close(); }
 void waitForEnter() {
     if (!displayOn()) return;
     platform::consoleWrite(texts::enterPrompt);
+    enterPromptShown = true;
     // The character read is discarded; end of input or a failed read ends the wait as well.
     platform::consoleReadCharacter();
 }

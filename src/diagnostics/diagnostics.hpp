@@ -1,7 +1,7 @@
 #pragma once
 
 // The debug display and the debug log: the operations that the driver calls, in the order of
-// their first call, and the one seam that a fixed clock needs.
+// their first call, and the seams that a fixed clock and the console's circumstances need.
 
 #include <cstdint>
 #include <ctime>
@@ -9,8 +9,12 @@
 #include "controller/hid_handles.hpp"
 #include "controller/reports.hpp"
 #include "diagnostics/debug_event.hpp"
+#include "platform/platform.hpp"
 #include "settings/settings.hpp"
 
+// Called once the console is set up: every later end of the process waits for Enter when the
+// program runs in a console window of its own, which would close with it.
+void keepConsoleOpenAtEnd();
 // Ends the process with status 1 when the log cannot be opened.
 void openDebugLog(const Settings& settings);
 void printDeviceList(DeviceList list);
@@ -21,3 +25,12 @@ void waitForEnter();
 
 // openDebugLog, with the run header's local time given instead of read from the calendar clock.
 void openDebugLogAt(const Settings& settings, const std::tm& localTime);
+
+// Whether the process waits for Enter before it ends: only on a console window that closes with
+// it and that the user both reads and types in, and not when the debug display's prompt has
+// already waited.
+bool closingPauseDue(const platform::ConsoleAttachment& console, bool enterPromptShown);
+
+// The wait at the end of the process on a console in these circumstances: the closing prompt,
+// then one character read, when closingPauseDue says so.
+void waitBeforeClosing(const platform::ConsoleAttachment& console);

@@ -23,6 +23,10 @@ inline constexpr std::string_view recordEnd = "\n";
 
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
 
+// Before a console window of the program's own closes, in Shift_JIS, without a line feed.
+inline constexpr std::string_view closingPrompt =
+    "Enter\x83L\x81[\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x95\xc2\x82\xb6\x82\xdc\x82\xb7 - press Enter to close";  // Enterキーを押すと閉じます - press Enter to close
+
 // The two texts of one event. The modeChange texts are formats of the new conversion state;
 // the others contain no '%'. PROGRAM END has no line feed in either place.
 struct EventTexts {

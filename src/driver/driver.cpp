@@ -56,6 +56,7 @@ int runController(ControllerHandle handle, const Settings& settings) {
 
 int runStepwright() {
     platform::beginConsole();
+    keepConsoleOpenAtEnd();
     for (std::string_view line : consoleTexts::banner) print(line);
 
     const Settings settings = loadSettings();

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,11 @@ std::string_view deviceAccessHint() {
 }
 
 bool consoleReadCharacter() { return std::getchar() != EOF; }
+
+// A terminal window belongs to the shell or the terminal program, never to this process alone.
+ConsoleAttachment consoleAttachment() {
+    return {false, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+}
 
 void endProcess(int status) {
     std::fflush(stdout);

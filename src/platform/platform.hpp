@@ -27,6 +27,17 @@ void consoleWrite(std::string_view text);
 // Reads one character from standard input; false at its end or on failure.
 bool consoleReadCharacter();
 
+// How the process shares its console. A console that the program is the only process of was made
+// for it (a double-click in Explorer) and closes with it; one that a shell shares stays open.
+// Linux gives a program no console of its own.
+struct ConsoleAttachment {
+    bool onlyProcess = false;
+    bool inputIsConsole = false;   // standard input is the console, not a file, pipe or NUL
+    bool outputIsConsole = false;  // standard output is the console, not redirected
+};
+
+ConsoleAttachment consoleAttachment();
+
 // Ends the process with this status, after flushing what is still buffered.
 [[noreturn]] void endProcess(int status);
 

@@ -43,10 +43,10 @@ BOOL WINAPI restoreOnConsoleEnd(DWORD) {
     return FALSE;  // the next handler, the system's own, ends the process
 }
 
-// Standard output is the console itself, not a file or a pipe.
-bool outputIsConsole(HANDLE output) {
+// The handle is the console itself, not a file, a pipe or NUL.
+bool isConsole(HANDLE handle) {
     DWORD mode = 0;
-    return output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode) != FALSE;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != FALSE;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void beginConsole() {
 void consoleWrite(std::string_view text) {
     std::fflush(stdout);
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!outputIsConsole(output)) {
+    if (!isConsole(output)) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         return;
@@ -87,6 +87,13 @@ void consoleWrite(std::string_view text) {
 std::string_view deviceAccessHint() { return {}; }
 
 bool consoleReadCharacter() { return std::getchar() != EOF; }
+
+ConsoleAttachment consoleAttachment() {
+    // Room for two: a second process (the shell) is all it takes to know the console is shared.
+    DWORD processes[2] = {};
+    const DWORD count = GetConsoleProcessList(processes, 2);
+    return {count == 1, isConsole(GetStdHandle(STD_INPUT_HANDLE)), isConsole(GetStdHandle(STD_OUTPUT_HANDLE))};
+}
 
 void endProcess(int status) {
     std::fflush(stdout);

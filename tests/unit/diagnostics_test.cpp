@@ -208,4 +208,48 @@ TEST_F(DiagnosticsTest, EnterPromptEndsAtOnceAtTheEndOfInput) {
     EXPECT_EQ(stopConsole(), "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW");
 }
 
+// --- The pause before a console window of the program's own closes ----------------------------
+
+struct PauseCase {
+    const char* name;
+    platform::ConsoleAttachment console;
+    bool enterPromptShown;
+    bool due;
+};
+
+TEST(ClosingPauseTest, OnlyAnOwnConsoleWindowThatWasNotKeptOpenYetWaits) {
+    const PauseCase cases[] = {
+        {"double-click", {true, true, true}, false, true},
+        {"double-click, debug display already waited", {true, true, true}, true, false},
+        {"started from a console window", {false, true, true}, false, false},
+        {"own console, output redirected", {true, true, false}, false, false},
+        {"own console, input redirected", {true, false, true}, false, false},
+        {"shared console, all redirected", {false, false, false}, false, false},
+    };
+    for (const PauseCase& c : cases) EXPECT_EQ(closingPauseDue(c.console, c.enterPromptShown), c.due) << c.name;
+}
+
+constexpr platform::ConsoleAttachment ownConsole{true, true, true};
+
+TEST_F(DiagnosticsTest, ClosingPauseShowsItsPromptAndReadsOneCharacter) {
+    giveInput("ab\n");
+    startConsole();
+    openDebugLogAt(levels(0, 0), fixedTime());
+    waitForEnter();
+    waitBeforeClosing(ownConsole);
+    // The Linux console shows the Shift_JIS text as UTF-8.
+    EXPECT_EQ(stopConsole(), "Enterキーを押すと閉じます - press Enter to close");
+    EXPECT_EQ(std::getchar(), 'b');
+}
+
+TEST_F(DiagnosticsTest, ClosingPauseStaysAwayOnceTheDebugPromptHasWaited) {
+    giveInput("ab\n");
+    startConsole();
+    openDebugLogAt(levels(1, 0), fixedTime());
+    waitForEnter();
+    waitBeforeClosing(ownConsole);
+    EXPECT_EQ(stopConsole(), "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW");
+    EXPECT_EQ(std::getchar(), 'b');
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ std::string event(const char* name, int value = 0) {
 
 // Start-up from the banner to the controller search.
 Calls startUp() {
-    Calls calls{"beginConsole"};
+    Calls calls{"beginConsole", "keepConsoleOpenAtEnd"};
     for (std::string_view line : consoleTexts::banner) calls.push_back(print(line));
     calls = calls + Calls{"loadSettings", print(consoleTexts::initializing), "enumerateControllers",
                           print(consoleTexts::initializeComplete), "openDebugLog upArrowMode=7", "printDeviceList list"};
@@ -197,7 +197,7 @@ std::string callsText(const Calls& calls) {
 TEST_F(DriverTest, ASettingsErrorEndsTheProcessWithOneAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fake::world().settingsFail = true;
-    Calls expected{"beginConsole"};
+    Calls expected{"beginConsole", "keepConsoleOpenAtEnd"};
     for (std::string_view line : consoleTexts::banner) expected.push_back(print(line));
     expected = expected + Calls{"loadSettings", "endProcess 1"};
 

@@ -82,6 +82,8 @@ void pressKey(const Settings& settings) { record("pressKey " + name(settings)); 
 
 void releaseKey(const Settings& settings) { record("releaseKey " + name(settings)); }
 
+void keepConsoleOpenAtEnd() { record("keepConsoleOpenAtEnd"); }
+
 void openDebugLog(const Settings& settings) {
     record("openDebugLog " + name(settings));
     if (world().logFail) platform::endProcess(1);
