@@ -50,6 +50,8 @@ struct Launch {
     std::vector<std::pair<std::wstring, std::wstring>> environment;
     // A console screen buffer for standard output and error; none: both caught in files.
     HANDLE console = nullptr;
+    // The console's input for standard input; none: NUL.
+    HANDLE consoleInput = nullptr;
     DWORD creationFlags = 0;
 };
 

@@ -1,0 +1,129 @@
+// The wait for Enter before a console window of the program's own closes, on a real console:
+// the test hands its console to the program and leaves it, so that the program is the only
+// process attached, as after a double-click in Explorer. (Wine cannot make a new console
+// without a display; wine_run's console on a pseudo-terminal serves.)
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "windows/windows_process.hpp"
+
+namespace {
+
+using wintest::WorkDirectory;
+
+const std::wstring closingPrompt =
+    L"Enter\x30ad\x30fc\x3092\x62bc\x3059\x3068\x9589\x3058\x307e\x3059 - press Enter to close";  // Enterキーを押すと閉じます
+const std::wstring notFound = L"Joy-Con(L)\x304c\x898b\x3064\x304b\x308a\x307e\x305b\x3093 - Joy-Con(L) not found";
+
+HANDLE openConsole(const wchar_t* name, bool inheritable) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, inheritable ? TRUE : FALSE};
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+bool shows(const std::vector<std::wstring>& rows, const std::wstring& text) {
+    return std::find(rows.begin(), rows.end(), text) != rows.end();
+}
+
+// The program on the test's console, with the test gone from it once the program runs. The
+// console's handles, kept from before, still read its screen and type on it.
+class OwnConsoleRun {
+public:
+    OwnConsoleRun(const char* name, bool inputFromConsole, const std::string& settings = {}) : directory_(name) {
+        if (!settings.empty()) wintest::writeFile(directory_.inRun("setting.cfg"), settings);
+        output_ = openConsole(L"CONOUT$", true);
+        if (inputFromConsole) input_ = openConsole(L"CONIN$", true);
+        wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory_);
+        launch.console = output_;
+        launch.consoleInput = input_;
+        started_ = process_.start(launch);
+        FreeConsole();
+    }
+    ~OwnConsoleRun() {
+        if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
+        if (input_ != nullptr && input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
+    }
+
+    bool started() const { return started_; }
+    wintest::Process& process() { return process_; }
+    std::vector<std::wstring> screen() const { return wintest::screenRows(output_); }
+    // True once the screen's last row is this text, within the time given.
+    bool waitForLastRow(const std::wstring& text, DWORD milliseconds) const {
+        for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+            const std::vector<std::wstring> rows = screen();
+            if (!rows.empty() && rows.back() == text) return true;
+            Sleep(50);
+        }
+        return false;
+    }
+    bool pressEnter() const {
+        INPUT_RECORD keys[2]{};
+        for (int i = 0; i < 2; ++i) {
+            keys[i].EventType = KEY_EVENT;
+            keys[i].Event.KeyEvent.bKeyDown = i == 0;
+            keys[i].Event.KeyEvent.wRepeatCount = 1;
+            keys[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+            keys[i].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+        }
+        DWORD written = 0;
+        return WriteConsoleInputW(input_, keys, 2, &written) && written == 2;
+    }
+
+private:
+    WorkDirectory directory_;
+    HANDLE output_ = INVALID_HANDLE_VALUE;
+    HANDLE input_ = nullptr;
+    wintest::Process process_;
+    bool started_ = false;
+};
+
+// A run without a controller takes a second or two under Wine; the limit leaves room for a
+// loaded machine.
+constexpr DWORD runTime = 30000;
+
+const char* const needsConsole = "the test needs a console (under Wine: wine_run gives one)";
+
+TEST(OwnConsole, WaitsForEnterAfterTheLastText) {
+    ASSERT_NE(GetConsoleOutputCP(), 0u) << needsConsole;
+    OwnConsoleRun run("own-console", true);
+    ASSERT_TRUE(run.started()) << run.process().error();
+    // The prompt closes the screen, with no line feed after it.
+    ASSERT_TRUE(run.waitForLastRow(closingPrompt, runTime)) << "ended without waiting: " << run.process().exitCode();
+    EXPECT_TRUE(shows(run.screen(), notFound));
+    EXPECT_FALSE(run.process().waitForExit(500)) << "ended before Enter";
+
+    ASSERT_TRUE(run.pressEnter()) << "error " << GetLastError();
+    ASSERT_TRUE(run.process().waitForExit(10000)) << "Enter did not end the wait";
+    EXPECT_EQ(run.process().exitCode(), 0u);
+}
+
+TEST(OwnConsole, DebugDisplayPromptIsTheOnlyWait) {
+    ASSERT_NE(GetConsoleOutputCP(), 0u) << needsConsole;
+    std::string settings = wintest::readFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg").value_or("");
+    const std::size_t at = settings.find("debugDisplay = 0");
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at, 16, "debugDisplay = 1");
+    OwnConsoleRun run("own-console-debug", true, settings);
+    ASSERT_TRUE(run.started()) << run.process().error();
+    ASSERT_TRUE(run.waitForLastRow(L"DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW", runTime));
+
+    ASSERT_TRUE(run.pressEnter()) << "error " << GetLastError();
+    ASSERT_TRUE(run.process().waitForExit(10000)) << "a second wait followed the debug display's";
+    EXPECT_EQ(run.process().exitCode(), 0u);
+    EXPECT_FALSE(shows(run.screen(), closingPrompt));
+}
+
+TEST(OwnConsole, InputFromElsewhereEndsAtOnce) {
+    ASSERT_NE(GetConsoleOutputCP(), 0u) << needsConsole;
+    OwnConsoleRun run("own-console-nul", false);
+    ASSERT_TRUE(run.started()) << run.process().error();
+    ASSERT_TRUE(run.process().waitForExit(runTime)) << "waited although standard input is NUL";
+    EXPECT_EQ(run.process().exitCode(), 0u);
+    EXPECT_FALSE(shows(run.screen(), closingPrompt));
+}
+
+}  // namespace
