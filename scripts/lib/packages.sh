@@ -24,6 +24,18 @@ ensure_packages() {
 # What building and running the program needs.
 build_packages=(build-essential cmake pkg-config libhidapi-dev libevdev-dev)
 
+# What scripts/package needs beyond that: the Debian package, and the Windows zip (HIDAPI for
+# Windows comes from Debian's hidapi source package, through apt-get source).
+deb_packages=(debhelper dpkg-dev)
+windows_packages=(g++-mingw-w64-x86-64 dpkg-dev)
+# What the checks of the two packages need (tests/packaging).
+package_check_packages=(lintian icoutils unzip)
+
+# The program's version, as CMakeLists.txt gives it; run from the source folder.
+stepwright_version() {
+    sed -n 's/^project(stepwright VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
+}
+
 # Runs a command with its output kept in a log that is shown only when it fails.
 quietly() {
     local log
