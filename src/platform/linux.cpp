@@ -70,8 +70,8 @@ void consoleWrite(std::string_view text) {
 }
 
 std::string_view deviceAccessHint() {
-    return "Install the udev rule packaging/linux/70-stepwright.rules and load uinput as the README says, "
-           "then plug the Joy-Con(L) in again.\n";
+    return "Install the Stepwright package, or the udev rule packaging/linux/70-stepwright.rules and uinput "
+           "as the README says, then plug the Joy-Con(L) in again.\n";
 }
 
 bool consoleReadCharacter() { return std::getchar() != EOF; }
