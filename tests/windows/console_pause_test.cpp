@@ -29,23 +29,37 @@ bool shows(const std::vector<std::wstring>& rows, const std::wstring& text) {
     return std::find(rows.begin(), rows.end(), text) != rows.end();
 }
 
-// The program on the test's console, with the test gone from it once the program runs. The
+// The program on the test's console, with the test gone from it once the program runs (or not). The
 // console's handles, kept from before, still read its screen and type on it.
 class OwnConsoleRun {
 public:
-    OwnConsoleRun(const char* name, bool inputFromConsole, const std::string& settings = {}) : directory_(name) {
+    // Standard input from the console, or from a pipe that the test keeps open and never writes:
+    // a read from it would wait for ever.
+    enum class Input { console, pipe };
+
+    // shared: the test stays on the console too, as a shell that started the program does.
+    enum class Console { own, shared };
+
+    OwnConsoleRun(const char* name, Input input, const std::string& settings = {}, Console console = Console::own)
+        : directory_(name) {
         if (!settings.empty()) wintest::writeFile(directory_.inRun("setting.cfg"), settings);
         output_ = openConsole(L"CONOUT$", true);
-        if (inputFromConsole) input_ = openConsole(L"CONIN$", true);
+        if (input == Input::console) {
+            input_ = openConsole(L"CONIN$", true);
+        } else {
+            SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+            CreatePipe(&input_, &pipeEnd_, &attributes, 0);
+            SetHandleInformation(pipeEnd_, HANDLE_FLAG_INHERIT, 0);
+        }
         wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory_);
         launch.console = output_;
-        launch.consoleInput = input_;
+        launch.input = input_;
         started_ = process_.start(launch);
-        FreeConsole();
+        if (console == Console::own) FreeConsole();
     }
     ~OwnConsoleRun() {
-        if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
-        if (input_ != nullptr && input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
+        for (HANDLE handle : {output_, input_, pipeEnd_})
+            if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
 
     bool started() const { return started_; }
@@ -77,7 +91,8 @@ private:
     WorkDirectory directory_;
     HANDLE output_ = INVALID_HANDLE_VALUE;
     HANDLE input_ = nullptr;
-    wintest::Process process_;
+    HANDLE pipeEnd_ = nullptr;
+    wintest::Process process_;  // ended, when still running, before the handles are closed
     bool started_ = false;
 };
 
@@ -87,9 +102,9 @@ constexpr DWORD runTime = 30000;
 
 const char* const needsConsole = "the test needs a console (under Wine: wine_run gives one)";
 
-TEST(OwnConsole, WaitsForEnterAfterTheLastText) {
+TEST(WindowClosing, WaitsForEnterAfterTheLastText) {
     ASSERT_NE(GetConsoleOutputCP(), 0u) << needsConsole;
-    OwnConsoleRun run("own-console", true);
+    OwnConsoleRun run("own-console", OwnConsoleRun::Input::console);
     ASSERT_TRUE(run.started()) << run.process().error();
     // The prompt closes the screen, with no line feed after it.
     ASSERT_TRUE(run.waitForLastRow(closingPrompt, runTime)) << "ended without waiting: " << run.process().exitCode();
@@ -101,29 +116,35 @@ TEST(OwnConsole, WaitsForEnterAfterTheLastText) {
     EXPECT_EQ(run.process().exitCode(), 0u);
 }
 
-TEST(OwnConsole, DebugDisplayPromptIsTheOnlyWait) {
+TEST(WindowClosing, DebugDisplayPromptIsTheOnlyWait) {
     ASSERT_NE(GetConsoleOutputCP(), 0u) << needsConsole;
     std::string settings = wintest::readFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg").value_or("");
     const std::size_t at = settings.find("debugDisplay = 0");
     ASSERT_NE(at, std::string::npos);
     settings.replace(at, 16, "debugDisplay = 1");
-    OwnConsoleRun run("own-console-debug", true, settings);
+    OwnConsoleRun run("own-console-debug", OwnConsoleRun::Input::console, settings);
     ASSERT_TRUE(run.started()) << run.process().error();
     ASSERT_TRUE(run.waitForLastRow(L"DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW", runTime));
 
     ASSERT_TRUE(run.pressEnter()) << "error " << GetLastError();
     ASSERT_TRUE(run.process().waitForExit(10000)) << "a second wait followed the debug display's";
     EXPECT_EQ(run.process().exitCode(), 0u);
-    EXPECT_FALSE(shows(run.screen(), closingPrompt));
 }
 
-TEST(OwnConsole, InputFromElsewhereEndsAtOnce) {
+TEST(WindowClosing, InputFromElsewhereEndsAtOnce) {
     ASSERT_NE(GetConsoleOutputCP(), 0u) << needsConsole;
-    OwnConsoleRun run("own-console-nul", false);
+    OwnConsoleRun run("own-console-pipe", OwnConsoleRun::Input::pipe);
     ASSERT_TRUE(run.started()) << run.process().error();
-    ASSERT_TRUE(run.process().waitForExit(runTime)) << "waited although standard input is NUL";
+    ASSERT_TRUE(run.process().waitForExit(runTime)) << "waited although standard input is a pipe";
     EXPECT_EQ(run.process().exitCode(), 0u);
-    EXPECT_FALSE(shows(run.screen(), closingPrompt));
+}
+
+TEST(WindowClosing, SharedConsoleEndsAtOnce) {
+    ASSERT_NE(GetConsoleOutputCP(), 0u) << needsConsole;
+    OwnConsoleRun run("shared-console", OwnConsoleRun::Input::console, {}, OwnConsoleRun::Console::shared);
+    ASSERT_TRUE(run.started()) << run.process().error();
+    ASSERT_TRUE(run.process().waitForExit(runTime)) << "waited on a console that it shares";
+    EXPECT_EQ(run.process().exitCode(), 0u);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ Process::~Process() {
 bool Process::start(const Launch& launch) {
     outputFile_ = launch.directory->root() / "stdout";
     errorFile_ = launch.directory->root() / "stderr";
-    const HANDLE input = launch.consoleInput ? launch.consoleInput : inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE input = launch.input ? launch.input : inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
     const HANDLE output = launch.console ? launch.console : inheritable(outputFile_, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE errors = launch.console ? launch.console : inheritable(errorFile_, GENERIC_WRITE, CREATE_ALWAYS);
     STARTUPINFOW startup{};
@@ -105,7 +105,7 @@ bool Process::start(const Launch& launch) {
                                         launch.creationFlags | CREATE_UNICODE_ENVIRONMENT, environment.data(),
                                         directory.c_str(), &startup, &info_);
     if (!started) error_ = lastError("CreateProcessW");
-    if (!launch.consoleInput) CloseHandle(input);
+    if (!launch.input) CloseHandle(input);
     if (!launch.console) {
         CloseHandle(output);
         CloseHandle(errors);

@@ -50,8 +50,8 @@ struct Launch {
     std::vector<std::pair<std::wstring, std::wstring>> environment;
     // A console screen buffer for standard output and error; none: both caught in files.
     HANDLE console = nullptr;
-    // The console's input for standard input; none: NUL.
-    HANDLE consoleInput = nullptr;
+    // Standard input (the console's input, a pipe); none: NUL.
+    HANDLE input = nullptr;
     DWORD creationFlags = 0;
 };
 
