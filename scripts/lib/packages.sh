@@ -29,7 +29,7 @@ build_packages=(build-essential cmake pkg-config libhidapi-dev libevdev-dev)
 deb_packages=(debhelper dpkg-dev)
 windows_packages=(g++-mingw-w64-x86-64 dpkg-dev)
 # What the checks of the two packages need (tests/packaging).
-package_check_packages=(lintian icoutils unzip)
+package_check_packages=(lintian icoutils unzip udev)
 
 # The program's version, as CMakeLists.txt gives it; run from the source folder.
 stepwright_version() {
