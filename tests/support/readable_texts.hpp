@@ -40,6 +40,7 @@ inline constexpr std::string_view cannotOpen = "Joy-Con(L)を開けません - c
 inline constexpr std::string_view connectionLost = "Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n";
 inline constexpr std::string_view cannotCreateKeyboard = "仮想キーボードを作成できません - cannot create the virtual keyboard: ";
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
+inline constexpr std::string_view closingPrompt = "Enterキーを押すと閉じます - press Enter to close";
 
 }  // namespace readable
 

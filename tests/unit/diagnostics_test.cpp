@@ -10,6 +10,7 @@
 
 #include "diagnostics/diagnostics.hpp"
 #include "diagnostics_fixture.hpp"
+#include "support/readable_texts.hpp"
 
 namespace {
 
@@ -237,8 +238,7 @@ TEST_F(DiagnosticsTest, ClosingPauseShowsItsPromptAndReadsOneCharacter) {
     openDebugLogAt(levels(0, 0), fixedTime());
     waitForEnter();
     waitBeforeClosing(ownConsole);
-    // The Linux console shows the Shift_JIS text as UTF-8.
-    EXPECT_EQ(stopConsole(), "Enterキーを押すと閉じます - press Enter to close");
+    EXPECT_EQ(stopConsole(), testSupport::readable::closingPrompt);  // as the Linux console shows it
     EXPECT_EQ(std::getchar(), 'b');
 }
 

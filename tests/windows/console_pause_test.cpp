@@ -7,17 +7,27 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/readable_texts.hpp"
 #include "windows/windows_process.hpp"
 
 namespace {
 
 using wintest::WorkDirectory;
 
-const std::wstring closingPrompt =
-    L"Enter\x30ad\x30fc\x3092\x62bc\x3059\x3068\x9589\x3058\x307e\x3059 - press Enter to close";  // Enterキーを押すと閉じます
-const std::wstring notFound = L"Joy-Con(L)\x304c\x898b\x3064\x304b\x308a\x307e\x305b\x3093 - Joy-Con(L) not found";
+// A readable text as the console shows it, without its line feed.
+std::wstring onScreen(std::string_view utf8) {
+    if (utf8.ends_with('\n')) utf8.remove_suffix(1);
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size()))));
+    return wide;
+}
+
+const std::wstring closingPrompt = onScreen(testSupport::readable::closingPrompt);
+const std::wstring notFound = onScreen(testSupport::readable::notFound);
 
 HANDLE openConsole(const wchar_t* name, bool inheritable) {
     SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, inheritable ? TRUE : FALSE};
@@ -124,7 +134,7 @@ TEST(WindowClosing, DebugDisplayPromptIsTheOnlyWait) {
     settings.replace(at, 16, "debugDisplay = 1");
     OwnConsoleRun run("own-console-debug", OwnConsoleRun::Input::console, settings);
     ASSERT_TRUE(run.started()) << run.process().error();
-    ASSERT_TRUE(run.waitForLastRow(L"DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW", runTime));
+    ASSERT_TRUE(run.waitForLastRow(onScreen(testSupport::readable::enterPrompt), runTime));
 
     ASSERT_TRUE(run.pressEnter()) << "error " << GetLastError();
     ASSERT_TRUE(run.process().waitForExit(10000)) << "a second wait followed the debug display's";
