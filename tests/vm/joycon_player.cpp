@@ -1,11 +1,17 @@
 // The virtual left Joy-Con of the real-kernel tests: makes the scenario's devices through
-// uhid, plays the scenario's timeline to the left Joy-Con in real time and writes the output
-// reports that it receives to the trace.
+// uhid, answers every subcommand as a left Joy-Con does, plays the scenario's timeline to the
+// left Joy-Con in real time and writes the output reports that it receives to the trace.
 //
-//   stepwright-vm-player SCENARIO TRACE READY
+//   stepwright-vm-player [--driver] SCENARIO TRACE READY
 //
 // READY is created once every device has its hidraw node, so that the program, which
-// enumerates only once, finds them. Ends at the scenario's disconnect, or on SIGTERM.
+// enumerates only once, finds them; with --driver (the kernel's Joy-Con driver is loaded)
+// only once the driver has also made each left Joy-Con's motion sensor device, the last step
+// of its set-up. Output reports that come before READY are the kernel's own and go to the
+// trace as "driver" lines; those after it as "write" lines. Once the timeline has run out the
+// left Joy-Con goes on sending standard reports with nothing held, every 15 ms, as a real one
+// does; SIGUSR1 then holds L through a few of them ("press" in the trace). Ends at the
+// scenario's disconnect, or on SIGTERM.
 
 #include <dirent.h>
 #include <poll.h>
@@ -18,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "joycon_protocol.hpp"
 #include "sim/scenario.hpp"
 #include "uhid_device.hpp"
 #include "vm_trace.hpp"
@@ -33,10 +40,14 @@ constexpr std::uint16_t joyConLProduct = 0x2006;
 constexpr int writesBeforeTimeline = 3;
 
 constexpr int readyPollMilliseconds = 5;
+constexpr std::int64_t reportInterval = 15;
+constexpr int pressReports = 10;
 
 volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t pressRequested = 0;
 
 void onTerminate(int) { stopRequested = 1; }
+void onPress(int) { pressRequested = 1; }
 
 // Hidraw nodes present, each with its node under /dev.
 std::size_t hidrawNodes() {
@@ -51,51 +62,105 @@ std::size_t hidrawNodes() {
     return count;
 }
 
+// Input devices whose name ends with " IMU": the Joy-Con driver's motion sensor devices.
+std::size_t motionSensorDevices() {
+    std::size_t count = 0;
+    DIR* dir = opendir("/sys/class/input");
+    if (dir == nullptr) return 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::string(entry->d_name).rfind("input", 0) != 0) continue;
+        std::FILE* file = std::fopen((std::string("/sys/class/input/") + entry->d_name + "/name").c_str(), "r");
+        if (file == nullptr) continue;
+        char name[256] = {};
+        const bool read = std::fgets(name, sizeof name, file) != nullptr;
+        std::fclose(file);
+        const std::string text = read ? std::string(name) : std::string();
+        if (text.size() > 4 && text.compare(text.size() - 5, 5, " IMU\n") == 0) ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+struct VirtualDevice {
+    std::unique_ptr<vm::UhidDevice> uhid;
+    std::optional<vm::JoyConProtocol> joyCon;  // the protocol of a left Joy-Con, spoken by it alone
+};
+
 struct Player {
     sim::Scenario scenario;
-    std::vector<std::unique_ptr<vm::UhidDevice>> devices;
-    vm::UhidDevice* joyCon = nullptr;  // the first left Joy-Con: the one the program opens
+    std::vector<VirtualDevice> devices;
+    VirtualDevice* joyCon = nullptr;  // the first left Joy-Con: the one the program opens
+    std::size_t joyCons = 0;
+    bool driver = false;
     vm::TraceFile trace;
     std::string readyPath;
     bool ready = false;
     int writes = 0;
     std::int64_t timelineStart = -1;
     std::size_t next = 0;  // the next point of the timeline
+    std::int64_t lastReportAt = -1;
+    int pressLeft = 0;  // standard reports still to send with L held
 };
 
 bool createDevices(Player& player) {
     for (const sim::ScenarioDevice& record : player.scenario.devices) {
-        auto device = std::make_unique<vm::UhidDevice>();
+        VirtualDevice device{std::make_unique<vm::UhidDevice>(), std::nullopt};
         std::string error;
-        if (!device->create(record, error)) {
+        if (!device.uhid->create(record, error)) {
             std::fprintf(stderr, "player: %s\n", error.c_str());
             return false;
         }
-        if (player.joyCon == nullptr && record.vendorId == joyConVendor && record.productId == joyConLProduct)
-            player.joyCon = device.get();
+        if (record.vendorId == joyConVendor && record.productId == joyConLProduct) {
+            device.joyCon.emplace(vm::macFromSerial(record.serial));
+            ++player.joyCons;
+        }
         player.devices.push_back(std::move(device));
     }
+    for (VirtualDevice& device : player.devices)
+        if (device.joyCon && player.joyCon == nullptr) player.joyCon = &device;
     return true;
 }
 
 void checkReady(Player& player) {
     if (player.ready || hidrawNodes() < player.devices.size()) return;
+    if (player.driver && motionSensorDevices() < player.joyCons) return;
     player.ready = true;
     if (std::FILE* marker = std::fopen(player.readyPath.c_str(), "w")) std::fclose(marker);
 }
 
+// Sends one input report; a standard report or a reply goes at its full size.
+void sendInput(Player& player, VirtualDevice& device, std::vector<std::uint8_t> bytes) {
+    if (!bytes.empty() && (bytes[0] == vm::standardReportId || bytes[0] == vm::subcommandReplyId) &&
+        bytes.size() < vm::joyConInputSize)
+        bytes.resize(vm::joyConInputSize, 0);
+    if (device.joyCon) device.joyCon->sent(bytes);
+    device.uhid->sendInput(bytes);
+    if (&device == player.joyCon && bytes[0] == vm::standardReportId) player.lastReportAt = vm::monotonicMilliseconds();
+}
+
 // False once the device has gone away.
-bool takeEvent(Player& player, vm::UhidDevice& device) {
+bool takeEvent(Player& player, VirtualDevice& device) {
     std::optional<vm::OutputReport> output;
-    if (!device.readEvent(output)) return false;
+    if (!device.uhid->readEvent(output)) return false;
     if (!output) return true;
     const std::int64_t now = vm::monotonicMilliseconds();
-    player.trace.line(now, "write " + vm::lengthAndHex(output->bytes.data(), output->bytes.size()));
-    if (&device == player.joyCon && ++player.writes == writesBeforeTimeline) player.timelineStart = now;
+    const std::string kind = player.ready ? "write " : "driver ";
+    player.trace.line(now, kind + vm::lengthAndHex(output->bytes.data(), output->bytes.size()));
+    if (device.joyCon) {
+        if (std::optional<std::vector<std::uint8_t>> reply = device.joyCon->answer(output->bytes))
+            sendInput(player, device, std::move(*reply));
+    }
+    if (&device == player.joyCon && player.ready && ++player.writes == writesBeforeTimeline)
+        player.timelineStart = now;
     return true;
 }
 
-// Plays every point that is due; false at the disconnect.
+bool timelineDone(const Player& player) {
+    return player.timelineStart >= 0 && player.next >= player.scenario.timeline.size();
+}
+
+// Plays every point that is due, and once the timeline has run out the reports that a
+// controller sends by itself; false at the disconnect.
 bool playDue(Player& player) {
     if (player.timelineStart < 0) return true;
     const std::vector<sim::TimelinePoint>& timeline = player.scenario.timeline;
@@ -104,43 +169,60 @@ bool playDue(Player& player) {
         const sim::TimelinePoint& point = timeline[player.next++];
         if (point.kind == sim::TimelineKind::disconnect) {
             player.trace.line("lost");
-            player.joyCon->destroy();
+            player.joyCon->uhid->destroy();
             return false;
         }
-        player.joyCon->sendInput(point.bytes);
+        sendInput(player, *player.joyCon, point.bytes);
     }
+    if (!timelineDone(player)) return true;
+    if (pressRequested != 0) {
+        pressRequested = 0;
+        player.pressLeft = pressReports;
+    }
+    if (player.lastReportAt >= 0 && vm::monotonicMilliseconds() < player.lastReportAt + reportInterval) return true;
+    if (player.pressLeft == pressReports) player.trace.line("press");
+    const std::uint8_t buttons = player.pressLeft > 0 ? vm::buttonL : 0;
+    if (player.pressLeft > 0) --player.pressLeft;
+    sendInput(player, *player.joyCon, player.joyCon->joyCon->standardReport(buttons));
     return true;
 }
 
 // How long to wait for the kernel before something else is due, -1 for as long as it takes.
 int waitMilliseconds(const Player& player) {
     if (!player.ready) return readyPollMilliseconds;
+    if (player.timelineStart < 0) return -1;
     const std::vector<sim::TimelinePoint>& timeline = player.scenario.timeline;
-    if (player.timelineStart < 0 || player.next >= timeline.size()) return -1;
-    const std::int64_t due = player.timelineStart + timeline[player.next].at - vm::monotonicMilliseconds();
+    const std::int64_t dueAt = player.next < timeline.size() ? player.timelineStart + timeline[player.next].at
+                                                             : player.lastReportAt + reportInterval;
+    const std::int64_t due = dueAt - vm::monotonicMilliseconds();
     return due < 0 ? 0 : static_cast<int>(due);
 }
 
 int play(Player& player) {
-    // SIGTERM is let through only while waiting, so that no request of it can be missed.
+    // SIGTERM and SIGUSR1 are let through only while waiting, so that no request of them can
+    // be missed.
     sigset_t blocked{};
     sigset_t waiting{};
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGUSR1);
     sigprocmask(SIG_BLOCK, &blocked, &waiting);
     struct sigaction action{};
     action.sa_handler = onTerminate;
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = onPress;
+    sigaction(SIGUSR1, &action, nullptr);
 
     std::vector<pollfd> fds;
-    for (const auto& device : player.devices) fds.push_back({device->descriptor(), POLLIN, 0});
+    for (const VirtualDevice& device : player.devices) fds.push_back({device.uhid->descriptor(), POLLIN, 0});
     while (stopRequested == 0) {
         checkReady(player);
         const int wait = waitMilliseconds(player);
         timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
-        if (ppoll(fds.data(), fds.size(), wait < 0 ? nullptr : &timeout, &waiting) < 0) continue;
-        for (std::size_t i = 0; i < fds.size(); ++i)
-            if ((fds[i].revents & POLLIN) != 0 && !takeEvent(player, *player.devices[i])) return 1;
+        if (ppoll(fds.data(), fds.size(), wait < 0 ? nullptr : &timeout, &waiting) >= 0) {
+            for (std::size_t i = 0; i < fds.size(); ++i)
+                if ((fds[i].revents & POLLIN) != 0 && !takeEvent(player, player.devices[i])) return 1;
+        }
         if (!playDue(player)) return 0;
     }
     return 0;
@@ -149,11 +231,16 @@ int play(Player& player) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Player player;
+    if (argc == 5 && std::string(argv[1]) == "--driver") {
+        player.driver = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: stepwright-vm-player SCENARIO TRACE READY\n");
+        std::fprintf(stderr, "usage: stepwright-vm-player [--driver] SCENARIO TRACE READY\n");
         return 64;
     }
-    Player player;
     sim::ScenarioResult parsed = sim::loadScenario(argv[1]);
     if (!parsed.scenario) {
         std::fprintf(stderr, "%s\n", parsed.error.c_str());

@@ -13,29 +13,46 @@ namespace vm {
 
 namespace {
 
-// A vendor-defined application collection with the reports of a left Joy-Con that the
-// program meets: the standard full input report 0x30 and the subcommand reply 0x21, each
-// 48 bytes with its id, and the subcommand output report 0x01, 49 bytes with its id.
+// The report descriptor of a left Joy-Con on Bluetooth, with its real report sizes: a game pad
+// with the subcommand reply 0x21 and the standard full report 0x30 (48 bytes after the id),
+// the report 0x31 with its larger data (361 bytes), the simple report 0x3f (16 buttons, a hat
+// switch, four 16-bit axes), and the outputs 0x01 (subcommand) and 0x10 (rumble only), 48
+// bytes each.
 constexpr std::uint8_t joyConDescriptor[] = {
-    0x06, 0x01, 0xff,  // usage page: vendor defined 0xff01
-    0x09, 0x01,        // usage 1
-    0xa1, 0x01,        // collection: application
-    0x15, 0x00,        //   logical minimum 0
-    0x26, 0xff, 0x00,  //   logical maximum 255
-    0x75, 0x08,        //   report size: 8 bits
-    0x85, 0x30,        //   report id 0x30
-    0x09, 0x30,        //   usage 0x30
-    0x95, 0x2f,        //   report count 47
-    0x81, 0x02,        //   input: data, variable, absolute
-    0x85, 0x21,        //   report id 0x21
-    0x09, 0x21,        //   usage 0x21
-    0x95, 0x2f,        //   report count 47
-    0x81, 0x02,        //   input: data, variable, absolute
-    0x85, 0x01,        //   report id 0x01
-    0x09, 0x01,        //   usage 0x01
-    0x95, 0x30,        //   report count 48
-    0x91, 0x02,        //   output: data, variable, absolute
-    0xc0,              // end collection
+    0x05, 0x01,                    // usage page: generic desktop
+    0x09, 0x05,                    // usage: game pad
+    0xa1, 0x01,                    // collection: application
+    0x06, 0x01, 0xff,              //   usage page: vendor defined 0xff01
+    0x15, 0x00,                    //   logical minimum 0
+    0x26, 0xff, 0x00,              //   logical maximum 255
+    0x75, 0x08,                    //   report size: 8 bits
+    0x85, 0x21, 0x09, 0x21,        //   report id 0x21, usage 0x21
+    0x95, 0x30, 0x81, 0x02,        //   48 inputs: data, variable, absolute
+    0x85, 0x30, 0x09, 0x30,        //   report id 0x30, usage 0x30
+    0x95, 0x30, 0x81, 0x02,        //   48 inputs
+    0x85, 0x31, 0x09, 0x31,        //   report id 0x31, usage 0x31
+    0x96, 0x69, 0x01, 0x81, 0x02,  //   361 inputs
+    0x85, 0x3f,                    //   report id 0x3f
+    0x05, 0x09, 0x19, 0x01,        //   usage page: buttons, usage minimum 1
+    0x29, 0x10, 0x25, 0x01,        //   usage maximum 16, logical maximum 1
+    0x75, 0x01, 0x95, 0x10,        //   16 inputs of 1 bit
+    0x81, 0x02,                    //   input: data, variable, absolute
+    0x05, 0x01, 0x09, 0x39,        //   usage page: generic desktop, usage: hat switch
+    0x25, 0x07, 0x75, 0x04,        //   logical maximum 7, 4 bits
+    0x95, 0x01, 0x81, 0x42,        //   one input, with a null state
+    0x95, 0x01, 0x81, 0x01,        //   4 bits of padding
+    0x09, 0x30, 0x09, 0x31,        //   usages: x, y
+    0x09, 0x33, 0x09, 0x34,        //   usages: rx, ry
+    0x27, 0xff, 0xff, 0x00, 0x00,  //   logical maximum 65535
+    0x75, 0x10, 0x95, 0x04,        //   4 inputs of 16 bits
+    0x81, 0x02,                    //   input: data, variable, absolute
+    0x06, 0x01, 0xff,              //   usage page: vendor defined 0xff01
+    0x26, 0xff, 0x00, 0x75, 0x08,  //   logical maximum 255, 8 bits
+    0x85, 0x01, 0x09, 0x01,        //   report id 0x01, usage 0x01
+    0x95, 0x30, 0x91, 0x02,        //   48 outputs: data, variable, absolute
+    0x85, 0x10, 0x09, 0x10,        //   report id 0x10, usage 0x10
+    0x95, 0x30, 0x91, 0x02,        //   48 outputs
+    0xc0,                          // end collection
 };
 
 void copyText(std::uint8_t* to, std::size_t size, const std::optional<std::string>& text) {
