@@ -5,7 +5,7 @@
 #
 #   run_in_vm.sh --stepwright BIN --player BIN --observer BIN --init SCRIPT --cache DIR CASE OUT
 #
-# CASE holds setting.cfg, scenario and case.env (UINPUT=0|1, TIME_LIMIT=seconds). OUT receives
+# CASE holds setting.cfg, scenario and case.env (UINPUT=0|1, HID_NINTENDO=0|1, TIME_LIMIT=seconds). OUT receives
 # what the VM sent back (stdout, stderr, status, stepwright.log, the traces, the programs'
 # messages, dmesg) and console.log, the kernel's and the init's output. The kernel is the newest
 # /boot/vmlinuz-* whose modules are installed, or STEPWRIGHT_VM_KERNEL (a vmlinuz path).
@@ -106,9 +106,10 @@ add_modules() {
         grep -qx "$file" "$root/modules/base.list" 2>/dev/null || echo "$file" >>"$root/modules/$list"
     done
 }
-# Not hid-nintendo: it would talk to the virtual Joy-Con itself.
+# hid-nintendo only where the case asks for it: it binds to the virtual Joy-Con and talks to it.
 add_modules base.list hid uhid hid-generic evdev
 add_modules uinput.list uinput
+add_modules nintendo.list ff-memless hid-nintendo
 
 # The programs and the shared libraries they load, at the paths the loader looks at.
 add_program() {

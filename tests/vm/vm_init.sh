@@ -1,8 +1,11 @@
 #!/bin/busybox sh
-# The test VM's init: loads the HID and input modules, starts the key observer and the virtual
-# Joy-Con, runs stepwright in a fresh directory with the case's setting.cfg once the Joy-Con's
-# hidraw node exists, and sends what the run left on the second serial port, base64 between
-# marker lines. Everything it says itself goes to the console, the first serial port.
+# The test VM's init: loads the HID and input modules (with HID_NINTENDO=1 the kernel's Joy-Con
+# driver too), starts the key observer and the virtual Joy-Con, runs stepwright in a fresh
+# directory with the case's setting.cfg once the Joy-Con is ready (its hidraw node exists;
+# with the driver, the driver's motion sensor device too, made last when it has set the
+# Joy-Con up), presses a button on the Joy-Con after the run, and sends what the run left on
+# the second serial port, base64 between marker lines. Everything it says itself goes to the
+# console, the first serial port.
 
 /bin/busybox --install -s /bin
 export PATH=/bin
@@ -21,6 +24,7 @@ load() {
 
 load /modules/base.list
 [ "$UINPUT" = 1 ] && load /modules/uinput.list
+[ "${HID_NINTENDO:-0}" = 1 ] && load /modules/nintendo.list
 say "modules: $(cut -d' ' -f1 /proc/modules | tr '\n' ' ')"
 
 mkdir -p /out /run/work
@@ -29,7 +33,14 @@ if [ "$UINPUT" = 1 ]; then
     stepwright-vm-observer "Stepwright virtual keyboard" /out/observer.trace 2>/out/observer.err &
     observer=$!
 fi
-stepwright-vm-player /case/scenario /out/player.trace /run/ready 2>/out/player.err &
+player_options=
+if [ "${HID_NINTENDO:-0}" = 1 ]; then
+    player_options=--driver
+    # The driver's gamepad, as another program would see it.
+    stepwright-vm-observer "Nintendo Switch Left Joy-Con" /out/gamepad.trace 2>/out/gamepad.err &
+    gamepad=$!
+fi
+stepwright-vm-player $player_options /case/scenario /out/player.trace /run/ready 2>/out/player.err &
 player=$!
 
 # stepwright enumerates the HID devices only once, at its start.
@@ -38,8 +49,9 @@ while [ ! -e /run/ready ] && [ $waited -lt 300 ] && kill -0 $player 2>/dev/null;
     sleep 0.1
     waited=$((waited + 1))
 done
-[ -e /run/ready ] || say "the virtual Joy-Con did not get its hidraw node"
+[ -e /run/ready ] || say "the virtual Joy-Con did not get ready"
 say "hidraw: $(ls /sys/class/hidraw | tr '\n' ' ')"
+say "drivers: $(ls /sys/bus/hid/drivers | tr '\n' ' ')"
 
 cd /run/work
 say "stepwright starts"
@@ -48,11 +60,14 @@ echo $? >/out/status
 say "stepwright ended with status $(cat /out/status)"
 cd /
 
-# Whatever the observer has not written yet is a key event the kernel has already stamped.
+# A button on the Joy-Con after the run: the driver's gamepad still gets it.
+kill -USR1 $player 2>/dev/null && sleep 0.4
+# Whatever the observers have not written yet is a key event the kernel has already stamped.
 sleep 0.3
-kill $player $observer 2>/dev/null
+kill $player $observer $gamepad 2>/dev/null
 wait
-dmesg >/out/dmesg
+# With each line's level, "<4>" a warning and below it worse.
+dmesg -r >/out/dmesg
 [ -e /run/work/stepwright.log ] && cp /run/work/stepwright.log /out/stepwright.log
 
 for file in /out/*; do

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,10 @@ namespace {
 
 constexpr int keyW = 17;   // KEY_W
 constexpr int keyUp = 103; // KEY_UP
+// The buttons of the Joy-Con driver's gamepad: SL, SR and L of a left Joy-Con.
+constexpr int buttonSl = 0x137;  // BTN_TR
+constexpr int buttonSr = 0x139;  // BTN_TR2
+constexpr int buttonL = 0x136;   // BTN_TL
 constexpr int startupPause = 100;
 // The player stamps an output report when it wakes for it, a little after the write.
 constexpr int stampSlack = 5;
@@ -53,11 +60,20 @@ std::int16_t swingOf(const sim::TimelinePoint& point) {
     return static_cast<std::int16_t>(point.bytes[21] | (point.bytes[22] << 8));
 }
 
+std::vector<KeyEvent> keyEvents(const std::vector<sim::TraceLine>& trace) {
+    std::vector<KeyEvent> found;
+    for (const sim::TraceLine& line : trace)
+        if (line.kind == "evkey" && line.fields.size() == 2)
+            found.push_back({line.t, std::stoi(line.fields[0]), std::stoi(line.fields[1])});
+    return found;
+}
+
 struct Case {
     std::string name;
     std::string scenario;  // file under scenarios/
     std::string settings;
     bool uinput = true;
+    bool joyConDriver = false;  // hid-nintendo loaded, and bound to the virtual Joy-Con
 };
 
 // What one run in the VM left behind.
@@ -69,6 +85,8 @@ struct VmRun {
     std::string log;     // stepwright.log
     std::vector<sim::TraceLine> player;
     std::vector<sim::TraceLine> observer;
+    std::vector<sim::TraceLine> gamepad;  // the Joy-Con driver's gamepad, when it was loaded
+    std::string kernelLog;                // dmesg -r: each line with its level
     sim::Scenario scenario;
 
     std::vector<Write> writes() const {
@@ -78,13 +96,7 @@ struct VmRun {
         return found;
     }
 
-    std::vector<KeyEvent> keys() const {
-        std::vector<KeyEvent> found;
-        for (const sim::TraceLine& line : observer)
-            if (line.kind == "evkey" && line.fields.size() == 2)
-                found.push_back({line.t, std::stoi(line.fields[0]), std::stoi(line.fields[1])});
-        return found;
-    }
+    std::vector<KeyEvent> keys() const { return keyEvents(observer); }
 
     // When the player's timeline started: at the third output report.
     std::int64_t timelineStart() const {
@@ -141,7 +153,9 @@ protected:
         const std::string scenarioPath = std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario;
         testSupport::writeFile(caseDir + "/setting.cfg", test.settings);
         testSupport::writeFile(caseDir + "/scenario", testSupport::readFile(scenarioPath));
-        testSupport::writeFile(caseDir + "/case.env", std::string("UINPUT=") + (test.uinput ? "1" : "0") + "\nTIME_LIMIT=60\n");
+        testSupport::writeFile(caseDir + "/case.env", std::string("UINPUT=") + (test.uinput ? "1" : "0") +
+                                                          "\nHID_NINTENDO=" + (test.joyConDriver ? "1" : "0") +
+                                                          "\nTIME_LIMIT=60\n");
 
         sim::ScenarioResult parsed = sim::loadScenario(scenarioPath);
         ASSERT_TRUE(parsed.scenario) << parsed.error;
@@ -163,6 +177,8 @@ protected:
         run.log = testSupport::readFile(out + "stepwright.log");
         run.player = sim::readTrace(out + "player.trace").lines;
         run.observer = sim::readTrace(out + "observer.trace").lines;
+        run.gamepad = sim::readTrace(out + "gamepad.trace").lines;
+        run.kernelLog = testSupport::readFile(out + "dmesg");
         run.booted = true;
     }
 
@@ -171,7 +187,8 @@ protected:
         if (!HasFailure() || runDir.empty()) return;
         const std::string out = runDir + "/out/";
         for (const char* file : {"console.log", "qemu.log", "dmesg", "stdout", "stderr", "status", "stepwright.log",
-                                 "player.trace", "player.err", "observer.trace", "observer.err"}) {
+                                 "player.trace", "player.err", "observer.trace", "observer.err", "gamepad.trace",
+                                 "gamepad.err"}) {
             std::cout << "---- " << out << file << "\n" << testSupport::readFile(out + file) << "\n";
         }
     }
@@ -193,11 +210,14 @@ void expectStartupPauses(const VmRun& run) {
     EXPECT_GE(writes[2].at - writes[1].at, startupPause - stampSlack);
 }
 
-TEST_F(RealKernelTest, WalkPressesWAtTheFirstLiftAndLetsItUpAfterTheHoldTime) {
-    VmRun run;
-    boot({"walk", "walk.scn",
-                      "upArrowMode = 0\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n"}, run);
-    if (!run.booted) return;
+const std::string walkSettings =
+    "upArrowMode = 0\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n";
+const std::string unplugSettings =
+    "upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n";
+
+// walk.scn with walkSettings: W down at the first lift, up after the hold time, conversion on
+// and off with the lamp, SR to end.
+void expectWalk(const VmRun& run) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.find("connection lost"), std::string::npos);
 
@@ -231,32 +251,8 @@ TEST_F(RealKernelTest, WalkPressesWAtTheFirstLiftAndLetsItUpAfterTheHoldTime) {
     EXPECT_NE(run.log.find("LEG DOWN\r\nKEY UP\r\nMODE CHANGE(0)\r\nPROGRAM END"), std::string::npos) << run.log;
 }
 
-TEST_F(RealKernelTest, UpArrowModePressesTheUpKeyAndPutsTheLampOutAtTheEnd) {
-    VmRun run;
-    boot({"up_arrow", "up_arrow.scn",
-                      "upArrowMode = 1\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n"}, run);
-    if (!run.booted) return;
-    EXPECT_EQ(run.status, 0);
-    // SR ended the run with the lamp lit: it goes out after the loop.
-    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
-                       subcommandReport(4, 0x30, 0x00)});
-
-    const std::vector<KeyEvent> keys = run.keys();
-    ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(keys[0].code, keyUp);
-    EXPECT_EQ(keys[0].value, 1);
-    EXPECT_EQ(keys[1].code, keyUp);
-    EXPECT_EQ(keys[1].value, 0);
-    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
-    ASSERT_EQ(lifts.size(), 1u);
-    EXPECT_GE(keys[1].at - lifts[0], 600);
-}
-
-TEST_F(RealKernelTest, UnpluggedControllerLetsTheKeyUpAndEndsWithStatusOne) {
-    VmRun run;
-    boot({"unplug", "unplug.scn",
-                      "upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n"}, run);
-    if (!run.booted) return;
+// unplug.scn with unplugSettings: the controller goes away while W is down.
+void expectUnplugged(const VmRun& run) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find(connectionLost), std::string::npos) << run.output;
 
@@ -286,6 +282,41 @@ TEST_F(RealKernelTest, UnpluggedControllerLetsTheKeyUpAndEndsWithStatusOne) {
     EXPECT_EQ(run.log.substr(run.log.size() - tail.size()), tail) << run.log;
 }
 
+TEST_F(RealKernelTest, WalkPressesWAtTheFirstLiftAndLetsItUpAfterTheHoldTime) {
+    VmRun run;
+    boot({"walk", "walk.scn", walkSettings}, run);
+    if (!run.booted) return;
+    expectWalk(run);
+}
+
+TEST_F(RealKernelTest, UpArrowModePressesTheUpKeyAndPutsTheLampOutAtTheEnd) {
+    VmRun run;
+    boot({"up_arrow", "up_arrow.scn",
+                      "upArrowMode = 1\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n"}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    // SR ended the run with the lamp lit: it goes out after the loop.
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x30, 0x00)});
+
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].code, keyUp);
+    EXPECT_EQ(keys[0].value, 1);
+    EXPECT_EQ(keys[1].code, keyUp);
+    EXPECT_EQ(keys[1].value, 0);
+    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    ASSERT_EQ(lifts.size(), 1u);
+    EXPECT_GE(keys[1].at - lifts[0], 600);
+}
+
+TEST_F(RealKernelTest, UnpluggedControllerLetsTheKeyUpAndEndsWithStatusOne) {
+    VmRun run;
+    boot({"unplug", "unplug.scn", unplugSettings}, run);
+    if (!run.booted) return;
+    expectUnplugged(run);
+}
+
 TEST_F(RealKernelTest, WithoutUinputTheControllerIsLeftAloneAndTheRunEndsWithStatusOne) {
     VmRun run;
     boot({"no_uinput", "no_uinput.scn",
@@ -300,5 +331,114 @@ TEST_F(RealKernelTest, WithoutUinputTheControllerIsLeftAloneAndTheRunEndsWithSta
     EXPECT_NE(run.log.find("JOY_CON FOUND!!\r\nDEVICE OPEN\r\n"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("INIT START"), std::string::npos) << run.log;
 }
+
+// The kernel's log lines of the Joy-Con driver (hid-nintendo, whose messages name it
+// "nintendo") at warning level or worse: "<4>" and below.
+std::vector<std::string> driverComplaints(const std::string& kernelLog) {
+    std::vector<std::string> found;
+    std::istringstream in(kernelLog);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 3 || line[0] != '<') continue;
+        const int level = std::atoi(line.c_str() + 1) % 8;
+        if (level <= 4 && line.find("nintendo") != std::string::npos) found.push_back(line);
+    }
+    return found;
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The driver set the Joy-Con up (its motion sensor device is the last thing its probe makes)
+// with the address that the device information gave, bound the device instead of hid-generic,
+// and said nothing worse than information from then to the end of the VM.
+void expectDriverContent(const VmRun& run) {
+    const std::string& log = run.kernelLog;
+    EXPECT_NE(log.find("nintendo 0005:057E:2006."), std::string::npos) << log;
+    EXPECT_NE(log.find("hidraw0: BLUETOOTH HID v"), std::string::npos) << log;
+    ASSERT_FALSE(run.scenario.devices.empty());
+    ASSERT_TRUE(run.scenario.devices[0].serial);
+    EXPECT_NE(log.find("controller MAC = " + upperCase(*run.scenario.devices[0].serial)), std::string::npos) << log;
+    EXPECT_NE(log.find("using factory cal for left stick"), std::string::npos) << log;
+    EXPECT_NE(log.find("using factory cal for IMU"), std::string::npos) << log;
+    EXPECT_NE(log.find("input: Nintendo Switch Left Joy-Con IMU as "), std::string::npos) << log;
+    EXPECT_EQ(log.find("hid-generic 0005:057E:2006."), std::string::npos) << log;
+    EXPECT_EQ(driverComplaints(log), std::vector<std::string>{});
+    // The driver's own commands reached the device before the program started.
+    EXPECT_TRUE(std::any_of(run.player.begin(), run.player.end(),
+                            [](const sim::TraceLine& line) { return line.kind == "driver"; }));
+}
+
+// L pressed on the Joy-Con after the program ended reached the driver's gamepad.
+void expectGamepadAfterTheRun(const VmRun& run) {
+    const auto press = std::find_if(run.player.begin(), run.player.end(),
+                                    [](const sim::TraceLine& line) { return line.kind == "press"; });
+    ASSERT_NE(press, run.player.end()) << "the virtual Joy-Con pressed nothing after the run";
+    std::vector<int> values;
+    for (const KeyEvent& key : keyEvents(run.gamepad))
+        if (key.code == buttonL && key.at >= press->t) values.push_back(key.value);
+    EXPECT_EQ(values, (std::vector<int>{1, 0}));
+}
+
+// The values that one button of the driver's gamepad took during the run, in order.
+std::vector<int> gamepadValues(const VmRun& run, int code) {
+    std::vector<int> values;
+    for (const KeyEvent& key : keyEvents(run.gamepad))
+        if (key.code == code) values.push_back(key.value);
+    return values;
+}
+
+TEST_F(RealKernelTest, BesideTheJoyConDriverAWalkPressesWAndLetsItUp) {
+    VmRun run;
+    boot({"driver_walk", "walk.scn", walkSettings, true, true}, run);
+    if (!run.booted) return;
+    expectWalk(run);
+    expectDriverContent(run);
+    expectGamepadAfterTheRun(run);
+}
+
+// Each SL hold goes on after the lamp command, whose reply comes while SL is held: the
+// driver's gamepad sees SL go down and up once a hold, never let go in between.
+TEST_F(RealKernelTest, BesideTheJoyConDriverTheLampCommandsReachTheControllerWhileSlStaysHeld) {
+    VmRun run;
+    boot({"driver_lamp", "lamp.scn", walkSettings, true, true}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x30, 0x00), subcommandReport(5, 0x30, 0x01),
+                       subcommandReport(6, 0x30, 0x00)});
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), 7u);
+    for (int hold = 1; hold <= 3; ++hold) EXPECT_GE(writes[2 + hold].at, run.holdCompleteAt(0x20, hold));
+    EXPECT_GE(writes[6].at, run.holdCompleteAt(0x10, 1));
+    EXPECT_TRUE(run.keys().empty());
+    EXPECT_EQ(gamepadValues(run, buttonSl), (std::vector<int>{1, 0, 1, 0, 1, 0}));
+    expectDriverContent(run);
+    expectGamepadAfterTheRun(run);
+}
+
+TEST_F(RealKernelTest, BesideTheJoyConDriverSrEndsTheRunWithStatusZero) {
+    VmRun run;
+    boot({"driver_sr", "sr.scn", walkSettings, true, true}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    expectWrites(run, {enableGyro, setDataMode, lampsOff});
+    expectStartupPauses(run);
+    EXPECT_TRUE(run.keys().empty());
+    EXPECT_NE(run.log.find("PROGRAM END"), std::string::npos) << run.log;
+    EXPECT_EQ(gamepadValues(run, buttonSr), (std::vector<int>{1, 0}));
+    expectDriverContent(run);
+    expectGamepadAfterTheRun(run);
+}
+
+TEST_F(RealKernelTest, BesideTheJoyConDriverAnUnplugLetsWUpAndEndsWithStatusOne) {
+    VmRun run;
+    boot({"driver_unplug", "unplug.scn", unplugSettings, true, true}, run);
+    if (!run.booted) return;
+    expectUnplugged(run);
+    expectDriverContent(run);
+}
+
 
 }  // namespace
