@@ -81,7 +81,7 @@ int runStepwright() {
             break;
         case SearchOutcome::openFailed:
             print(consoleTexts::cannotOpen);
-            print(platform::deviceAccessHint());
+            print(platform::controllerOpenHint());
             status = 1;
             break;
         case SearchOutcome::opened:

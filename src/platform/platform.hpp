@@ -45,4 +45,8 @@ ConsoleAttachment consoleAttachment();
 // or an empty text where none is needed (Windows).
 std::string_view deviceAccessHint();
 
+// What to do when the controller is listed but cannot be opened: the access rule, and a
+// controller that its OS driver could not set up. Empty where neither applies (Windows).
+std::string_view controllerOpenHint();
+
 }  // namespace platform

@@ -86,6 +86,8 @@ void consoleWrite(std::string_view text) {
 
 std::string_view deviceAccessHint() { return {}; }
 
+std::string_view controllerOpenHint() { return {}; }
+
 bool consoleReadCharacter() { return std::getchar() != EOF; }
 
 ConsoleAttachment consoleAttachment() {

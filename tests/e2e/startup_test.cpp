@@ -129,7 +129,8 @@ TEST(SimulatedProgram, FailedOpenIsReportedAndEndsWithOne) {
     box.useScenario("open_fails.scn");
     const RunResult run = box.run(Program::simulated);
     EXPECT_RUN(run, 1);
-    EXPECT_EQ(missingInOrder(run.out, {"DEBUG:JOY_CON FOUND!!\n", texts::cannotOpen, "udev rule", texts::enterPrompt}),
+    EXPECT_EQ(missingInOrder(run.out, {"DEBUG:JOY_CON FOUND!!\n", texts::cannotOpen, "udev rule",
+                                       "pair the Joy-Con(L) again", texts::enterPrompt}),
               "")
         << run.out;
     EXPECT_EQ(run.out.find("DEVICE OPEN"), std::string::npos) << run.out;

@@ -107,7 +107,7 @@ TEST_F(DriverTest, EndsWithoutAControllerToUse) {
         {"listed but not opened",
          SearchOutcome::openFailed,
          true,
-         {event("joyConFound"), print(consoleTexts::cannotOpen), print("access hint\n")},
+         {event("joyConFound"), print(consoleTexts::cannotOpen), print("open hint\n")},
          "null",
          1},
         {"opened without a keyboard to press",

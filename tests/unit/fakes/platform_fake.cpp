@@ -46,4 +46,6 @@ void endProcess(int status) {
 
 std::string_view deviceAccessHint() { return "access hint\n"; }
 
+std::string_view controllerOpenHint() { return "open hint\n"; }
+
 }  // namespace platform
