@@ -8,10 +8,11 @@
 // enumerates only once, finds them; with --driver (the kernel's Joy-Con driver is loaded)
 // only once the driver has also made each left Joy-Con's motion sensor device, the last step
 // of its set-up. Output reports that come before READY are the kernel's own and go to the
-// trace as "driver" lines; those after it as "write" lines. Once the timeline has run out the
-// left Joy-Con goes on sending standard reports with nothing held, every 15 ms, as a real one
-// does; SIGUSR1 then holds L through a few of them ("press" in the trace). Ends at the
-// scenario's disconnect, or on SIGTERM.
+// trace as "driver" lines; those after it as "write" lines. With --driver, once the timeline
+// has run out, the left Joy-Con goes on as a real one at rest: a standard report every 15 ms
+// (the driver counts a longer gap as lost reports and warns); SIGUSR1 then holds L through a
+// few of them ("press" in the trace). Without it nothing comes after the timeline, as the
+// scenario format says. Ends at the scenario's disconnect, or on SIGTERM.
 
 #include <dirent.h>
 #include <poll.h>
@@ -128,14 +129,20 @@ void checkReady(Player& player) {
     if (std::FILE* marker = std::fopen(player.readyPath.c_str(), "w")) std::fclose(marker);
 }
 
-// Sends one input report; a standard report or a reply goes at its full size.
-void sendInput(Player& player, VirtualDevice& device, std::vector<std::uint8_t> bytes) {
-    if (!bytes.empty() && (bytes[0] == vm::standardReportId || bytes[0] == vm::subcommandReplyId) &&
-        bytes.size() < vm::joyConInputSize)
-        bytes.resize(vm::joyConInputSize, 0);
+void sendInput(Player& player, VirtualDevice& device, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return;
     if (device.joyCon) device.joyCon->sent(bytes);
     device.uhid->sendInput(bytes);
     if (&device == player.joyCon && bytes[0] == vm::standardReportId) player.lastReportAt = vm::monotonicMilliseconds();
+}
+
+// A scenario's `report` holds the 48 bytes that the program reads; a Joy-Con sends a standard
+// report or a reply with one byte more. A `raw` report of another length goes as it is.
+std::vector<std::uint8_t> fullSize(std::vector<std::uint8_t> bytes) {
+    if (bytes.size() == vm::joyConInputSize - 1 &&
+        (bytes[0] == vm::standardReportId || bytes[0] == vm::subcommandReplyId))
+        bytes.push_back(0);
+    return bytes;
 }
 
 // False once the device has gone away.
@@ -148,7 +155,7 @@ bool takeEvent(Player& player, VirtualDevice& device) {
     player.trace.line(now, kind + vm::lengthAndHex(output->bytes.data(), output->bytes.size()));
     if (device.joyCon) {
         if (std::optional<std::vector<std::uint8_t>> reply = device.joyCon->answer(output->bytes))
-            sendInput(player, device, std::move(*reply));
+            sendInput(player, device, *reply);
     }
     if (&device == player.joyCon && player.ready && ++player.writes == writesBeforeTimeline)
         player.timelineStart = now;
@@ -172,9 +179,9 @@ bool playDue(Player& player) {
             player.joyCon->uhid->destroy();
             return false;
         }
-        sendInput(player, *player.joyCon, point.bytes);
+        sendInput(player, *player.joyCon, fullSize(point.bytes));
     }
-    if (!timelineDone(player)) return true;
+    if (!player.driver || !timelineDone(player)) return true;
     if (pressRequested != 0) {
         pressRequested = 0;
         player.pressLeft = pressReports;
@@ -183,14 +190,14 @@ bool playDue(Player& player) {
     if (player.pressLeft == pressReports) player.trace.line("press");
     const std::uint8_t buttons = player.pressLeft > 0 ? vm::buttonL : 0;
     if (player.pressLeft > 0) --player.pressLeft;
-    sendInput(player, *player.joyCon, player.joyCon->joyCon->standardReport(buttons));
+    sendInput(player, *player.joyCon, player.joyCon->joyCon->restReport(buttons));
     return true;
 }
 
 // How long to wait for the kernel before something else is due, -1 for as long as it takes.
 int waitMilliseconds(const Player& player) {
     if (!player.ready) return readyPollMilliseconds;
-    if (player.timelineStart < 0) return -1;
+    if (player.timelineStart < 0 || (!player.driver && timelineDone(player))) return -1;
     const std::vector<sim::TimelinePoint>& timeline = player.scenario.timeline;
     const std::int64_t dueAt = player.next < timeline.size() ? player.timelineStart + timeline[player.next].at
                                                              : player.lastReportAt + reportInterval;

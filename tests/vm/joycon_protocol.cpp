@@ -145,7 +145,7 @@ std::vector<std::uint8_t> JoyConProtocol::reply(std::uint8_t subcommand, std::ui
     return bytes;
 }
 
-std::vector<std::uint8_t> JoyConProtocol::standardReport(std::uint8_t buttons) {
+std::vector<std::uint8_t> JoyConProtocol::restReport(std::uint8_t buttons) {
     std::vector<std::uint8_t> bytes;
     if (lastStandard) {
         bytes = *lastStandard;
@@ -160,6 +160,7 @@ std::vector<std::uint8_t> JoyConProtocol::standardReport(std::uint8_t buttons) {
     bytes[3] = 0;
     bytes[4] = 0;
     bytes[5] = buttons;
+    std::fill(bytes.begin() + 12, bytes.end(), std::uint8_t{0});  // vibrator and motion samples
     return bytes;
 }
 

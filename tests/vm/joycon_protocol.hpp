@@ -51,9 +51,9 @@ public:
     // The reply to one output report, or none: only a subcommand is answered.
     std::optional<std::vector<std::uint8_t>> answer(const std::vector<std::uint8_t>& output);
 
-    // The last standard report sent with these buttons held (byte 5) and nothing else, padded
-    // to the full size: what the controller keeps sending when no script says otherwise.
-    std::vector<std::uint8_t> standardReport(std::uint8_t buttons);
+    // A standard report of the controller at rest: the battery and the sticks of the last
+    // standard report sent, no motion, and only these buttons held (byte 5).
+    std::vector<std::uint8_t> restReport(std::uint8_t buttons);
 
     std::uint8_t lamps() const { return playerLamps; }
 

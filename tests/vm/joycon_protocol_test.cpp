@@ -163,24 +163,28 @@ TEST(JoyConProtocol, PlayerLampsAreKeptAndReadBack) {
     EXPECT_EQ(joyCon.lamps(), 0x00);
 }
 
-TEST(JoyConProtocol, StandardReportsOnItsOwnKeepTheLastReportWithOnlyTheGivenButtons) {
+TEST(JoyConProtocol, AtRestItKeepsBatteryAndSticksWithOnlyTheGivenButtonsAndNoMotion) {
     vm::JoyConProtocol joyCon(mac);
-    const Bytes neutral = joyCon.standardReport(0x00);
+    const Bytes neutral = joyCon.restReport(0x00);
     ASSERT_EQ(neutral.size(), 49u);
     EXPECT_EQ(neutral[0], 0x30);
     EXPECT_EQ(neutral[2] >> 5, 4);
 
     Bytes report(48, 0);
     report[0] = 0x30;
+    report[2] = 0x6e;
     report[4] = 0x01;
     report[5] = 0x10;
+    report[7] = 0x42;
     report[21] = 0xd0;
     joyCon.sent(report);
-    const Bytes pressed = joyCon.standardReport(vm::buttonL);
+    const Bytes pressed = joyCon.restReport(vm::buttonL);
     ASSERT_EQ(pressed.size(), 49u);
+    EXPECT_EQ(pressed[2], 0x6e);
     EXPECT_EQ(pressed[4], 0x00);
     EXPECT_EQ(pressed[5], vm::buttonL);
-    EXPECT_EQ(pressed[21], 0xd0);
+    EXPECT_EQ(pressed[7], 0x42);
+    EXPECT_EQ(pressed[21], 0x00) << "a swing would be a leg lift to the program";
 }
 
 }  // namespace

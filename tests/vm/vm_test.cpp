@@ -353,7 +353,7 @@ std::string upperCase(std::string text) {
 // The driver set the Joy-Con up (its motion sensor device is the last thing its probe makes)
 // with the address that the device information gave, bound the device instead of hid-generic,
 // and said nothing worse than information from then to the end of the VM.
-void expectDriverContent(const VmRun& run) {
+void expectDriverSetUpAndSilent(const VmRun& run) {
     const std::string& log = run.kernelLog;
     EXPECT_NE(log.find("nintendo 0005:057E:2006."), std::string::npos) << log;
     EXPECT_NE(log.find("hidraw0: BLUETOOTH HID v"), std::string::npos) << log;
@@ -394,7 +394,7 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverAWalkPressesWAndLetsItUp) {
     boot({"driver_walk", "walk.scn", walkSettings, true, true}, run);
     if (!run.booted) return;
     expectWalk(run);
-    expectDriverContent(run);
+    expectDriverSetUpAndSilent(run);
     expectGamepadAfterTheRun(run);
 }
 
@@ -414,7 +414,7 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverTheLampCommandsReachTheControllerWhi
     EXPECT_GE(writes[6].at, run.holdCompleteAt(0x10, 1));
     EXPECT_TRUE(run.keys().empty());
     EXPECT_EQ(gamepadValues(run, buttonSl), (std::vector<int>{1, 0, 1, 0, 1, 0}));
-    expectDriverContent(run);
+    expectDriverSetUpAndSilent(run);
     expectGamepadAfterTheRun(run);
 }
 
@@ -428,7 +428,7 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverSrEndsTheRunWithStatusZero) {
     EXPECT_TRUE(run.keys().empty());
     EXPECT_NE(run.log.find("PROGRAM END"), std::string::npos) << run.log;
     EXPECT_EQ(gamepadValues(run, buttonSr), (std::vector<int>{1, 0}));
-    expectDriverContent(run);
+    expectDriverSetUpAndSilent(run);
     expectGamepadAfterTheRun(run);
 }
 
@@ -437,7 +437,7 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverAnUnplugLetsWUpAndEndsWithStatusOne)
     boot({"driver_unplug", "unplug.scn", unplugSettings, true, true}, run);
     if (!run.booted) return;
     expectUnplugged(run);
-    expectDriverContent(run);
+    expectDriverSetUpAndSilent(run);
 }
 
 
