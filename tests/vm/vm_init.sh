@@ -61,7 +61,7 @@ say "stepwright ended with status $(cat /out/status)"
 cd /
 
 # A button on the Joy-Con after the run: the driver's gamepad still gets it.
-kill -USR1 $player 2>/dev/null && sleep 0.4
+[ "${HID_NINTENDO:-0}" = 1 ] && kill -USR1 $player 2>/dev/null && sleep 0.4
 # Whatever the observers have not written yet is a key event the kernel has already stamped.
 sleep 0.3
 kill $player $observer $gamepad 2>/dev/null
