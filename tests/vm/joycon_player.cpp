@@ -133,14 +133,14 @@ void sendInput(Player& player, VirtualDevice& device, const std::vector<std::uin
     if (bytes.empty()) return;
     if (device.joyCon) device.joyCon->sent(bytes);
     device.uhid->sendInput(bytes);
-    if (&device == player.joyCon && bytes[0] == vm::standardReportId) player.lastReportAt = vm::monotonicMilliseconds();
+    if (&device == player.joyCon && bytes[0] == standardReportId) player.lastReportAt = vm::monotonicMilliseconds();
 }
 
 // A scenario's `report` holds the 48 bytes that the program reads; a Joy-Con sends a standard
 // report or a reply with one byte more. A `raw` report of another length goes as it is.
 std::vector<std::uint8_t> fullSize(std::vector<std::uint8_t> bytes) {
     if (bytes.size() == vm::joyConInputSize - 1 &&
-        (bytes[0] == vm::standardReportId || bytes[0] == vm::subcommandReplyId))
+        (bytes[0] == standardReportId || bytes[0] == vm::subcommandReplyId))
         bytes.push_back(0);
     return bytes;
 }

@@ -8,7 +8,6 @@ namespace vm {
 
 namespace {
 
-constexpr std::uint8_t subcommandReportId = 0x01;
 constexpr std::size_t subcommandIdByte = 10;
 constexpr std::size_t firstArgumentByte = 11;
 
@@ -93,7 +92,6 @@ std::vector<std::uint8_t> readFlash(std::uint32_t address, std::size_t length) {
 void JoyConProtocol::sent(const std::vector<std::uint8_t>& report) {
     if (report.size() < 3 + held.size() || report[0] != standardReportId) return;
     std::copy_n(report.begin() + 3, held.size(), held.begin());
-    lastStandard = report;
 }
 
 std::optional<std::vector<std::uint8_t>> JoyConProtocol::answer(const std::vector<std::uint8_t>& output) {
@@ -146,21 +144,11 @@ std::vector<std::uint8_t> JoyConProtocol::reply(std::uint8_t subcommand, std::ui
 }
 
 std::vector<std::uint8_t> JoyConProtocol::restReport(std::uint8_t buttons) {
-    std::vector<std::uint8_t> bytes;
-    if (lastStandard) {
-        bytes = *lastStandard;
-    } else {
-        bytes.assign(joyConInputSize, 0);
-        bytes[0] = standardReportId;
-        bytes[2] = batteryAndConnection;
-        std::copy(held.begin(), held.end(), bytes.begin() + 3);
-    }
-    bytes.resize(joyConInputSize, 0);
+    const ReportBuffer standard = encodeInputReport(buttons, 0);
+    std::vector<std::uint8_t> bytes(standard.begin(), standard.begin() + joyConInputSize);
     bytes[1] = timer++;
-    bytes[3] = 0;
-    bytes[4] = 0;
-    bytes[5] = buttons;
-    std::fill(bytes.begin() + 12, bytes.end(), std::uint8_t{0});  // vibrator and motion samples
+    bytes[2] = batteryAndConnection;
+    std::copy(held.begin() + 3, held.end(), bytes.begin() + 6);  // the sticks where they were
     return bytes;
 }
 

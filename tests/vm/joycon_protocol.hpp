@@ -24,11 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "controller/reports.hpp"
+
 namespace vm {
 
 constexpr std::size_t joyConInputSize = 49;  // 0x21 and 0x30, report id included
 constexpr std::uint8_t subcommandReplyId = 0x21;
-constexpr std::uint8_t standardReportId = 0x30;
 constexpr std::uint8_t buttonL = 0x40;  // byte 5
 
 using MacAddress = std::array<std::uint8_t, 6>;
@@ -51,8 +52,8 @@ public:
     // The reply to one output report, or none: only a subcommand is answered.
     std::optional<std::vector<std::uint8_t>> answer(const std::vector<std::uint8_t>& output);
 
-    // A standard report of the controller at rest: the battery and the sticks of the last
-    // standard report sent, no motion, and only these buttons held (byte 5).
+    // A standard report of the controller at rest: the sticks of the last standard report
+    // sent, no motion, and only these buttons held (byte 5).
     std::vector<std::uint8_t> restReport(std::uint8_t buttons);
 
     std::uint8_t lamps() const { return playerLamps; }
@@ -65,7 +66,6 @@ private:
     // Bytes 3-11 of the last standard report: the buttons and sticks held. Before the first
     // one, nothing held and both sticks at their centre.
     std::array<std::uint8_t, 9> held{0x00, 0x00, 0x00, 0x00, 0x08, 0x80, 0x00, 0x08, 0x80};
-    std::optional<std::vector<std::uint8_t>> lastStandard;
     std::uint8_t timer = 0;
     std::uint8_t playerLamps = 0;
 };

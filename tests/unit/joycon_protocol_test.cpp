@@ -1,11 +1,14 @@
-// The virtual Joy-Con's answers, read the way the kernel's Joy-Con driver reads them.
+// The answers of the real-kernel tests' virtual Joy-Con, read the way the kernel's Joy-Con
+// driver reads them.
 
-#include "joycon_protocol.hpp"
+#include "vm/joycon_protocol.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/output_reports.hpp"
 
 namespace {
 
@@ -14,10 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 const vm::MacAddress mac{0x98, 0xb6, 0xe9, 0x12, 0x34, 0x56};
 
 Bytes subcommand(std::uint8_t id, const Bytes& arguments = {}) {
-    Bytes bytes(49, 0);
-    bytes[0] = 0x01;
-    bytes[10] = id;
-    for (std::size_t i = 0; i < arguments.size(); ++i) bytes[11 + i] = arguments[i];
+    Bytes bytes = testSupport::subcommandReport(0, id, arguments.empty() ? 0 : arguments[0]);
+    for (std::size_t i = 1; i < arguments.size(); ++i) bytes[11 + i] = arguments[i];
     return bytes;
 }
 
@@ -163,7 +164,7 @@ TEST(JoyConProtocol, PlayerLampsAreKeptAndReadBack) {
     EXPECT_EQ(joyCon.lamps(), 0x00);
 }
 
-TEST(JoyConProtocol, AtRestItKeepsBatteryAndSticksWithOnlyTheGivenButtonsAndNoMotion) {
+TEST(JoyConProtocol, AtRestItKeepsTheSticksWithOnlyTheGivenButtonsAndNoMotion) {
     vm::JoyConProtocol joyCon(mac);
     const Bytes neutral = joyCon.restReport(0x00);
     ASSERT_EQ(neutral.size(), 49u);
@@ -180,7 +181,7 @@ TEST(JoyConProtocol, AtRestItKeepsBatteryAndSticksWithOnlyTheGivenButtonsAndNoMo
     joyCon.sent(report);
     const Bytes pressed = joyCon.restReport(vm::buttonL);
     ASSERT_EQ(pressed.size(), 49u);
-    EXPECT_EQ(pressed[2], 0x6e);
+    EXPECT_EQ(pressed[2] >> 5, 4);
     EXPECT_EQ(pressed[4], 0x00);
     EXPECT_EQ(pressed[5], vm::buttonL);
     EXPECT_EQ(pressed[7], 0x42);
