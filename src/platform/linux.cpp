@@ -74,8 +74,8 @@ std::string_view deviceAccessHint() {
            "as the README says, then plug the Joy-Con(L) in again.\n";
 }
 
-// Listed but not opened: no access yet, or the kernel's Joy-Con driver is still setting the
-// controller up or gave up on it, when its hidraw node goes away again.
+// Listed but not opened: no access yet, or a Joy-Con that the kernel's driver is still setting
+// up or gave up on (its hidraw node then goes away).
 std::string_view controllerOpenHint() {
     return "Install the udev rule packaging/linux/70-stepwright.rules (README), then reconnect the Joy-Con(L).\n"
            "If the rule is installed, pair the Joy-Con(L) again: its driver could not set it up.\n";
