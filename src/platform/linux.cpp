@@ -77,8 +77,9 @@ std::string_view deviceAccessHint() {
 // Listed but not opened: no access yet, or a Joy-Con that the kernel's driver is still setting
 // up or gave up on (its hidraw node then goes away).
 std::string_view controllerOpenHint() {
-    return "Install the udev rule packaging/linux/70-stepwright.rules (README), then reconnect the Joy-Con(L).\n"
-           "If the rule is installed, pair the Joy-Con(L) again: its driver could not set it up.\n";
+    return "Install the Stepwright package or the udev rule packaging/linux/70-stepwright.rules, then reconnect "
+           "the Joy-Con(L).\n"
+           "If it is installed, pair the Joy-Con(L) again: its driver could not set it up.\n";
 }
 
 bool consoleReadCharacter() { return std::getchar() != EOF; }
