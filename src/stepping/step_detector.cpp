@@ -32,6 +32,12 @@ StepActions StepDetector::processReport(const InputReport& report, const Setting
     return actions;
 }
 
+StepActions StepDetector::releaseIfExpired(const Settings& settings, ClockSource clock) {
+    StepActions actions;
+    releaseTest(settings, clock, actions);
+    return actions;
+}
+
 StepActions StepDetector::releaseHeldKey() {
     StepActions actions;
     if (state_.keyHeld != 0) release(actions);
@@ -76,12 +82,17 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
         actions.append(eventAction(DebugEvent::legDown));
         state_.legUp = 0;
     }
-    if (state_.pressStart != 0) {
-        // Elapsed time modulo 2^32, read as signed: a wrap of the clock between the lift and
-        // now still gives the true small difference.
-        const auto elapsed = static_cast<std::int32_t>(clock() - state_.pressStart);
-        if (elapsed > settings.prsKeyTime) release(actions);
-    }
+    releaseTest(settings, clock, actions);
+}
+
+// The key comes up once more than prsKeyTime has passed since the last lift, whatever the leg
+// does; the same test runs with every report and at every poll step without one.
+void StepDetector::releaseTest(const Settings& settings, ClockSource clock, StepActions& actions) {
+    if (state_.pressStart == 0) return;
+    // Elapsed time modulo 2^32, read as signed: a wrap of the clock between the lift and
+    // now still gives the true small difference.
+    const auto elapsed = static_cast<std::int32_t>(clock() - state_.pressStart);
+    if (elapsed > settings.prsKeyTime) release(actions);
 }
 
 void StepDetector::slHold(const InputReport& report, StepActions& actions) {

@@ -89,8 +89,13 @@ class StepDetector {
 public:
     StepActions processReport(const InputReport& report, const Settings& settings, ClockSource clock);
 
+    // The release test alone, for a moment at which no standard report has come: once more than
+    // `prsKeyTime` has passed since the last lift, the keyUp event and keyRelease, as a report
+    // would give them. Conversion, the leg and the SL and SR holds are left as they are.
+    StepActions releaseIfExpired(const Settings& settings, ClockSource clock);
+
     // The actions that let a held step key up (keyUp event, keyRelease), or none when it is up;
-    // for a run that ends without a stop, such as a controller that went away.
+    // for a run that ends without a stop, such as a controller that went away or a signal.
     StepActions releaseHeldKey();
 
     const StepState& state() const { return state_; }
@@ -100,6 +105,7 @@ private:
     void slHold(const InputReport& report, StepActions& actions);
     void lamp(StepActions& actions);
     void srHold(const InputReport& report, StepActions& actions);
+    void releaseTest(const Settings& settings, ClockSource clock, StepActions& actions);
     void release(StepActions& actions);
 
     StepState state_{};

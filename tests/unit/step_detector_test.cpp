@@ -434,3 +434,60 @@ TEST(ReleaseHeldKeyTest, LetsAHeldKeyUpOnce) {
 }
 
 }  // namespace
+
+// --- The release test between reports ----------------------------------------------------------
+
+// Between reports only the hold time is tested: the key comes up once more than prsKeyTime has
+// passed since the last lift, as with a report, and nothing else of the state moves.
+TEST(ReleaseIfExpiredTest, LetsTheKeyUpOnTimeWithoutAReport) {
+    DetectorRun run;
+    EXPECT_EQ(describe(run.detector.releaseIfExpired(run.settings, ClockSource(run.clock))), Actions{});
+    EXPECT_EQ(run.clock.reads, 0);  // no timer runs: the clock is not read
+
+    run.switchOn();
+    ASSERT_EQ(run.feed(sl, 1001), lift);  // SL still held: its count keeps running
+    const StepState lifted = run.state();
+    const struct {
+        std::uint32_t now;
+        Actions actions;
+    } steps[] = {{1050, {}}, {1100, {}}, {1101, release}, {1200, {}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.now);
+        run.clock.now = step.now;
+        EXPECT_EQ(describe(run.detector.releaseIfExpired(run.settings, ClockSource(run.clock))), step.actions);
+    }
+    EXPECT_EQ(run.state().keyHeld, 0);
+    EXPECT_EQ(run.state().pressStart, 0u);
+    EXPECT_EQ(run.state().converting, lifted.converting);
+    EXPECT_EQ(run.state().legUp, 1);
+    EXPECT_EQ(run.state().slHoldCount, lifted.slHoldCount);
+    EXPECT_EQ(run.state().slLatched, lifted.slLatched);
+    EXPECT_EQ(run.state().lampShown, lifted.lampShown);
+
+    // The leg comes down and goes up again: the key goes down again, as after any release.
+    EXPECT_EQ(run.feed(0, 0), Actions{"legDown"});
+    EXPECT_EQ(run.feed(0, 1001), lift);
+}
+
+// A step without a report neither counts nor breaks a hold: SL and SR still need 101
+// consecutive reports, however many steps come between them.
+TEST(ReleaseIfExpiredTest, LeavesTheHoldsAsTheyAre) {
+    DetectorRun run;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(run.feed(sl | sr, 0), Actions{});
+        ASSERT_EQ(describe(run.detector.releaseIfExpired(run.settings, ClockSource(run.clock))), Actions{});
+    }
+    EXPECT_EQ(run.feed(sl | sr, 0), (Actions{"modeChange 1", "lamp 1", "stop"}));
+}
+
+// The clock wraps between the lift and the release test.
+TEST(ReleaseIfExpiredTest, CountsTheHoldAcrossTheClocksWrap) {
+    DetectorRun run;
+    run.switchOn();
+    run.clock.now = 0xFFFFFFF0u;
+    ASSERT_EQ(run.feed(0, 1001), lift);
+    run.clock.now = 0x00000054u;  // 100 ms after the lift
+    EXPECT_EQ(describe(run.detector.releaseIfExpired(run.settings, ClockSource(run.clock))), Actions{});
+    run.clock.now = 0x00000055u;
+    EXPECT_EQ(describe(run.detector.releaseIfExpired(run.settings, ClockSource(run.clock))), release);
+}
