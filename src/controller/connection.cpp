@@ -54,17 +54,18 @@ void initializeController(ControllerHandle handle, StepDone stepDone) {
     hid_set_nonblocking(handle, 1);
 }
 
-// Runs once per report: it stays off the heap.
-std::optional<InputReport> readStandardReport(ControllerHandle handle) {
-    // Cleared once, so that a read which delivers nothing never passes the previous cycle's
-    // report off as a new one; between retries byte 0 is known not to be 0x30.
+// Runs at every poll step: it stays off the heap.
+ReportPoll readStandardReport(ControllerHandle handle) {
+    // Cleared at every step, so that a read which delivers nothing never passes an earlier
+    // report off as a new one, and a short report carries zeros, not an older report's bytes,
+    // past the length delivered.
     ReportBuffer buffer{};
-    for (;;) {
-        // -1: the controller went away (unplugged, switched off, out of range).
-        if (hid_read(handle, buffer.data(), inputReadLength) < 0) return std::nullopt;
-        if (buffer[0] == standardReportId) return decodeInputReport(buffer);
-        platform::sleepMilliseconds(pollPauseMilliseconds);
-    }
+    const int delivered = hid_read(handle, buffer.data(), inputReadLength);
+    // -1: the controller went away (unplugged, switched off, out of range).
+    if (delivered < 0) return {PollOutcome::lost, {}};
+    if (delivered > 0 && buffer[0] == standardReportId) return {PollOutcome::report, decodeInputReport(buffer)};
+    platform::sleepMilliseconds(pollPauseMilliseconds);
+    return {PollOutcome::pending, {}};
 }
 
 void showLamp(ControllerHandle handle, std::uint8_t value) { sendSubcommand(handle, setLamp, value); }

@@ -4,7 +4,6 @@
 // order of their first call, and the one they share.
 
 #include <cstdint>
-#include <optional>
 
 #include "controller/hid_handles.hpp"
 #include "controller/reports.hpp"
@@ -15,6 +14,16 @@ using StepDone = void (*)(DebugEvent event);
 
 enum class SearchOutcome { notFound, openFailed, opened };
 
+// One step of the poll for the next standard full input report: the report, nothing yet (the
+// step has read once and paused 1 ms, and the driver has the thread until the next step), or
+// the controller gone.
+enum class PollOutcome { report, pending, lost };
+
+struct ReportPoll {
+    PollOutcome outcome = PollOutcome::pending;
+    InputReport report{};  // for report
+};
+
 struct ControllerSearch {
     SearchOutcome outcome = SearchOutcome::notFound;
     ControllerHandle handle = nullptr;  // set when opened
@@ -23,8 +32,7 @@ struct ControllerSearch {
 DeviceList enumerateControllers();
 ControllerSearch openJoyConL(DeviceList list, StepDone stepDone);
 void initializeController(ControllerHandle handle, StepDone stepDone);
-// The next standard full input report; none once the controller has gone away.
-std::optional<InputReport> readStandardReport(ControllerHandle handle);
+ReportPoll readStandardReport(ControllerHandle handle);
 void showLamp(ControllerHandle handle, std::uint8_t value);
 void releaseEnumeration(DeviceList list);
 // Closes the handle when there is one and finalizes the HID library.

@@ -162,6 +162,8 @@ void recordRawPacket(const InputReport& report) {
     logFile.write({line.text.data(), line.length});
 }
 
+void flushDebugLog() { logFile.flush(); }
+
 void closeDebugLog() { logFile.close(); }
 
 void waitForEnter() {

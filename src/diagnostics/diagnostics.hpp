@@ -20,6 +20,8 @@ void openDebugLog(const Settings& settings);
 void printDeviceList(DeviceList list);
 void reportEvent(DebugEvent event, std::int32_t value);
 void recordRawPacket(const InputReport& report);
+// Writes out what the log holds so far, for a run that is about to be stopped from outside.
+void flushDebugLog();
 void closeDebugLog();
 void waitForEnter();
 

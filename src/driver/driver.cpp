@@ -26,26 +26,63 @@ bool carryOut(const StepActions& actions, ControllerHandle handle, const Setting
     return false;
 }
 
+// Answers a request from outside between two poll steps; false when the run is to end. Ctrl+Z
+// lets the key up first, so that the game does not walk on while the program is stopped and the
+// detector agrees that the key is up; the log is written out for whoever looks at it meanwhile.
+bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const Settings& settings) {
+    switch (platform::outsideRequest()) {
+        case platform::OutsideRequest::none: return true;
+        case platform::OutsideRequest::end: return false;
+        case platform::OutsideRequest::suspend:
+            carryOut(detector.releaseHeldKey(), handle, settings);
+            flushDebugLog();
+            platform::suspendProcess();
+            return true;
+    }
+    return true;
+}
+
+enum class LoopEnd { stop, request, lost };
+
+// Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
+// time is tested without a report, so that a silent controller cannot keep the key down.
+LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings& settings) {
+    const ClockSource clock(platform::clockMilliseconds);
+    for (;;) {
+        platform::sleepMilliseconds(1);
+        ReportPoll poll = readStandardReport(handle);
+        while (poll.outcome == PollOutcome::pending) {
+            if (!answerOutsideRequest(detector, handle, settings)) return LoopEnd::request;
+            carryOut(detector.releaseIfExpired(settings, clock), handle, settings);
+            poll = readStandardReport(handle);
+        }
+        if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
+        recordRawPacket(poll.report);
+        if (carryOut(detector.processReport(poll.report, settings, clock), handle, settings)) return LoopEnd::stop;
+        if (!answerOutsideRequest(detector, handle, settings)) return LoopEnd::request;
+    }
+}
+
 // Initialization and the main loop; the exit status of the run.
 int runController(ControllerHandle handle, const Settings& settings) {
+    platform::watchOutsideRequests();
     reportEvent(DebugEvent::initStart, 0);
     initializeController(handle, stepDone);
     reportEvent(DebugEvent::loopStarting, 0);
 
     StepDetector detector;
-    const ClockSource clock(platform::clockMilliseconds);
-    for (;;) {
-        platform::sleepMilliseconds(1);
-        const std::optional<InputReport> report = readStandardReport(handle);
-        if (!report) {
+    switch (mainLoop(detector, handle, settings)) {
+        case LoopEnd::stop: break;
+        case LoopEnd::request:
+            // Ended from outside, as SR would have ended it: the key up first.
+            carryOut(detector.releaseHeldKey(), handle, settings);
+            break;
+        case LoopEnd::lost:
             // The controller went away: no key may stay down in the game, and nothing more
             // is sent to the device.
             carryOut(detector.releaseHeldKey(), handle, settings);
             print(consoleTexts::connectionLost);
             return 1;
-        }
-        recordRawPacket(*report);
-        if (carryOut(detector.processReport(*report, settings, clock), handle, settings)) break;
     }
     if (detector.state().lampShown != 0) showLamp(handle, 0);
     reportEvent(DebugEvent::programEnd, 0);
@@ -94,6 +131,8 @@ int runStepwright() {
     platform::endTimerResolution();
     releaseEnumeration(list);
     closeController(search.handle);
+    // A run ended from outside ends as the request would have ended it, without waiting for Enter.
+    if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
     waitForEnter();
     return status;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/console_end.hpp"
 #include "platform/keyboard_windows.hpp"
 
 namespace platform {
@@ -10,9 +11,11 @@ namespace platform {
 namespace {
 
 // The console handler runs on a thread of the system's, beside the driver's. This lock puts the
-// driver's key events and the handler's key-up in one order: once the handler has let the key
-// up it keeps the lock, so no key-down can follow it before the process ends.
+// driver's key events and the handler's key-up in one order; once the handler has let the key up,
+// key-downs are refused, so none can follow it before the process ends, while the driver's own
+// key-up of its clean end still goes through.
 SRWLOCK keyEventLock = SRWLOCK_INIT;
+bool keyDownsRefused = false;  // under keyEventLock
 
 // The step key that is down, under keyEventLock: the key-down's virtual key in bits 0-15, its
 // scan code in 16-31 and its flags above; 0 while no key is down. Set before a key-down is sent
@@ -38,13 +41,13 @@ void noteKeyUps(const INPUT* inputs, UINT inserted) {
     }
 }
 
-// A key-up of the held key, from a record of its own: the driver's thread may be filling the
-// injector's record at this very moment. The lock is taken for good: the process is ending.
-void releaseHeldKey() {
-    AcquireSRWLockExclusive(&keyEventLock);
-    const std::uint64_t held = heldKey;
-    heldKey = 0;
-    if (held == 0) return;
+bool holdsKeyDown(const INPUT* inputs, UINT count) {
+    for (UINT i = 0; i < count; ++i)
+        if (inputs[i].type == INPUT_KEYBOARD && !isKeyUp(inputs[i])) return true;
+    return false;
+}
+
+void sendKeyUp(std::uint64_t held) {
     INPUT keyUp{};
     keyUp.type = INPUT_KEYBOARD;
     keyUp.ki.wVk = static_cast<WORD>(held & 0xffff);
@@ -54,9 +57,21 @@ void releaseHeldKey() {
     ::SendInput(1, &keyUp, static_cast<int>(sizeof(INPUT)));
 }
 
-// Ctrl+C, Ctrl+Break and closing the console end the process without the program's own
-// shutdown; a step key left down would keep the player walking. Windows delivers logoff and
-// shutdown only to consoles that do not load USER32, so those two are here for completeness.
+// A key-up of the held key, from a record of its own: the driver's thread may be filling the
+// injector's record at this very moment.
+void releaseHeldKey() {
+    AcquireSRWLockExclusive(&keyEventLock);
+    keyDownsRefused = true;
+    const std::uint64_t held = heldKey;
+    heldKey = 0;
+    if (held != 0) sendKeyUp(held);
+    ReleaseSRWLockExclusive(&keyEventLock);
+}
+
+// Ctrl+C, Ctrl+Break and closing the console end the run. The key comes up here at once, even
+// if the driver's thread is stuck; then the driver is given the time to end the run cleanly (the
+// lamp, the log) before the system ends the process. Windows delivers logoff and shutdown only
+// to consoles that do not load USER32, so those two are here for completeness.
 BOOL WINAPI releaseOnConsoleEnd(DWORD controlType) {
     switch (controlType) {
         case CTRL_C_EVENT:
@@ -65,6 +80,7 @@ BOOL WINAPI releaseOnConsoleEnd(DWORD controlType) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             releaseHeldKey();
+            platform::awaitCleanEnd();
             break;
         default:
             break;
@@ -91,6 +107,10 @@ LPARAM GetMessageExtraInfo() { return ::GetMessageExtraInfo(); }
 UINT SendInput(UINT count, INPUT* inputs, int size) {
     if (inputs == nullptr || size != static_cast<int>(sizeof(INPUT))) return ::SendInput(count, inputs, size);
     AcquireSRWLockExclusive(&keyEventLock);
+    if (keyDownsRefused && holdsKeyDown(inputs, count)) {
+        ReleaseSRWLockExclusive(&keyEventLock);
+        return 0;
+    }
     noteKeyDowns(inputs, count);
     const UINT inserted = ::SendInput(count, inputs, size);
     noteKeyUps(inputs, inserted);

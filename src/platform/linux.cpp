@@ -1,9 +1,11 @@
 // The platform layer on Linux: a monotonic millisecond clock, nanosleep, and a UTF-8 console.
 
 #include <iconv.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -92,6 +94,69 @@ ConsoleAttachment consoleAttachment() {
 void endProcess(int status) {
     std::fflush(stdout);
     std::exit(status);
+}
+
+namespace {
+
+constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Written by the handlers, read by the driver's thread; lock-free, so safe in a handler.
+std::atomic<int> endSignal{0};  // the first end signal that came; 0: none
+std::atomic<bool> suspendAsked{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void recordEnd(int signal) {
+    int none = 0;
+    endSignal.compare_exchange_strong(none, signal);
+}
+
+void recordSuspend(int) { suspendAsked.store(true); }
+
+// SA_RESTART: a sleep or a read that the signal interrupts goes on; the loop looks at the
+// request within one poll step.
+void handle(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void watchOutsideRequests() {
+    for (int signal : endSignals) handle(signal, recordEnd);
+    handle(SIGTSTP, recordSuspend);
+}
+
+OutsideRequest outsideRequest() {
+    if (endSignal.load() != 0) return OutsideRequest::end;
+    return suspendAsked.load() ? OutsideRequest::suspend : OutsideRequest::none;
+}
+
+// The default action of SIGTSTP stops the process; the handler is put back once it goes on.
+void suspendProcess() {
+    suspendAsked.store(false);
+    std::fflush(stdout);
+    handle(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    handle(SIGTSTP, recordSuspend);
+}
+
+bool stopWatchingOutsideRequests() {
+    for (int signal : endSignals) handle(signal, SIG_DFL);
+    handle(SIGTSTP, SIG_DFL);
+    return endSignal.load() != 0;
+}
+
+void endAsRequested() {
+    std::fflush(stdout);
+    const int signal = endSignal.load();
+    if (signal != 0) {
+        handle(signal, SIG_DFL);
+        raise(signal);
+    }
+    std::_Exit(128 + signal);  // not reached: the signal's default action ends the process
 }
 
 }  // namespace platform

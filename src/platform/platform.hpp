@@ -41,6 +41,22 @@ ConsoleAttachment consoleAttachment();
 // Ends the process with this status, after flushing what is still buffered.
 [[noreturn]] void endProcess(int status);
 
+// Requests from outside the program: to end the run (Ctrl+C, SIGTERM, SIGHUP, closing the
+// console window) or to stop it for a while (Ctrl+Z). From watchOutsideRequests on, the handlers
+// only record them; the driver looks at them between its poll steps and answers them.
+enum class OutsideRequest { none, end, suspend };
+
+void watchOutsideRequests();
+// An end outranks a suspend; an end, once asked for, stays.
+OutsideRequest outsideRequest();
+// Stops the process as Ctrl+Z would have, and returns once it is continued (SIGCONT).
+void suspendProcess();
+// Gives the requests their default handling back; true when an end was asked for meanwhile.
+bool stopWatchingOutsideRequests();
+// Ends the process as the end request would have ended it, once the run has ended cleanly:
+// on Linux by the same signal with its default action, on Windows with the status of Ctrl+C.
+[[noreturn]] void endAsRequested();
+
 // A line that tells the user how to grant this OS's access to the controller and the keyboard,
 // or an empty text where none is needed (Windows).
 std::string_view deviceAccessHint();

@@ -65,6 +65,10 @@ void TextFileWriter::write(std::string_view text) {
     std::fwrite(text.data() + start, 1, text.size() - start, file_);
 }
 
+void TextFileWriter::flush() {
+    if (file_ != nullptr) std::fflush(file_);
+}
+
 void TextFileWriter::close() {
     if (file_ == nullptr) return;
     std::fclose(file_);

@@ -41,6 +41,7 @@ public:
     bool open(const char* path, Mode mode);
     bool isOpen() const { return file_ != nullptr; }
     void write(std::string_view text);
+    void flush();
     void close();
 
 private:

@@ -10,10 +10,12 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/console_end.hpp"
 #include "platform/platform.hpp"
 #include "platform/text_file.hpp"
 
@@ -100,6 +102,47 @@ ConsoleAttachment consoleAttachment() {
 void endProcess(int status) {
     std::fflush(stdout);
     std::exit(status);
+}
+
+namespace {
+
+// The console handler runs on a thread of the system's; these two meet the driver's thread.
+std::atomic<bool> watching{false};
+std::atomic<bool> endAsked{false};
+
+// How long the console handler gives the run to end cleanly before the system ends the
+// process: well inside the five seconds that Windows grants when the console window closes.
+constexpr DWORD cleanEndBoundMilliseconds = 2000;
+constexpr DWORD cleanEndPollMilliseconds = 10;
+
+}  // namespace
+
+void watchOutsideRequests() { watching.store(true); }
+
+OutsideRequest outsideRequest() { return endAsked.load() ? OutsideRequest::end : OutsideRequest::none; }
+
+// Windows has no Ctrl+Z for console programs: nothing asks for it.
+void suspendProcess() {}
+
+bool stopWatchingOutsideRequests() {
+    watching.store(false);
+    return endAsked.load();
+}
+
+// Ctrl+C's own status, as the system's handler would have given it.
+void endAsRequested() {
+    std::fflush(stdout);
+    restoreConsole();
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+// The driver's thread sees the request within one poll step and ends the process in
+// endAsRequested while this waits; when it is not watching, or does not get there in time, the
+// system's handler ends the process.
+void awaitCleanEnd() {
+    endAsked.store(true);
+    for (DWORD waited = 0; watching.load() && waited < cleanEndBoundMilliseconds; waited += cleanEndPollMilliseconds)
+        Sleep(cleanEndPollMilliseconds);
 }
 
 }  // namespace platform

@@ -218,3 +218,79 @@ TEST(SimulatedProgram, DisconnectReleasesTheKeyAndEndsWithOne) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Conversion on, one lift (report 102), then what the controller does next.
+std::string liftThen(std::string_view next) {
+    return "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
+           "interval 0\n"
+           "report buttons=0x20 count=101\n"
+           "report\n"
+           "report swing=3000\n" +
+           std::string(next) + "interval 0\nreport buttons=0x10 count=101\n";
+}
+
+// A controller that falls silent, or sends only its simple reports (id 0x3F), right after a
+// lift: W comes up 500 ms after the lift all the same, before any further standard report.
+TEST(SimulatedProgram, TheKeyComesUpOnTimeWithoutStandardReports) {
+    const struct {
+        const char* name;
+        std::string next;
+    } cases[] = {{"silent", "wait 3000\n"}, {"simple reports only", "interval 15\nreport id=0x3f count=100\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 500}.text());
+        box.writeScenario(liftThen(c.next));
+        const RunResult run = box.run(Program::simulated);
+        EXPECT_RUN(run, 0);
+        const Trace& trace = run.trace;
+        const std::vector<TraceLine> keys = trace.ofKind("sendinput");
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[1].named("flags"), "0x2");
+        const std::size_t lift = position(trace.delivery(102));
+        ASSERT_LT(lift, trace.lines.size());
+        const std::int64_t heldFor = keys[1].t - trace.lines[lift].t;
+        EXPECT_GE(heldFor, 499);
+        EXPECT_LE(heldFor, 530);
+        // Before the next standard report, which is the SR hold's first.
+        const std::size_t up = position(trace.find("sendinput", position(trace.find("sendinput")) + 1));
+        std::size_t nextStandard = trace.lines.size();
+        for (std::size_t i = lift + 1; i < trace.lines.size(); ++i) {
+            const TraceLine& line = trace.lines[i];
+            if (line.kind == "deliver" && line.fields.size() > 1 && line.fields[1] == "30") {
+                nextStandard = i;
+                break;
+            }
+        }
+        EXPECT_LT(up, nextStandard);
+    }
+}
+
+// A short standard report after a long report of another id whose swing would be a lift: the
+// short one's missing bytes are zero, so there is no lift and no key press; the raw log shows
+// the zeros too.
+TEST(SimulatedProgram, AShortReportIsNotReadWithOlderBytes) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{.debugLog = 2}.text());
+    box.writeScenario(
+        "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
+        "interval 0\n"
+        "report buttons=0x20 count=101\n"
+        "report\n"
+        "report id=0x21 swing=3000\n"      // 102
+        "raw 30 00 00 00 00 00 00 00 00 00\n"  // 103: ten bytes
+        "report buttons=0x10 count=101\n");
+    const RunResult run = box.run(Program::simulated);
+    EXPECT_RUN(run, 0);
+    ASSERT_TRUE(run.trace.delivery(103));
+    EXPECT_FALSE(run.trace.find("sendinput"));
+    std::string shortLine = "48\t";
+    for (int i = 1; i < 65; ++i) shortLine += "0\t";
+    EXPECT_NE(logText(box).find("\n" + shortLine + "\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e

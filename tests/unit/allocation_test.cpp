@@ -1,6 +1,7 @@
 // Once the main loop has warmed up, handling a report takes nothing from the heap: reading it,
 // recording it in the raw packet log, the step detector, and carrying out its actions (events on
-// the console and in the log, key events, the lamp), at every debug setting.
+// the console and in the log, key events, the lamp), at every debug setting; nor does a poll step
+// that finds no standard report, with the release test that follows it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -44,11 +45,14 @@ void hold(std::vector<ReportBuffer>& script, std::uint8_t button, std::size_t li
 }
 
 // A lift every `liftEvery` reports, the leg down in between, now and then a report of another
-// kind that the poll passes over.
+// kind that the poll passes over, and now and then a stretch of simple reports only (id 0x3F),
+// long enough for the key to come up between two standard reports.
 void walk(std::vector<ReportBuffer>& script, std::size_t reports, std::size_t liftEvery) {
     for (std::size_t n = 0; n < reports; ++n) {
         if (n % 97 == 50) script.push_back(report(0, 0, 0x21));
         script.push_back(report(0, walkSwing(n, liftEvery)));
+        if (n % 100 == 0)
+            for (int i = 0; i < 4; ++i) script.push_back(report(0, 0, 0x3F));
     }
 }
 
@@ -127,6 +131,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // The allocations of each step of a cycle, over the measured reports.
 struct StepAllocations {
     std::size_t read = 0;
+    std::size_t betweenReports = 0;  // the release test of a step without a standard report
     std::size_t record = 0;
     std::size_t detect = 0;
     std::size_t carryOut = 0;
@@ -137,6 +142,7 @@ struct ActionsSeen {
     std::size_t keyReleases = 0;
     std::size_t lamps = 0;
     std::size_t modeChanges = 0;
+    std::size_t releasesBetweenReports = 0;
     bool stopped = false;
 };
 
@@ -161,6 +167,7 @@ void carryOut(const StepActions& actions, const Settings& settings, ActionsSeen&
 
 void add(StepAllocations& total, const StepAllocations& cycle) {
     total.read += cycle.read;
+    total.betweenReports += cycle.betweenReports;
     total.record += cycle.record;
     total.detect += cycle.detect;
     total.carryOut += cycle.carryOut;
@@ -171,13 +178,15 @@ void add(ActionsSeen& total, const ActionsSeen& cycle) {
     total.keyReleases += cycle.keyReleases;
     total.lamps += cycle.lamps;
     total.modeChanges += cycle.modeChanges;
+    total.releasesBetweenReports += cycle.releasesBetweenReports;
     total.stopped = cycle.stopped;
 }
 
 // One cycle of the main loop, as the driver runs it, with each step's allocations counted apart.
-// The 1 ms sleep is left out: the reports are all waiting, and the clock is the walk's own.
+// The 1 ms sleep is left out: the reports are all waiting, and the clock is the walk's own, which
+// moves on by a report's interval at every poll step that finds no standard report.
 StepAllocations handleReport(StepDetector& detector, const Settings& settings, ClockSource clock,
-                             ActionsSeen& seen) {
+                             std::uint32_t& now, ActionsSeen& seen) {
     StepAllocations cycle;
     std::size_t mark = counting::allocations();
     auto take = [&mark](std::size_t& step) {
@@ -185,13 +194,24 @@ StepAllocations handleReport(StepDetector& detector, const Settings& settings, C
         step += next - mark;
         mark = next;
     };
-    const std::optional<InputReport> delivered = readStandardReport(walkHid::handle());
+    ReportPoll poll = readStandardReport(walkHid::handle());
     take(cycle.read);
-    if (!delivered) {
+    while (poll.outcome == PollOutcome::pending && walkHid::delivered() < walkHid::served()) {
+        now += intervalMs;
+        const StepActions released = detector.releaseIfExpired(settings, clock);
+        take(cycle.betweenReports);
+        carryOut(released, settings, seen);
+        take(cycle.carryOut);
+        seen.releasesBetweenReports += released.size() != 0 ? 1 : 0;
+        poll = readStandardReport(walkHid::handle());
+        take(cycle.read);
+    }
+    if (poll.outcome != PollOutcome::report) {
         ADD_FAILURE() << "the poll gave no report";
         seen.stopped = true;
         return cycle;
     }
+    const InputReport* delivered = &poll.report;
     recordRawPacket(*delivered);
     take(cycle.record);
     const StepActions actions = detector.processReport(*delivered, settings, clock);
@@ -230,7 +250,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
             const bool measured = walkHid::delivered() >= script.warmedUp;
             now += intervalMs;
             ActionsSeen inCycle;
-            const StepAllocations cycle = handleReport(detector, settings, clock, inCycle);
+            const StepAllocations cycle = handleReport(detector, settings, clock, now, inCycle);
             if (measured) {
                 add(counted, cycle);
                 add(seen, inCycle);
@@ -241,6 +261,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     }
 
     EXPECT_EQ(counted.read, 0u) << "allocations in readStandardReport";
+    EXPECT_EQ(counted.betweenReports, 0u) << "allocations in releaseIfExpired";
     EXPECT_EQ(counted.record, 0u) << "allocations in recordRawPacket";
     EXPECT_EQ(counted.detect, 0u) << "allocations in processReport";
     EXPECT_EQ(counted.carryOut, 0u) << "allocations in reportEvent, pressKey, releaseKey or showLamp";
@@ -251,6 +272,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     EXPECT_EQ(seen.keyReleases, seen.keyPresses);
     EXPECT_EQ(seen.modeChanges, 2u);
     EXPECT_EQ(seen.lamps, 2u);
+    EXPECT_GE(seen.releasesBetweenReports, 1u);
     const std::string log = scratch.read("stepwright.log");
     if (settings.debugLog == 2) {
         EXPECT_GE(occurrences(log, "\t\r\n"), script.reports.size() - script.warmedUp);

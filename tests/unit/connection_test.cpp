@@ -119,33 +119,48 @@ TEST_F(ConnectionTest, LampWritesOneCommandWithTheValue) {
     EXPECT_EQ(fake.calls[1].substr(15, 29), "00 00 00 00 00 00 00 00 30 00");
 }
 
-// The poll starts from a cleared buffer, reads again past empty reads and other ids, and
-// returns the standard report decoded.
-TEST_F(ConnectionTest, PollSkipsEmptyReadsAndOtherIdsUntilAStandardReport) {
+// Each step of the poll reads once into a cleared buffer: a standard report comes back decoded;
+// nothing, or a report of another id, is a step without a report, after a pause of 1 ms.
+TEST_F(ConnectionTest, PollStepsGiveBackControlUntilAStandardReport) {
     const ReportBuffer encoded = encodeInputReport(buttonSl, 2000);
     const std::vector<std::uint8_t> standard(encoded.begin(), encoded.begin() + inputReadLength);
     fake.reads = {{report(0x30, 0x10), 48}, {{}, 0}, {report(0x21, 0x10), 48}, {{}, 0}, {standard, 48}};
-    const std::optional<InputReport> first = readStandardReport(&fake.device);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->buttons, 0x10);
+    const ReportPoll first = readStandardReport(&fake.device);
+    ASSERT_EQ(first.outcome, PollOutcome::report);
+    EXPECT_EQ(first.report.buttons, 0x10);
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<InputReport> second = readStandardReport(&fake.device);
-    // Three reads again, each after a pause of 1 ms: the poll does not spin.
+    for (int step = 0; step < 3; ++step) EXPECT_EQ(readStandardReport(&fake.device).outcome, PollOutcome::pending);
+    // Three steps, each with a pause of 1 ms: the poll does not spin.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->buttons, 0x20);
-    EXPECT_EQ(second->legSwing, 2000);
-    EXPECT_TRUE(std::all_of(second->buffer.begin() + 48, second->buffer.end(), [](std::uint8_t b) { return b == 0; }));
-    // The second poll starts clear although the first one returned a report; an empty read
-    // leaves the buffer as it was, a report of another id does not.
-    EXPECT_EQ(fake.readSawClearBuffer, (std::vector<bool>{true, true, true, false, false}));
+    const ReportPoll second = readStandardReport(&fake.device);
+    ASSERT_EQ(second.outcome, PollOutcome::report);
+    EXPECT_EQ(second.report.buttons, 0x20);
+    EXPECT_EQ(second.report.legSwing, 2000);
+    EXPECT_TRUE(std::all_of(second.report.buffer.begin() + 48, second.report.buffer.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(fake.readSawClearBuffer, std::vector<bool>(5, true));
 }
 
-TEST_F(ConnectionTest, PollEndsWithNoneWhenAReadFails) {
+// A short standard report after a long one of another id: the bytes past the length delivered
+// are zero, not the older report's (whose swing would be a lift).
+TEST_F(ConnectionTest, AShortReportCarriesZerosPastItsLength) {
+    const ReportBuffer lift = encodeInputReport(buttonSr, 3000);
+    std::vector<std::uint8_t> longer(lift.begin(), lift.begin() + inputReadLength);
+    longer[0] = 0x21;
+    fake.reads = {{longer, 48}, {{0x30, 0x00, 0x00, 0x00, 0x00, 0x20}, 6}};
+    EXPECT_EQ(readStandardReport(&fake.device).outcome, PollOutcome::pending);
+    const ReportPoll poll = readStandardReport(&fake.device);
+    ASSERT_EQ(poll.outcome, PollOutcome::report);
+    EXPECT_EQ(poll.report.buttons, 0x20);
+    EXPECT_EQ(poll.report.legSwing, 0);
+    EXPECT_TRUE(std::all_of(poll.report.buffer.begin() + 6, poll.report.buffer.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(ConnectionTest, PollEndsWithLostWhenAReadFails) {
     fake.reads = {{report(0x21), 48}, {{}, -1}};
-    EXPECT_FALSE(readStandardReport(&fake.device));
-    fake.reads = {{{}, -1}};
-    EXPECT_FALSE(readStandardReport(&fake.device));
+    EXPECT_EQ(readStandardReport(&fake.device).outcome, PollOutcome::pending);
+    EXPECT_EQ(readStandardReport(&fake.device).outcome, PollOutcome::lost);
     EXPECT_TRUE(fake.reads.empty());
 }
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,14 +44,14 @@ Calls startUp() {
 
 // The controller found, opened and initialized, each step reported where it happens.
 const Calls controllerStart = {
-    event("joyConFound"),  event("deviceOpen"),   event("initStart"),
+    event("joyConFound"),  event("deviceOpen"),   "watchOutsideRequests", event("initStart"),
     "initializeController joyCon", event("gyroEnabling"), event("dataModeChange"),
     event("lampOff"),      event("loopStarting"),
 };
 
 Calls shutdown(const std::string& handle) {
-    return {"closeDebugLog", "endTimerResolution", "releaseEnumeration list", "closeController " + handle,
-            "waitForEnter"};
+    return {"closeDebugLog",          "endTimerResolution", "releaseEnumeration list", "closeController " + handle,
+            "stopWatchingOutsideRequests", "waitForEnter"};
 }
 
 Calls cycle(std::size_t report) {
@@ -186,13 +187,96 @@ TEST_F(DriverTest, AControllerThatGoesAwayLetsTheKeyUpAndEndsWithOne) {
     EXPECT_EQ(fake::world().calls, expected);
 }
 
-// --- Start-up errors end the process where they happen -----------------------------------------
+// --- Between reports, and requests from outside -----------------------------------------------
+
+// A controller that sends nothing after a lift: the hold time is tested at every poll step, and
+// the key comes up 201 ms after the lift (the clock moves only with the sleeps), no report needed.
+TEST_F(DriverTest, StepsWithoutAReportLetTheKeyUpOnTime) {
+    fake::world().settings.prsKeyTime = 200;
+    fake::world().settings.legUpThreshold = 1000;
+    addReports(buttonSl, 0, 101);
+    addReports(0, 1001, 1);  // 101: lift
+    addReports(buttonSr, 0, 101);
+    fake::world().pendingBefore[102] = 300;
+
+    EXPECT_EQ(runStepwright(), 0);
+    const Calls& calls = fake::world().calls;
+    const auto keyDown = std::find(calls.begin(), calls.end(), event("keyDown"));
+    const auto keyUp = std::find(keyDown, calls.end(), event("keyUp"));
+    ASSERT_NE(keyUp, calls.end());
+    EXPECT_EQ(std::count(keyDown, keyUp, "sleep 1"), 201);
+    EXPECT_EQ(*std::next(keyUp), releaseKey);
+    EXPECT_LT(keyUp, std::find(calls.begin(), calls.end(), "recordRawPacket #102"));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), releaseKey), 1);
+}
 
 std::string callsText(const Calls& calls) {
     std::string text = "calls:\n";
     for (const std::string& call : calls) text += call + "\n";
     return text;
 }
+
+// An end asked for from outside ends the run as SR does, seen within one poll step: the key up,
+// the lamp out, programEnd, the log closed and the rest of shutdown; then the process ends as the
+// request would have ended it, without waiting for Enter.
+TEST_F(DriverTest, AnEndFromOutsideEndsTheRunCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        int pendingSteps;  // before report 102, during whose read the request comes
+    } rows[] = {{"while reports come", 0}, {"while the controller is silent", 5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetWorld();
+        fake::world().settings.prsKeyTime = 60000;
+        fake::world().settings.legUpThreshold = 1000;
+        addReports(buttonSl, 0, 101);
+        addReports(0, 1001, 1);  // 101: lift
+        addReports(0, 0, 10);
+        fake::world().pendingBefore[102] = row.pendingSteps;
+        fake::world().requestAt[102] = platform::OutsideRequest::end;
+
+        Calls expected = loop(102, {
+                                       {100, {event("modeChange", 1), "showLamp joyCon 1"}},
+                                       {101, {event("legUp"), pressKey, event("keyDown")}},
+                                   });
+        expected = expected + Calls{"sleep 1", "readStandardReport joyCon"};
+        if (row.pendingSteps > 0) expected.push_back("sleep 1");
+        else expected = expected + Calls{"recordRawPacket #102", event("legDown")};
+        expected = expected + Calls{event("keyUp"), releaseKey, "showLamp joyCon 0", event("programEnd")} +
+                   shutdown("joyCon");
+        expected.back() = "endAsRequested";  // in place of waitForEnter
+        EXPECT_EXIT(runStepwright(), ::testing::ExitedWithCode(130), ::testing::EndsWith(callsText(expected)));
+    }
+}
+
+// Ctrl+Z: the key up through the detector, the log written out, the process stopped; once it goes
+// on, the run goes on, and the next lift presses the key again.
+TEST_F(DriverTest, ASuspendLetsTheKeyUpThenTheRunGoesOn) {
+    fake::world().settings.prsKeyTime = 60000;
+    fake::world().settings.legUpThreshold = 1000;
+    addReports(buttonSl, 0, 101);
+    addReports(0, 1001, 1);  // 101: lift
+    addReports(0, 0, 1);     // 102: leg down; Ctrl+Z during its read
+    addReports(0, 1001, 1);  // 103: lift
+    addReports(buttonSr, 0, 101);
+    fake::world().requestAt[102] = platform::OutsideRequest::suspend;
+
+    EXPECT_EQ(runStepwright(), 0);
+    const Calls expected = loop(205, {
+                                         {100, {event("modeChange", 1), "showLamp joyCon 1"}},
+                                         {101, {event("legUp"), pressKey, event("keyDown")}},
+                                         {102, {event("legDown"), event("keyUp"), releaseKey, "flushDebugLog",
+                                                "suspendProcess"}},
+                                         {103, {event("legUp"), pressKey, event("keyDown")}},
+                                         {104, {event("legDown")}},
+                                         {204, {event("keyUp"), releaseKey}},
+                                     }) +
+                           Calls{"showLamp joyCon 0", event("programEnd")} + shutdown("joyCon");
+    EXPECT_EQ(fake::world().calls, expected);
+}
+
+// --- Start-up errors end the process where they happen -----------------------------------------
 
 TEST_F(DriverTest, ASettingsErrorEndsTheProcessWithOneAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -43,6 +43,7 @@ void serve(std::vector<ReportBuffer> reports) {
 }
 
 std::size_t delivered() { return device().delivered; }
+std::size_t served() { return device().reports.size(); }
 std::size_t writes() { return device().writes; }
 void setCallHook(CallHook hook) { device().hook = hook; }
 ControllerHandle handle() { return &device().handle; }

@@ -16,6 +16,8 @@ void serve(std::vector<ReportBuffer> reports);
 
 // Reports delivered so far, and output reports written.
 std::size_t delivered();
+// Reports given to serve.
+std::size_t served();
 std::size_t writes();
 
 // Called at the top of every hid_read and hid_write.

@@ -58,11 +58,20 @@ void initializeController(ControllerHandle handle, StepDone stepDone) {
     stepDone(DebugEvent::lampOff);
 }
 
-std::optional<InputReport> readStandardReport(ControllerHandle handle) {
+ReportPoll readStandardReport(ControllerHandle handle) {
     record("readStandardReport " + name(handle));
     fake::World& w = world();
-    if (w.nextReport == w.reports.size()) return std::nullopt;
-    return w.reports[w.nextReport++];
+    if (auto request = w.requestAt.find(w.nextReport); request != w.requestAt.end() && w.pendingGiven == 0)
+        w.request = request->second;
+    if (w.nextReport == w.reports.size()) return {PollOutcome::lost, {}};
+    if (auto pending = w.pendingBefore.find(w.nextReport); pending != w.pendingBefore.end() &&
+                                                           w.pendingGiven < pending->second) {
+        ++w.pendingGiven;
+        platform::sleepMilliseconds(1);
+        return {PollOutcome::pending, {}};
+    }
+    w.pendingGiven = 0;
+    return {PollOutcome::report, w.reports[w.nextReport++]};
 }
 
 void showLamp(ControllerHandle handle, std::uint8_t value) {
@@ -96,6 +105,8 @@ void reportEvent(DebugEvent event, std::int32_t value) {
 }
 
 void recordRawPacket(const InputReport& report) { record("recordRawPacket " + fake::reportTag(report)); }
+
+void flushDebugLog() { record("flushDebugLog"); }
 
 void closeDebugLog() { record("closeDebugLog"); }
 

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "driver/collaborators.hpp"
+#include "platform/platform.hpp"
 
 namespace fake {
 
@@ -21,10 +23,16 @@ struct World {
     bool logFail = false;       // openDebugLog ends the process with status 1
     SearchOutcome search = SearchOutcome::notFound;
     bool keyboardReady = true;
-    std::vector<InputReport> reports;  // handed out in order; none once they are used up
+    std::vector<InputReport> reports;  // handed out in order; the controller is lost after them
+    // Poll steps that find nothing before the report of this index.
+    std::map<std::size_t, int> pendingBefore;
+    // The request from outside that comes while the report of this index is read.
+    std::map<std::size_t, platform::OutsideRequest> requestAt;
 
     // State.
     std::size_t nextReport = 0;
+    int pendingGiven = 0;  // before nextReport
+    platform::OutsideRequest request = platform::OutsideRequest::none;
     std::uint32_t clock = 0;  // advanced by every sleep
 };
 

@@ -48,4 +48,27 @@ std::string_view deviceAccessHint() { return "access hint\n"; }
 
 std::string_view controllerOpenHint() { return "open hint\n"; }
 
+void watchOutsideRequests() { record("watchOutsideRequests"); }
+
+OutsideRequest outsideRequest() { return fake::world().request; }
+
+void suspendProcess() {
+    record("suspendProcess");
+    fake::world().request = OutsideRequest::none;
+}
+
+bool stopWatchingOutsideRequests() {
+    record("stopWatchingOutsideRequests");
+    return fake::world().request == OutsideRequest::end;
+}
+
+// As a signal would end the process: the calls reach the death test's parent as in endProcess.
+void endAsRequested() {
+    record("endAsRequested");
+    const std::string text = fake::callsText();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(130);
+}
+
 }  // namespace platform
