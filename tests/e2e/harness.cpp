@@ -41,7 +41,10 @@ void Sandbox::writeScenario(std::string_view text) {
     testSupport::writeFile(*scenario_, text);
 }
 
-RunResult Sandbox::run(Program program, std::chrono::milliseconds limit) const {
+Trace Sandbox::traceSoFar() const { return sim::readTrace(root_.path() / "trace.txt"); }
+
+RunResult Sandbox::run(Program program, std::chrono::milliseconds limit,
+                       std::function<void(int pid)> whileRunning) const {
     const fs::path trace = root_.path() / "trace.txt";
     std::vector<std::string> environment;
     if (program == Program::simulated) {
@@ -54,7 +57,8 @@ RunResult Sandbox::run(Program program, std::chrono::milliseconds limit) const {
                                               .workingDirectory = work_,
                                               .environment = environment,
                                               .limit = limit,
-                                              .outputDirectory = root_.path()}),
+                                              .outputDirectory = root_.path(),
+                                              .whileRunning = std::move(whileRunning)}),
                      sim::readTrace(trace)};
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +61,11 @@ public:
     void useScenario(const std::string& name);
     void writeScenario(std::string_view text);
 
-    RunResult run(Program program, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    RunResult run(Program program, std::chrono::milliseconds limit = std::chrono::seconds(20),
+                  std::function<void(int pid)> whileRunning = {}) const;
+
+    // The trace as the running program has written it so far.
+    Trace traceSoFar() const;
 
 private:
     testSupport::TemporaryDirectory root_;

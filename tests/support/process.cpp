@@ -43,17 +43,20 @@ ProcessResult runProcess(const ProcessRun& run) {
 
     // A run of the simulated controller sees only the scenario and trace it is given.
     ProcessResult result;
+    const bool ownGroup = static_cast<bool>(run.whileRunning);
     const pid_t pid = spawnProcess({.program = run.program,
                                     .arguments = run.arguments,
                                     .workingDirectory = run.workingDirectory,
                                     .withoutPrefix = "STEPWRIGHT_SIM_",
                                     .environment = run.environment,
                                     .output = out,
-                                    .errors = err});
+                                    .errors = err,
+                                    .ownProcessGroup = ownGroup});
     if (pid < 0) {
         ADD_FAILURE() << "cannot start " << run.program;
         return result;
     }
+    if (ownGroup) run.whileRunning(static_cast<int>(pid));
     const int status = awaitChild(pid, run.limit, result.timedOut);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     result.out = readFile(out);

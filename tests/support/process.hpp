@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct ProcessRun {
     // Where standard output and error are left as stdout.txt and stderr.txt, to be looked at after
     // a failure; when empty, a temporary directory of the run's own that goes with it.
     std::filesystem::path outputDirectory{};
+    // Called with the process id once the process has started, before it is waited for: to signal
+    // it while it runs. The process then has a process group of its own, which a shell's job
+    // would have: the default action of Ctrl+Z (SIGTSTP) is not discarded as for an orphaned group.
+    std::function<void(int pid)> whileRunning{};
 };
 
 struct ProcessResult {

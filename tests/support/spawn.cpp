@@ -26,7 +26,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 
 // Everything the child needs is made before the fork: after it, only system calls.
 [[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp, const char* cwd,
-                            const char* out, const char* err) {
+                            const char* out, const char* err, bool ownGroup) {
+    if (ownGroup && setpgid(0, 0) != 0) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
     const int outFd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errFd = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -46,7 +47,11 @@ pid_t spawnProcess(const Spawn& spawn) {
     const std::vector<char*> argv = pointersTo(args), envp = pointersTo(env);
     const std::string cwd = spawn.workingDirectory.string(), out = spawn.output.string(), err = spawn.errors.string();
     const pid_t pid = fork();
-    if (pid == 0) execChild(spawn.program.c_str(), argv.data(), envp.data(), cwd.c_str(), out.c_str(), err.c_str());
+    if (pid == 0)
+        execChild(spawn.program.c_str(), argv.data(), envp.data(), cwd.c_str(), out.c_str(), err.c_str(),
+                  spawn.ownProcessGroup);
+    // As the child does, so that the group exists whichever of the two comes first.
+    if (pid > 0 && spawn.ownProcessGroup) setpgid(pid, pid);
     return pid;
 }
 

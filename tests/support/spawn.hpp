@@ -22,6 +22,9 @@ struct Spawn {
     std::vector<std::string> environment{};
     std::filesystem::path output{};  // standard output, created or truncated
     std::filesystem::path errors{};  // standard error, created or truncated
+    // A process group of its own, as a shell's job has: Ctrl+Z's default action then stops it,
+    // where the kernel would discard it in an orphaned group.
+    bool ownProcessGroup = false;
 };
 
 // Starts the program with standard input from /dev/null; gives its process id, or -1 when no

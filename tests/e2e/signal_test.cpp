@@ -1,0 +1,148 @@
+// Whole-program runs ended or stopped from outside while the step key is down: Ctrl+C, SIGTERM and
+// SIGHUP end the run as SR does and then the process as the signal would; Ctrl+Z lets the key up
+// before the process stops, and the run goes on once it is continued.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "harness.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::size_t position(const std::optional<std::size_t>& found) { return found.value_or(SIZE_MAX); }
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::size_t keyEvents(const Sandbox& box) { return box.traceSoFar().ofKind("sendinput").size(); }
+
+// The state letter of /proc/PID/stat: 'T' for a stopped process.
+char processState(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+std::string logText(const Sandbox& box) {
+    std::string text = box.readFile("stepwright.log").value_or("");
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
+    return lf;
+}
+
+// Conversion on, a lift (102), then standing still for half a minute; the hold time is longer.
+constexpr std::string_view liftAndStand =
+    "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
+    "interval 0\n"
+    "report buttons=0x20 count=101\n"
+    "report\n"
+    "report swing=3000\n"
+    "interval 15\n"
+    "report count=2000\n";
+
+struct SignalCase {
+    int signal;
+    const char* name;
+};
+
+TEST(SignalledProgram, AnEndSignalEndsTheRunCleanlyThenAsTheSignalWould) {
+    const SignalCase signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const SignalCase& sig : signals) {
+        for (int debugLog : {1, 2}) {
+            SCOPED_TRACE(std::string(sig.name) + ", debugLog " + std::to_string(debugLog));
+            Sandbox box;
+            box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 60000, .debugLog = debugLog}.text());
+            box.writeScenario(liftAndStand);
+            bool keyWentDown = false;
+            const RunResult run = box.run(Program::simulated, 20s, [&](int pid) {
+                keyWentDown = waitUntil([&] { return keyEvents(box) == 1; });
+                kill(pid, sig.signal);
+            });
+            ASSERT_TRUE(keyWentDown);
+            ASSERT_FALSE(run.timedOut);
+            EXPECT_EQ(run.status, -sig.signal) << run.out << run.err;
+            EXPECT_EQ(run.err, "");
+
+            const Trace& trace = run.trace;
+            const std::vector<TraceLine> keys = trace.ofKind("sendinput");
+            ASSERT_EQ(keys.size(), 2u);
+            EXPECT_EQ(keys[1].named("flags"), "0x2");
+            const std::size_t up = position(trace.find("sendinput", position(trace.find("sendinput")) + 1));
+            const std::vector<TraceLine> writes = trace.ofKind("write");
+            ASSERT_EQ(writes.size(), 5u);
+            EXPECT_EQ(writes[4].bytes(1), subcommandReport(4, 0x30, 0x00));  // the lamp out
+            EXPECT_LT(up, position(trace.find("write", up)));
+            EXPECT_EQ(trace.lines.back().kind, "close");
+
+            const std::string log = logText(box);
+            if (debugLog == 1) {
+                EXPECT_TRUE(log.ends_with("LEG UP\nKEY DOWN\nLEG DOWN\nKEY UP\nPROGRAM END")) << log;
+            } else {
+                // The header and one whole line per standard report delivered, none cut.
+                std::size_t standard = 0;
+                for (const TraceLine& delivery : trace.ofKind("deliver"))
+                    standard += delivery.fields.size() > 1 && delivery.fields[1] == "30" ? 1 : 0;
+                EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<std::ptrdiff_t>(standard + 3));
+                EXPECT_TRUE(log.ends_with("\t\n")) << log.substr(log.size() > 300 ? log.size() - 300 : 0);
+            }
+        }
+    }
+}
+
+// Ctrl+Z while W is down: W is up before the process stops; once continued, the run goes on and
+// the next lift presses W again.
+TEST(SignalledProgram, CtrlZLetsTheKeyUpBeforeTheStopAndTheRunGoesOn) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 60000, .debugLog = 1}.text());
+    box.writeScenario(
+        "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
+        "interval 0\n"
+        "report buttons=0x20 count=101\n"
+        "report\n"
+        "report swing=3000\n"  // 102: W down
+        "interval 15\n"
+        "report count=60\n"    // 103-162: standing
+        "report swing=3000\n"  // 163: the next lift
+        "report count=10\n"
+        "interval 0\n"
+        "report buttons=0x10 count=101\n");
+    bool stopped = false;
+    std::size_t eventsWhileStopped = 0;
+    const RunResult run = box.run(Program::simulated, 20s, [&](int pid) {
+        if (!waitUntil([&] { return keyEvents(box) == 1; })) return;
+        kill(pid, SIGTSTP);
+        stopped = waitUntil([&] { return processState(pid) == 'T'; });
+        eventsWhileStopped = keyEvents(box);
+        std::this_thread::sleep_for(200ms);
+        kill(pid, SIGCONT);
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(eventsWhileStopped, 2u);
+    EXPECT_RUN(run, 0);
+    const std::vector<TraceLine> keys = run.trace.ofKind("sendinput");
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[1].named("flags"), "0x2");
+    EXPECT_EQ(keys[2].named("flags"), "0x0");
+    EXPECT_GT(position(run.trace.find("sendinput", position(run.trace.delivery(163)))), position(run.trace.delivery(163)));
+    EXPECT_TRUE(logText(box).ends_with("KEY UP\nLEG UP\nKEY DOWN\nLEG DOWN\nKEY UP\nPROGRAM END")) << logText(box);
+}
+
+}  // namespace
+}  // namespace e2e
