@@ -53,26 +53,30 @@ bool TextFileWriter::open(const char* path, Mode mode) {
     return file_ != nullptr;
 }
 
-void TextFileWriter::write(std::string_view text) {
-    if (file_ == nullptr) return;
+bool TextFileWriter::write(std::string_view text) {
+    if (file_ == nullptr) return false;
+    bool taken = true;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\n') continue;
-        std::fwrite(text.data() + start, 1, i - start, file_);
-        std::fwrite("\r\n", 1, 2, file_);
+        taken &= std::fwrite(text.data() + start, 1, i - start, file_) == i - start;
+        taken &= std::fwrite("\r\n", 1, 2, file_) == 2;
         start = i + 1;
     }
-    std::fwrite(text.data() + start, 1, text.size() - start, file_);
+    taken &= std::fwrite(text.data() + start, 1, text.size() - start, file_) == text.size() - start;
+    return taken;
 }
 
 void TextFileWriter::flush() {
     if (file_ != nullptr) std::fflush(file_);
 }
 
-void TextFileWriter::close() {
-    if (file_ == nullptr) return;
-    std::fclose(file_);
+bool TextFileWriter::close() {
+    if (file_ == nullptr) return false;
+    const bool failed = std::ferror(file_) != 0;
+    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    return closed && !failed;
 }
 
 }  // namespace platform

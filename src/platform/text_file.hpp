@@ -29,7 +29,8 @@ std::vector<std::uint8_t> toDiskLineEnds(std::string_view text);
 std::vector<std::uint8_t> fromDiskLineEnds(const std::vector<std::uint8_t>& disk);
 
 // A buffered text-mode output file. Nothing is flushed until the buffer fills or the file is
-// closed; write results are not reported.
+// closed. write and close tell whether the bytes were taken; a caller that does not need to know
+// (the debug log) leaves the result aside.
 class TextFileWriter {
 public:
     TextFileWriter() = default;
@@ -40,9 +41,10 @@ public:
     enum class Mode { create, append };  // create empties an existing file
     bool open(const char* path, Mode mode);
     bool isOpen() const { return file_ != nullptr; }
-    void write(std::string_view text);
+    bool write(std::string_view text);
     void flush();
-    void close();
+    // False when what was written could not all be stored (a full disk) or there was no file.
+    bool close();
 
 private:
     std::FILE* file_ = nullptr;

@@ -1,5 +1,7 @@
 // loadSettings: "setting.cfg" read, or created from the template when there is none, and parsed.
 
+#include <cstdio>
+
 #include "platform/platform.hpp"
 #include "platform/text_file.hpp"
 #include "settings/settings_file.hpp"
@@ -14,12 +16,16 @@ namespace {
     platform::endProcess(1);
 }
 
+// A template that did not reach the disk whole (a full disk) is removed: read back, it would give
+// every missing key 0, and as an existing file it would never be written again.
 bool writeTemplate() {
     platform::TextFileWriter file;
     if (!file.open(settingsFileName, platform::TextFileWriter::Mode::create)) return false;
-    for (std::string_view text : settingsTemplate) file.write(text);
-    file.close();  // write results are not examined: keys that did not reach the disk stay 0
-    return true;
+    bool written = true;
+    for (std::string_view text : settingsTemplate) written &= file.write(text);
+    written &= file.close();
+    if (!written) std::remove(settingsFileName);
+    return written;
 }
 
 // A file that exists is never written, even when it cannot be read; the template is written

@@ -2,6 +2,13 @@
 // and the ways a run ends before it.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "harness.hpp"
 
@@ -138,6 +145,56 @@ TEST(SimulatedProgram, FailedOpenIsReportedAndEndsWithOne) {
     EXPECT_EQ(kindsOf(run.trace), (std::vector<std::string>{"enumerate", "open", "free"}));
     EXPECT_EQ(run.trace.lines[1].text, "open 0x057e 0x2006 fail");
     EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
+}
+
+// A file system of one page, mounted over the sandbox's working directory and filled up; gone
+// with the object.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const std::filesystem::path& at) : at_(at) {
+        if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4k") != 0) {
+            error_ = std::string("mount tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        std::ofstream filler(at / "filler", std::ios::binary);
+        const std::string page(4096, 'x');
+        for (int i = 0; i < 4 && filler.write(page.data(), static_cast<std::streamsize>(page.size())); ++i) {
+        }
+    }
+    ~FullFileSystem() {
+        if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+    }
+    FullFileSystem(const FullFileSystem&) = delete;
+    FullFileSystem& operator=(const FullFileSystem&) = delete;
+
+    const std::string& error() const { return error_; }
+
+private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// The first start on a full disk: the template cannot be stored, so the empty file is removed,
+// and the run ends with the settings file error instead of running with every setting 0.
+TEST(RealProgram, AFullDiskAtTheFirstStartEndsWithTheSettingsFileError) {
+    const bool ci = std::getenv("CI") != nullptr;
+    if (geteuid() != 0) {
+        if (ci) FAIL() << "a full disk needs a tmpfs mount, which needs root";
+        GTEST_SKIP() << "a full disk needs a tmpfs mount, which needs root";
+    }
+    Sandbox box;
+    const FullFileSystem full(box.work());
+    if (!full.error().empty()) {
+        if (ci) FAIL() << full.error();
+        GTEST_SKIP() << full.error();
+    }
+    const RunResult run = box.run(Program::real);
+    EXPECT_RUN(run, 1);
+    EXPECT_TRUE(run.out.ends_with("setting file error")) << run.out;
+    EXPECT_EQ(run.out.find(texts::initializing), std::string::npos) << run.out;
+    EXPECT_EQ(box.files(), std::vector<std::string>{"filler"});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@ constexpr std::chrono::seconds childTimeout{10};
 struct ChildSetup {
     bool unprivileged = false;
     mode_t umask = 022;
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // past it, writes fail as on a full disk
 };
 
 struct ChildRun {
@@ -40,13 +43,14 @@ struct ChildRun {
     std::string out;  // everything written to standard output
 };
 
-// The test executable started again as the child: the setup in this variable, "U MASK" (U 1 to
-// give up root, MASK the umask in octal).
+// The test executable started again as the child: the setup in this variable, "U MASK LIMIT" (U 1
+// to give up root, MASK the umask in octal, LIMIT the largest file it may write or -1 for none).
 constexpr const char* childVariable = "STEPWRIGHT_LOAD_SETTINGS_CHILD";
 
 [[noreturn]] void runChild(const char* setup) {
     unsigned unprivileged = 0, mask = 022;
-    if (std::sscanf(setup, "%u %o", &unprivileged, &mask) != 2) {
+    long long sizeLimit = -1;
+    if (std::sscanf(setup, "%u %o %lld", &unprivileged, &mask, &sizeLimit) != 3) {
         std::fputs("child: unreadable setup", stdout);
         std::fflush(stdout);
         _exit(97);
@@ -58,6 +62,11 @@ constexpr const char* childVariable = "STEPWRIGHT_LOAD_SETTINGS_CHILD";
         _exit(98);
     }
     umask(static_cast<mode_t>(mask));
+    if (sizeLimit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        const rlimit limit{static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     const Settings s = loadSettings();
     std::printf("returned %d %d %d %d %d", s.upArrowMode, s.prsKeyTime, s.legUpThreshold, s.debugDisplay,
                 s.debugLog);
@@ -73,8 +82,11 @@ constexpr const char* childVariable = "STEPWRIGHT_LOAD_SETTINGS_CHILD";
 
 // loadSettings in a child process working in `dir`, through the shared process runner.
 ChildRun runLoadSettings(const fs::path& dir, ChildSetup setup = {}) {
-    char value[32];
-    std::snprintf(value, sizeof value, "%d %o", setup.unprivileged ? 1 : 0, static_cast<unsigned>(setup.umask));
+    char value[48];
+    const long long sizeLimit =
+        setup.fileSizeLimit == RLIM_INFINITY ? -1 : static_cast<long long>(setup.fileSizeLimit);
+    std::snprintf(value, sizeof value, "%d %o %lld", setup.unprivileged ? 1 : 0, static_cast<unsigned>(setup.umask),
+                  sizeLimit);
     const testSupport::ProcessResult result =
         testSupport::runProcess({.program = fs::read_symlink("/proc/self/exe").string(),
                                  .workingDirectory = dir,
@@ -199,6 +211,18 @@ TEST_F(LoadSettings, FreshFileThatCannotBeReadIsNotWrittenAgain) {
     EXPECT_EQ(run.end, "status 1");
     EXPECT_EQ(run.out, "setting file error");
     EXPECT_EQ(fileBytes(), templateOnDisk());
+}
+
+// The template cannot be stored whole: the part that reached the disk is removed, not read back
+// with its missing keys at 0 and kept for every later run. Nothing at all, or a part of it.
+TEST_F(LoadSettings, TemplateThatCannotBeStoredWholeIsRemoved) {
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{100}}) {
+        SCOPED_TRACE(limit);
+        const ChildRun run = runLoadSettings(dir_, {.fileSizeLimit = limit});
+        EXPECT_EQ(run.end, "status 1");
+        EXPECT_EQ(run.out, "setting file error");
+        EXPECT_FALSE(fs::exists(file()));
+    }
 }
 
 }  // namespace
