@@ -111,13 +111,47 @@ bool isRunDate(std::string_view line) {
     return at == line.size();
 }
 
+namespace {
+
+// The verdict on one line: nothing wrong when `error` is empty.
+struct LineFault {
+    std::string error;
+};
+
+LineFault readLine(std::string_view line, bool header, LogRead& read, std::size_t lineNumber) {
+    if (header) {
+        read.runs.push_back(LogRun{std::string(line), lineNumber, {}, 0});
+        return {};
+    }
+    if (read.runs.empty())
+        return {"text before the first run header (a run begins with an empty line and a date line such as "
+                "2020-11-3 9:5:7)"};
+    LogRun& run = read.runs.back();
+    if (!isDigit(line[0]) && isEventLogLine(line)) {
+        ++run.eventLines;
+        return {};
+    }
+    if (!isDigit(line[0]))
+        return {"neither a raw packet line (65 numbers from 0 to 255, each followed by a tab) nor a line of the "
+                "event log"};
+    RawLine raw = parseRawLine(line);
+    if (!raw.error.empty()) return {"not a raw packet line: " + raw.error};
+    run.reports.push_back(decodeInputReport(raw.buffer));
+    return {};
+}
+
+}  // namespace
+
 LogRead readLog(std::string_view text) {
     LogRead read;
     std::size_t lineNumber = 0;
     bool previousEmpty = true;  // the first line may open a run too
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        // The program writes every line but the last event text whole with its line feed; a last
+        // line without one that does not read is what was being written when the run was cut off.
+        const bool unterminated = end == std::string_view::npos;
+        if (unterminated) end = text.size();
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++lineNumber;
@@ -125,24 +159,10 @@ LogRead readLog(std::string_view text) {
         const bool header = previousEmpty && isRunDate(line);
         previousEmpty = empty;
         if (empty) continue;
-        if (header) {
-            read.runs.push_back(LogRun{std::string(line), lineNumber, {}, 0});
-            continue;
-        }
-        if (read.runs.empty())
-            return failure(lineNumber, "text before the first run header (a run begins with an empty line "
-                                       "and a date line such as 2020-11-3 9:5:7)");
-        LogRun& run = read.runs.back();
-        if (!isDigit(line[0]) && isEventLogLine(line)) {
-            ++run.eventLines;
-            continue;
-        }
-        if (!isDigit(line[0]))
-            return failure(lineNumber, "neither a raw packet line (65 numbers from 0 to 255, each followed "
-                                       "by a tab) nor a line of the event log");
-        RawLine raw = parseRawLine(line);
-        if (!raw.error.empty()) return failure(lineNumber, "not a raw packet line: " + raw.error);
-        run.reports.push_back(decodeInputReport(raw.buffer));
+        LineFault fault = readLine(line, header, read, lineNumber);
+        if (fault.error.empty()) continue;
+        if (!unterminated) return failure(lineNumber, std::move(fault.error));
+        read.cutLine = lineNumber;
     }
     if (read.runs.empty()) return failure(1, "no run header in the file (a run begins with an empty line and a date line "
                                             "such as 2020-11-3 9:5:7)");

@@ -23,6 +23,9 @@ struct LogRead {
     std::vector<LogRun> runs;   // when ok: at least one
     std::size_t errorLine = 0;  // when not ok: the 1-based line at fault
     std::string error;          // when not ok: what is wrong with it
+    // When ok: the 1-based number of a last line that was cut off (no line feed, and not a whole
+    // line: a run killed or a disk that filled up while writing) and is left out; 0 when none.
+    std::size_t cutLine = 0;
 };
 
 // `text` is the log as read in text mode, each CR LF already one line feed.

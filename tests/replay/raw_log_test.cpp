@@ -132,6 +132,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadLog{"LaterRun", header + goodLine + header + goodLine + lineOf(numbersOf(12)), 9, "found 12"}),
     [](const testing::TestParamInfo<BadLog>& info) { return info.param.what; });
 
+// A last line without its line feed that does not read is one the program was writing when it
+// was cut off: it is left out and named, and the rest is read. A whole last event text, which
+// the program writes without a line feed, is no cut.
+TEST(RawLog, LeavesOutALastLineThatWasCutOff) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t reports;
+        std::size_t cutLine;
+    } cases[] = {
+        {"raw line cut", header + goodLine + goodLine.substr(0, 40), 1, 5},
+        {"raw line cut after a tab", header + goodLine + goodLine.substr(0, goodLine.find('\t') + 1), 1, 5},
+        {"run header cut", header + goodLine + "\n\n2021-1-", 1, 7},
+        {"event text cut", header + "LOOP STARTING\nPROGRAM E", 0, 5},
+        {"whole last event text", header + "LOOP STARTING\nPROGRAM END", 0, 0},
+        {"whole raw line", header + goodLine + goodLine, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LogRead read = readLog(c.text);
+        ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
+        ASSERT_EQ(read.runs.size(), 1u);
+        EXPECT_EQ(read.runs[0].reports.size(), c.reports);
+        EXPECT_EQ(read.cutLine, c.cutLine);
+    }
+    // Only the last line may be cut: a cut line that is followed by others is refused.
+    EXPECT_FALSE(readLog(header + goodLine.substr(0, 40) + "\n" + goodLine).ok);
+}
+
 TEST(RawLog, KnowsARunDate) {
     EXPECT_TRUE(isRunDate("2020-11-3 9:5:7"));
     EXPECT_TRUE(isRunDate("1900-1-0 0:0:0"));

@@ -146,6 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "such as 2020-11-3 9:5:7)"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.what; });
 
+// A log whose last line was cut off (a kill, a full disk): one warning, and the rest replayed.
+TEST(ReplayTool, ReplaysALogCutMidLineWithOneWarning) {
+    TemporaryDirectory directory;
+    const std::string whole = onDisk(goodLines);
+    directory.write("run.log", whole + whole.substr(whole.find("48"), 30));
+
+    const ProcessResult run = replay(directory, {"run.log"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "stepwright-replay: warning: run.log:7: the last line is incomplete (the log was cut off while it "
+              "was written); the lines before it are replayed\n");
+    EXPECT_TRUE(contains(run.out, "run.log: 1 run")) << run.out;
+    EXPECT_TRUE(contains(run.out, "3 reports")) << run.out;
+}
+
 TEST(ReplayTool, SaysWhichFileCannotBeReadOrWritten) {
     TemporaryDirectory directory;
     directory.write("walk.log", onDisk(goodLines));
