@@ -2,7 +2,10 @@
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
+#include <linux/input.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/keyboard.hpp"
@@ -27,10 +30,22 @@ unsigned int evdevKey(WORD virtualKey) {
     }
 }
 
-// One key event and the report that completes it, so that readers see it at once.
+// One key event and the report that completes it, in one write: readers see the key only once the
+// report has come, so the two go to the kernel together (libevdev writes one event per call).
+// The kernel stamps the events with its own time.
 bool writeKeyEvent(unsigned int key, int value) {
-    return libevdev_uinput_write_event(virtualKeyboard, EV_KEY, key, value) == 0 &&
-           libevdev_uinput_write_event(virtualKeyboard, EV_SYN, SYN_REPORT, 0) == 0;
+    input_event events[2]{};
+    events[0].type = EV_KEY;
+    events[0].code = static_cast<std::uint16_t>(key);
+    events[0].value = value;
+    events[1].type = EV_SYN;
+    events[1].code = SYN_REPORT;
+    const int fd = libevdev_uinput_get_fd(virtualKeyboard);
+    ssize_t written = 0;
+    do {
+        written = write(fd, events, sizeof events);
+    } while (written < 0 && errno == EINTR);
+    return written == static_cast<ssize_t>(sizeof events);
 }
 
 }  // namespace
