@@ -3,12 +3,13 @@
 # initramfs made here from busybox, the HID and input modules, stepwright with its shared
 # libraries, the virtual Joy-Con player, the key observer, and the case.
 #
-#   run_in_vm.sh --stepwright BIN --player BIN --observer BIN --init SCRIPT --cache DIR CASE OUT
+#   run_in_vm.sh --stepwright BIN --player BIN --observer BIN --job BIN --init SCRIPT --cache DIR CASE OUT
 #
-# CASE holds setting.cfg, scenario and case.env (UINPUT=0|1, HID_NINTENDO=0|1, TIME_LIMIT=seconds).
-# OUT receives what the VM sent back (stdout, stderr, status, stepwright.log, the traces, the
-# programs' messages, dmesg) and console.log, the kernel's and the init's output. The kernel is
-# the newest /boot/vmlinuz-* whose modules are installed, or STEPWRIGHT_VM_KERNEL (a vmlinuz path).
+# CASE holds setting.cfg, scenario and case.env (UINPUT=0|1, HID_NINTENDO=0|1, TIME_LIMIT=seconds,
+# and SIGNALS, a plan of signals for the observer to send to stepwright, or empty). OUT receives
+# what the VM sent back (stdout, stderr, status, stepwright.log, the traces, the programs'
+# messages, dmesg) and console.log, the kernel's and the init's output. The kernel is the newest
+# /boot/vmlinuz-* whose modules are installed, or STEPWRIGHT_VM_KERNEL (a vmlinuz path).
 # Exit status 0 when the VM sent its results back; 77 when a part of the VM is missing here;
 # otherwise 1. The reason goes to stderr.
 set -euo pipefail
@@ -21,13 +22,14 @@ while [ $# -gt 2 ]; do
         --stepwright) stepwright=$2 ;;
         --player) player=$2 ;;
         --observer) observer=$2 ;;
+        --job) job=$2 ;;
         --init) init=$2 ;;
         --cache) cache=$2 ;;
         *) fail "unknown option $1" ;;
     esac
     shift 2
 done
-[ $# -eq 2 ] || fail "usage: run_in_vm.sh --stepwright BIN --player BIN --observer BIN --init SCRIPT --cache DIR CASE OUT"
+[ $# -eq 2 ] || fail "usage: run_in_vm.sh --stepwright BIN --player BIN --observer BIN --job BIN --init SCRIPT --cache DIR CASE OUT"
 case_dir=$1
 out=$2
 
@@ -132,6 +134,7 @@ cp "$gconv/CP932.so" "$root$gconv/"
 cp -r "$gconv"/gconv-modules* "$root$gconv/"
 add_program "$player" stepwright-vm-player
 add_program "$observer" stepwright-vm-observer
+add_program "$job" stepwright-vm-job
 
 cp "$case_dir/setting.cfg" "$case_dir/scenario" "$case_dir/case.env" "$root/case/"
 (cd "$root" && find . | cpio -o -H newc --quiet) >"$work/initramfs.cpio"

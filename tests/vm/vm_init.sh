@@ -30,7 +30,12 @@ say "modules: $(cut -d' ' -f1 /proc/modules | tr '\n' ' ')"
 mkdir -p /out /run/work
 cp /case/setting.cfg /run/work/setting.cfg
 if [ "$UINPUT" = 1 ]; then
-    stepwright-vm-observer "Stepwright virtual keyboard" /out/observer.trace 2>/out/observer.err &
+    if [ -n "${SIGNALS:-}" ]; then
+        stepwright-vm-observer "Stepwright virtual keyboard" /out/observer.trace /run/stepwright.pid "$SIGNALS" \
+            2>/out/observer.err &
+    else
+        stepwright-vm-observer "Stepwright virtual keyboard" /out/observer.trace 2>/out/observer.err &
+    fi
     observer=$!
 fi
 player_options=
@@ -55,7 +60,7 @@ say "drivers: $(ls /sys/bus/hid/drivers | tr '\n' ' ')"
 
 cd /run/work
 say "stepwright starts"
-timeout "$TIME_LIMIT" stepwright </dev/null >/out/stdout 2>/out/stderr
+timeout "$TIME_LIMIT" stepwright-vm-job /run/stepwright.pid stepwright </dev/null >/out/stdout 2>/out/stderr
 echo $? >/out/status
 say "stepwright ended with status $(cat /out/status)"
 cd /

@@ -74,6 +74,7 @@ struct Case {
     std::string settings;
     bool uinput = true;
     bool joyConDriver = false;  // hid-nintendo loaded, and bound to the virtual Joy-Con
+    std::string signals = {};  // the observer's plan: "TSTP+300,CONT+1000"
 };
 
 // What one run in the VM left behind.
@@ -97,6 +98,14 @@ struct VmRun {
     }
 
     std::vector<KeyEvent> keys() const { return keyEvents(observer); }
+
+    // When the observer sent the signal of this name.
+    std::int64_t signalAt(const std::string& name) const {
+        for (const sim::TraceLine& line : observer)
+            if (line.kind == "signal" && line.fields.size() == 1 && line.fields[0] == name) return line.t;
+        ADD_FAILURE() << "no SIG" << name << " was sent";
+        return 0;
+    }
 
     // When the player's timeline started: at the third output report.
     std::int64_t timelineStart() const {
@@ -155,7 +164,7 @@ protected:
         testSupport::writeFile(caseDir + "/scenario", testSupport::readFile(scenarioPath));
         testSupport::writeFile(caseDir + "/case.env", std::string("UINPUT=") + (test.uinput ? "1" : "0") +
                                                           "\nHID_NINTENDO=" + (test.joyConDriver ? "1" : "0") +
-                                                          "\nTIME_LIMIT=60\n");
+                                                          "\nTIME_LIMIT=60\nSIGNALS=" + test.signals + "\n");
 
         sim::ScenarioResult parsed = sim::loadScenario(scenarioPath);
         ASSERT_TRUE(parsed.scenario) << parsed.error;
@@ -164,8 +173,8 @@ protected:
         const testSupport::ProcessResult vm = testSupport::runProcess(
             {.program = STEPWRIGHT_VM_SCRIPT,
              .arguments = {"--stepwright", STEPWRIGHT_BIN, "--player", STEPWRIGHT_VM_PLAYER, "--observer",
-                           STEPWRIGHT_VM_OBSERVER, "--init", STEPWRIGHT_VM_INIT, "--cache", STEPWRIGHT_VM_CACHE,
-                           caseDir, run.dir + "/out"},
+                           STEPWRIGHT_VM_OBSERVER, "--job", STEPWRIGHT_VM_JOB, "--init", STEPWRIGHT_VM_INIT,
+                           "--cache", STEPWRIGHT_VM_CACHE, caseDir, run.dir + "/out"},
              .limit = std::chrono::seconds(200),
              .outputDirectory = run.dir});
         // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
@@ -440,5 +449,52 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverAnUnplugLetsWUpAndEndsWithStatusOne)
     expectDriverSetUpAndSilent(run);
 }
 
+
+
+const std::string standSettings =
+    "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n";
+
+// Ctrl+Z while W is down: W comes up within 50 ms of the signal, before the process stops; once
+// it goes on, the run goes on, the next lift presses W again, and SR ends the run.
+TEST_F(RealKernelTest, CtrlZLetsWUpAtOnceAndTheRunGoesOnAfterwards) {
+    VmRun run;
+    boot({"ctrl_z", "stand.scn", standSettings, true, false, "TSTP+300,CONT+1000"}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 4u);
+    const std::int64_t stop = run.signalAt("TSTP");
+    EXPECT_EQ(keys[1].value, 0);
+    EXPECT_GE(keys[1].at, stop);
+    EXPECT_LE(keys[1].at - stop, 50);
+    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    ASSERT_EQ(lifts.size(), 2u);
+    EXPECT_EQ(keys[2].value, 1);
+    EXPECT_GE(keys[2].at, lifts[1]);
+    EXPECT_GT(keys[2].at, run.signalAt("CONT"));
+    EXPECT_EQ(keys[3].value, 0);
+    EXPECT_NE(run.log.find("KEY DOWN\r\nLEG DOWN\r\nKEY UP\r\nLEG UP\r\nKEY DOWN\r\n"), std::string::npos)
+        << run.log;
+    EXPECT_TRUE(run.log.ends_with("KEY UP\r\nPROGRAM END")) << run.log;
+}
+
+// Ctrl+C while W is down: W up at once, the lamp out, the log complete, and the status a shell
+// gives for Ctrl+C.
+TEST_F(RealKernelTest, CtrlCEndsTheRunCleanlyWithTheStatusOfTheSignal) {
+    VmRun run;
+    boot({"ctrl_c", "stand.scn", standSettings, true, false, "INT+300"}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 130);
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    const std::int64_t interrupt = run.signalAt("INT");
+    EXPECT_EQ(keys[1].code, keyW);
+    EXPECT_EQ(keys[1].value, 0);
+    EXPECT_GE(keys[1].at, interrupt);
+    EXPECT_LE(keys[1].at - interrupt, 50);
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x30, 0x00)});
+    EXPECT_TRUE(run.log.ends_with("LEG DOWN\r\nKEY UP\r\nPROGRAM END")) << run.log;
+}
 
 }  // namespace
