@@ -77,7 +77,8 @@ struct StepKey {
 };
 
 // SL held through 101 reports switches conversion on; one lift presses the step key, which
-// comes up at the first report more than prsKeyTime (200 ms) later; SR held ends the run.
+// comes up more than prsKeyTime (200 ms) later, while the controller is silent; SR held ends the
+// run.
 TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
     const StepKey keys[] = {{0, 0x57, 0x0, 0x2, "W"}, {1, VK_UP, 0x1, 0x3, "UP"}};
     for (const StepKey& key : keys) {
@@ -129,7 +130,11 @@ TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
         EXPECT_GT(upAt, sent[1]);
         const auto time = [&trace](int index) { return trace[static_cast<std::size_t>(index)].t; };
         EXPECT_LE(time(downAt) - time(sent[0]), 50) << "down at the lift";
-        EXPECT_GT(time(upAt) - time(downAt), prsKeyTime) << "up after the hold time";
+        // Timed by the key events themselves: the key state is seen only at the next HIDAPI call.
+        // The program's clock is timeGetTime, which under Wine moves in steps of about 16 ms (on
+        // Windows, 1 ms under timeBeginPeriod(1)); the trace's is the performance counter.
+        EXPECT_GE(time(sent[1]) - time(sent[0]), prsKeyTime - 20) << "up after the hold time";
+        EXPECT_LT(time(sent[1]) - time(sent[0]), 400) << "up on time, not at the next report";
         EXPECT_FALSE(wintest::keyIsDown(static_cast<int>(key.virtualKey)));
     }
 }
@@ -153,13 +158,15 @@ bool waitForKeyUp(int virtualKey, DWORD milliseconds) {
     return false;
 }
 
-// Ctrl+C while W is down ends the program without its own shutdown; its console handler lets
-// W up on the way. (Wine 8 delivers Ctrl+C to the processes of a console, but cannot generate
-// Ctrl+Break, and a console on a terminal has no window to close.)
-TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUp) {
+// Ctrl+C while W is down: the console handler lets W up at once, and the program ends the run
+// as SR does (W up, the lamp out, the log complete and closed), then ends with Ctrl+C's status.
+// (Wine 8 delivers Ctrl+C to the processes of a console, but cannot generate Ctrl+Break, and a
+// console on a terminal has no window to close.)
+TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUpAndACompleteLog) {
     ASSERT_NE(GetConsoleOutputCP(), 0u) << "the test needs a console (under Wine: wine_run gives one)";
     SetConsoleCtrlHandler(ignoreConsoleEvents, TRUE);  // Ctrl+C reaches every process of the console
-    SimRun sim("ctrl-c", settingsFile(0, 60000),
+    SimRun sim("ctrl-c",
+               "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n",
                std::string(leftJoyCon) + "report buttons=0x20 count=101\nreport count=3\nreport swing=3000\n");
     wintest::Process process;
     ASSERT_TRUE(process.start(sim.launch)) << process.error();
@@ -167,9 +174,14 @@ TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUp) {
     ASSERT_TRUE(wintest::keyIsDown('W'));
 
     ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << GetLastError();
-    // Windows ends the process with STATUS_CONTROL_C_EXIT, Wine's default handler with 0.
     ASSERT_TRUE(process.waitForExit(10000)) << "the program did not end";
+    EXPECT_EQ(process.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_TRUE(waitForKeyUp('W', 1000)) << "W left down";
+
+    const std::string log = wintest::readFile(sim.directory.inRun("stepwright.log")).value_or("");
+    EXPECT_TRUE(log.ends_with("MODE CHANGE(1)\r\nLEG UP\r\nKEY DOWN\r\nKEY UP\r\nPROGRAM END")) << log;
+    const std::vector<TraceLine> trace = readTrace(sim.trace());
+    EXPECT_GE(findLine(trace, "write 49 01 04 00 00 00 00 00 00 00 00 30 00"), 0) << "the lamp left lit";
 }
 
 }  // namespace
