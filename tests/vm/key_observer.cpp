@@ -6,7 +6,7 @@
 //
 // With a PLAN such as "TSTP+300,CONT+500" it also signals the process whose id PIDFILE holds:
 // SIGTSTP 300 ms after the first key-down, then SIGCONT 500 ms after that, each written to the
-// trace as "T signal NAME" at the moment it is sent.
+// trace as "T signal NAME" with the moment just before it was sent.
 //
 // Ends when the device goes away, or on SIGTERM.
 
@@ -131,9 +131,11 @@ int main(int argc, char** argv) {
             if (wait <= 0) {
                 const PlannedSignal& planned = plan[nextSignal++];
                 const int pid = readPid(pidFile);
+                // Stamped before it is sent: the program may run before this one writes the line.
+                const std::int64_t sentAt = vm::monotonicMilliseconds();
                 if (pid <= 0 || kill(pid, planned.number) != 0)
                     std::fprintf(stderr, "observer: cannot send SIG%s to %d\n", planned.name.c_str(), pid);
-                trace.line("signal " + planned.name);
+                trace.line(sentAt, "signal " + planned.name);
                 if (nextSignal < plan.size()) signalDue = vm::monotonicMilliseconds() + plan[nextSignal].after;
                 continue;
             }
