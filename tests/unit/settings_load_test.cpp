@@ -214,9 +214,11 @@ TEST_F(LoadSettings, FreshFileThatCannotBeReadIsNotWrittenAgain) {
 }
 
 // The template cannot be stored whole: the part that reached the disk is removed, not read back
-// with its missing keys at 0 and kept for every later run. Nothing at all, or a part of it.
+// with its missing keys at 0 and kept for every later run. The child's standard output is a file
+// as well, so each limit leaves room for the message. (A file system with no room at all: the
+// whole-program tests.)
 TEST_F(LoadSettings, TemplateThatCannotBeStoredWholeIsRemoved) {
-    for (const rlim_t limit : {rlim_t{0}, rlim_t{100}}) {
+    for (const rlim_t limit : {rlim_t{32}, rlim_t{300}}) {
         SCOPED_TRACE(limit);
         const ChildRun run = runLoadSettings(dir_, {.fileSizeLimit = limit});
         EXPECT_EQ(run.end, "status 1");
