@@ -111,9 +111,21 @@ Rows latencyRows(const Options& options) {
     plan.settings.prsKeyTime = 10;
     const RunRecord run = runOrFail("the latency run", options, plan);
 
+    // A key-down is late by the time since its report became available. A key-up comes from no
+    // report but from the clock, at the first poll step more than prsKeyTime after the lift: it is
+    // late by the time past prsKeyTime since the key-down, which the lift's own cycle sent.
     std::vector<std::int64_t> presses;
     std::vector<std::int64_t> releases;
-    for (const KeyEvent& key : run.events.keys) (key.up ? releases : presses).push_back(key.ns - key.availableNs);
+    std::int64_t lastPressNs = -1;
+    const std::int64_t holdNs = std::int64_t{plan.settings.prsKeyTime} * 1'000'000;
+    for (const KeyEvent& key : run.events.keys) {
+        if (!key.up) {
+            presses.push_back(key.ns - key.availableNs);
+            lastPressNs = key.ns;
+        } else if (lastPressNs >= 0) {
+            releases.push_back(key.ns - lastPressNs - holdNs);
+        }
+    }
     const Spread press = spreadOfNanoseconds(presses);
     const Spread release = spreadOfNanoseconds(releases);
     const Pickups& pickups = run.events.pickups;
@@ -123,7 +135,8 @@ Rows latencyRows(const Options& options) {
          spreadText(press)},
         {2, "… the same against the design's bound of about 2 ms (0 % is the ideal)",
          "p50 " + ofBound(press.p50) + ", p99 " + ofBound(press.p99) + ", max " + ofBound(press.max)},
-        {2, "Added latency: report available → `SendInput` key-up, " + withThousands(release.count) + " releases",
+        {2, "Added latency: `prsKeyTime` (10 ms) after the key-down → `SendInput` key-up, " +
+                withThousands(release.count) + " releases, no report needed",
          spreadText(release)},
         {2, "… of it, report available → read by the poll, all " + withThousands(pickups.count) + " reports",
          "p50 " + milliseconds(static_cast<double>(pickups.p50Ns) / 1e6, 2) + ", p99 " +
