@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/trace_reader.hpp"
+#include "support/output_reports.hpp"
 #include "windows/windows_process.hpp"
 
 namespace {
@@ -131,9 +132,11 @@ TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
         const auto time = [&trace](int index) { return trace[static_cast<std::size_t>(index)].t; };
         EXPECT_LE(time(downAt) - time(sent[0]), 50) << "down at the lift";
         // Timed by the key events themselves: the key state is seen only at the next HIDAPI call.
-        // The program's clock is timeGetTime, which under Wine moves in steps of about 16 ms (on
-        // Windows, 1 ms under timeBeginPeriod(1)); the trace's is the performance counter.
-        EXPECT_GE(time(sent[1]) - time(sent[0]), prsKeyTime - 20) << "up after the hold time";
+        // The program's clock is timeGetTime, which under Wine follows the tick count that the
+        // wine server updates in steps of about 16 ms and that lags behind on a loaded machine (22 ms
+        // seen); on Windows it has 1 ms steps under timeBeginPeriod(1). The trace's clock is the
+        // performance counter.
+        EXPECT_GE(time(sent[1]) - time(sent[0]), prsKeyTime - 50) << "up after the hold time";
         EXPECT_LT(time(sent[1]) - time(sent[0]), 400) << "up on time, not at the next report";
         EXPECT_FALSE(wintest::keyIsDown(static_cast<int>(key.virtualKey)));
     }
@@ -180,8 +183,9 @@ TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUpAndACompleteLog) {
 
     const std::string log = wintest::readFile(sim.directory.inRun("stepwright.log")).value_or("");
     EXPECT_TRUE(log.ends_with("MODE CHANGE(1)\r\nLEG UP\r\nKEY DOWN\r\nKEY UP\r\nPROGRAM END")) << log;
-    const std::vector<TraceLine> trace = readTrace(sim.trace());
-    EXPECT_GE(findLine(trace, "write 49 01 04 00 00 00 00 00 00 00 00 30 00"), 0) << "the lamp left lit";
+    const std::vector<TraceLine> writes = sim::readTrace(sim.trace()).ofKind("write");
+    ASSERT_EQ(writes.size(), 5u) << "the lamp left lit";
+    EXPECT_EQ(writes[4].bytes(1), testSupport::subcommandReport(4, 0x30, 0x00));
 }
 
 }  // namespace
