@@ -1,0 +1,37 @@
+#!/bin/busybox sh
+# The Windows VM's init: loads the modules, lays out a whole root file system (the host's, read
+# only over 9p, with fresh /tmp, /run and /root, and the case's output directory at /run/out),
+# runs vm_case.sh in a chroot of it, and powers off. What it says goes to the console.
+
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t devtmpfs devtmpfs /dev
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+
+say() { echo "init: $*"; }
+
+while read -r module; do
+    [ -n "$module" ] && { insmod "/modules/$module" || say "cannot load $module"; }
+done </modules/base.list
+
+new=/host
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=524288,cache=loose hostroot $new || say "cannot mount the host's root"
+for dir in tmp run root; do mount -t tmpfs -o mode=1777 tmpfs $new/$dir; done
+chmod 700 $new/root
+mount -t devtmpfs devtmpfs $new/dev
+mkdir -p $new/dev/pts $new/dev/shm
+mount -t devpts -o ptmxmode=0666 devpts $new/dev/pts
+mount -t tmpfs tmpfs $new/dev/shm
+mount -t proc proc $new/proc
+mount -t sysfs sysfs $new/sys
+mkdir -p $new/run/out
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=524288 out $new/run/out || say "cannot mount the output directory"
+
+. $new/run/out/run.env
+say "case starts"
+chroot $new /bin/bash "$CASE_SCRIPT" || say "the case script ended with status $?"
+say "case ended"
+sync
+umount $new/run/out
+poweroff -f
