@@ -50,26 +50,33 @@ done
 pick_kernel
 unpack_kernel "$cache"
 
-# The prefix, made once: about 9 s here, against about 60 s inside the VM.
-mkdir -p "$cache"
-cache=$(realpath "$cache")
+# The prefix, made once: about 9 s here, against about 60 s inside the VM. winebus's settings:
+# without a display its SDL bus would take the Joy-Con, while its udev bus passes the hidraw
+# node through raw; with no udevd in the VM, the udev bus learns of a node that goes away
+# through inotify on /dev instead of udevd's events.
+cache=$(mkdir -p "$cache" && realpath "$cache")
 prefix=$cache/wineprefix
+winebus_settings=("Enable SDL" 0 "DisableUdevd" 1)
 prepare_prefix() {
-    local version
-    version=$("$wine" --version)
-    [ -f "$prefix/.stepwright-ready" ] && [ "$(cat "$prefix/.stepwright-ready")" = "$version" ] && return
+    local stamp i
+    stamp="$("$wine" --version) ${winebus_settings[*]}"
+    [ -f "$prefix/.stepwright-ready" ] && [ "$(cat "$prefix/.stepwright-ready")" = "$stamp" ] && return
     rm -rf "$prefix"
     (
         export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
         unset DISPLAY WAYLAND_DISPLAY
         "$wine" wineboot --init </dev/null >/dev/null 2>&1
-        # Without a display the SDL bus would take the Joy-Con; the udev bus passes it through raw.
-        "$wine" reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v 'Enable SDL' /t REG_DWORD /d 0 /f \
-            </dev/null >/dev/null 2>&1
+        for ((i = 0; i < ${#winebus_settings[@]}; i += 2)); do
+            "$wine" reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v "${winebus_settings[i]}" \
+                /t REG_DWORD /d "${winebus_settings[i + 1]}" /f </dev/null >/dev/null 2>&1
+        done
         "$(dirname "$wine")/wineserver" -w
     ) || fail "cannot prepare the Wine prefix $prefix"
-    grep -q '"Enable SDL"=dword:00000000' "$prefix/system.reg" || fail "the Wine prefix did not take 'Enable SDL' = 0"
-    echo "$version" >"$prefix/.stepwright-ready"
+    for ((i = 0; i < ${#winebus_settings[@]}; i += 2)); do
+        grep -q "\"${winebus_settings[i]}\"=dword:0000000${winebus_settings[i + 1]}" "$prefix/system.reg" ||
+            fail "the Wine prefix did not take winebus's ${winebus_settings[i]}"
+    done
+    echo "$stamp" >"$prefix/.stepwright-ready"
 }
 mkdir -p "$cache"
 exec 9>"$cache/wineprefix.lock"

@@ -1,0 +1,336 @@
+// stepwright.exe, unchanged, on a real HID stack: HIDAPI's Windows back end under Wine, whose
+// HID class reaches a virtual left Joy-Con (uhid, hidraw) through winebus, inside a VM with the
+// real kernel; its keys go through Wine's SendInput to the desktop that the key watcher polls.
+// Each test boots one VM (run_windows_vm.sh) and checks what the run left behind.
+//
+// Wine's clocks and the VM's differ by a varying amount, so times are compared within one trace
+// only: the player's (output reports against the timeline) or the key watcher's (key changes).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "replay/raw_log.hpp"
+#include "sim/scenario.hpp"
+
+namespace {
+
+constexpr int startupPause = 100;
+constexpr int stampSlack = 5;      // the player stamps an output report when it wakes for it
+constexpr int watcherSlack = 20;   // the watcher sees a key change at its next poll
+constexpr int keyLatencySlack = 250;  // one key event's way through Wine, against another's, under TCG
+constexpr int partMissing = 77;    // run_windows_vm.sh: a part of the VM is missing here
+
+const std::string connectionLost = "Joy-Con(L) connection lost";
+
+struct TraceLine {
+    std::int64_t at = 0;
+    std::vector<std::string> words;
+};
+
+struct KeyChange {
+    std::int64_t at = 0;
+    std::string key;  // W or UP
+    bool down = false;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<TraceLine> readTrace(const std::string& path) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(readFile(path));
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream words(text);
+        TraceLine line;
+        words >> line.at;
+        for (std::string word; words >> word;) line.words.push_back(word);
+        if (!line.words.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string withoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// One subcommand output report as the controller must receive it: id 0x01, the packet number,
+// eight bytes of rumble data, the subcommand and its argument, zeros to byte 48.
+std::vector<std::uint8_t> subcommandReport(std::uint8_t packet, std::uint8_t subcommand, std::uint8_t argument) {
+    std::vector<std::uint8_t> bytes(49, 0);
+    bytes[0] = 0x01;
+    bytes[1] = packet;
+    bytes[10] = subcommand;
+    bytes[11] = argument;
+    return bytes;
+}
+
+const std::vector<std::uint8_t> enableGyro = subcommandReport(0, 0x40, 0x01);
+const std::vector<std::uint8_t> setDataMode = subcommandReport(1, 0x03, 0x30);
+const std::vector<std::uint8_t> lampsOff = subcommandReport(2, 0x30, 0x00);
+std::vector<std::uint8_t> lamp(std::uint8_t packet, std::uint8_t value) { return subcommandReport(packet, 0x30, value); }
+
+struct Write {
+    std::int64_t at = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+bool isStandard(const sim::TimelinePoint& point) {
+    return point.kind == sim::TimelineKind::report && point.bytes[0] == 0x30;
+}
+
+std::int16_t swingOf(const sim::TimelinePoint& point) {
+    return static_cast<std::int16_t>(point.bytes[21] | (point.bytes[22] << 8));
+}
+
+// What one run in the VM left behind.
+struct WindowsVmRun {
+    bool booted = false;
+    int status = -1;
+    std::string output;  // stepwright.exe's standard output
+    std::string log;     // stepwright.log, CR LF as written
+    std::vector<TraceLine> player;
+    std::vector<TraceLine> watcher;
+    sim::Scenario scenario;
+
+    std::vector<Write> writes() const {
+        std::vector<Write> found;
+        for (const TraceLine& line : player) {
+            if (line.words[0] != "write") continue;
+            Write write{line.at, {}};
+            for (std::size_t i = 2; i < line.words.size(); ++i)
+                write.bytes.push_back(static_cast<std::uint8_t>(std::stoul(line.words[i], nullptr, 16)));
+            found.push_back(write);
+        }
+        return found;
+    }
+
+    std::vector<KeyChange> keys() const {
+        std::vector<KeyChange> found;
+        for (const TraceLine& line : watcher)
+            if (line.words[0] == "key" && line.words.size() == 3)
+                found.push_back({line.at, line.words[1], line.words[2] == "down"});
+        return found;
+    }
+
+    // When the player's timeline started: at the third output report.
+    std::int64_t timelineStart() const {
+        const std::vector<Write> all = writes();
+        return all.size() >= 3 ? all[2].at : -1;
+    }
+
+    // When each lift began, on the timeline: a report above the threshold after one below 1.
+    std::vector<std::int64_t> liftsAt(int threshold) const {
+        std::vector<std::int64_t> lifts;
+        bool up = false;
+        for (const sim::TimelinePoint& point : scenario.timeline) {
+            if (!isStandard(point)) continue;
+            if (!up && swingOf(point) > threshold) lifts.push_back(point.at);
+            if (swingOf(point) > threshold) up = true;
+            if (swingOf(point) < 1) up = false;
+        }
+        return lifts;
+    }
+
+    // When the report that completes the n-th hold (from 1) of these buttons came, in the
+    // player's clock: its 101st consecutive report.
+    std::int64_t holdCompleteAt(std::uint8_t buttons, int n) const {
+        int run = 0;
+        int holds = 0;
+        for (const sim::TimelinePoint& point : scenario.timeline) {
+            if (!isStandard(point)) continue;
+            run = (point.bytes[5] & buttons) != 0 ? run + 1 : 0;
+            if (run == 101 && ++holds == n) return timelineStart() + point.at;
+        }
+        ADD_FAILURE() << "the scenario has no hold " << n << " of buttons " << int(buttons);
+        return 0;
+    }
+};
+
+std::string shellWord(const std::string& text) { return "'" + text + "'"; }
+
+std::string settingsFile(int upArrowMode, int prsKeyTime, int debugLog) {
+    return "upArrowMode = " + std::to_string(upArrowMode) + "\nprsKeyTime = " + std::to_string(prsKeyTime) +
+           "\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = " + std::to_string(debugLog) + "\n";
+}
+
+class WindowsVmTest : public testing::Test {
+protected:
+    // Boots the VM for the case; `run.booted` stays false (the test failed or skipped) when it
+    // gave no run.
+    void boot(const std::string& name, const std::string& settings, WindowsVmRun& run) {
+        runDir = std::string(STEPWRIGHT_WINDOWS_VM_RUNS) + "/" + name;
+        const std::string caseDir = runDir + "/case";
+        std::filesystem::remove_all(runDir);
+        std::filesystem::create_directories(caseDir);
+        const std::string scenarioPath = std::string(STEPWRIGHT_WINDOWS_VM_SCENARIOS) + "/" + name + ".scn";
+        std::ofstream(caseDir + "/setting.cfg", std::ios::binary) << settings;
+        std::ofstream(caseDir + "/scenario", std::ios::binary) << readFile(scenarioPath);
+        std::ofstream(caseDir + "/case.env") << "TIME_LIMIT=90\n";
+
+        sim::ScenarioResult parsed = sim::loadScenario(scenarioPath);
+        ASSERT_TRUE(parsed.scenario) << parsed.error;
+        run.scenario = std::move(*parsed.scenario);
+
+        const std::string command =
+            std::string(STEPWRIGHT_WINDOWS_VM_SCRIPT) + " --stepwright " + shellWord(STEPWRIGHT_EXE) + " --cfgmgr32 " +
+            shellWord(STEPWRIGHT_TEST_CFGMGR32) + " --watcher " + shellWord(STEPWRIGHT_KEY_WATCHER) + " --player " +
+            shellWord(STEPWRIGHT_VM_PLAYER) + " --cache " + shellWord(STEPWRIGHT_WINDOWS_VM_CACHE) + " " +
+            shellWord(caseDir) + " " + shellWord(runDir + "/out") + " 2>" + shellWord(runDir + "/run.err");
+        const int result = std::system(command.c_str());
+        const int status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
+        if (status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << readFile(runDir + "/run.err");
+        ASSERT_EQ(status, 0) << "the VM gave no run:\n" << readFile(runDir + "/run.err");
+        const std::string out = runDir + "/out/";
+        run.status = std::atoi(readFile(out + "status").c_str());
+        run.output = readFile(out + "stdout");
+        run.log = readFile(out + "stepwright.log");
+        run.player = readTrace(out + "player.trace");
+        run.watcher = readTrace(out + "watcher.trace");
+        run.booted = true;
+    }
+
+    // A failed test shows what the kernel, Wine and the programs said.
+    void TearDown() override {
+        if (!HasFailure() || runDir.empty()) return;
+        const std::string out = runDir + "/out/";
+        for (const char* file : {"console.log", "qemu.log", "stdout", "stderr", "status", "stepwright.log",
+                                 "player.trace", "player.err", "watcher.trace", "watcher.err"})
+            std::cout << "---- " << out << file << "\n" << readFile(out + file) << "\n";
+    }
+
+    std::string runDir;
+};
+
+void expectWrites(const WindowsVmRun& run, const std::vector<std::vector<std::uint8_t>>& expected) {
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), expected.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].bytes, expected[i]) << "write " << i;
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_GE(writes[1].at - writes[0].at, startupPause - stampSlack);
+    EXPECT_GE(writes[2].at - writes[1].at, startupPause - stampSlack);
+}
+
+// The step key went down once and came up once, and stayed down for `heldFor` (the time from
+// the first lift to the release, on the timeline) within what the way through Wine adds.
+void expectOnePress(const WindowsVmRun& run, const std::string& key, std::int64_t heldFor) {
+    const std::vector<KeyChange> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].key, key);
+    EXPECT_TRUE(keys[0].down);
+    EXPECT_EQ(keys[1].key, key);
+    EXPECT_FALSE(keys[1].down);
+    // A key-down that came late (the first event paying for loading the keyboard) shortens it.
+    EXPECT_GE(keys[1].at - keys[0].at, heldFor - watcherSlack) << "the key went down late, or came up early";
+    EXPECT_LE(keys[1].at - keys[0].at, heldFor + keyLatencySlack);
+}
+
+// A walk of three lifts, 150 ms apart, with conversion switched on and off by SL and the run
+// ended by SR: the lamp writes reach the device with their packet numbers, and W stays down
+// from the first lift until the hold time after the last.
+TEST_F(WindowsVmTest, WalkPressesWFromTheFirstLiftUntilTheHoldTimeAfterTheLast) {
+    WindowsVmRun run;
+    boot("walk", settingsFile(0, 600, 1), run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0) << "SR ends the run";
+    EXPECT_EQ(run.output.find(connectionLost), std::string::npos) << run.output;
+
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, lamp(3, 0x01), lamp(4, 0x00)});
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), 5u);
+    EXPECT_GE(writes[3].at, run.holdCompleteAt(0x20, 1));
+    EXPECT_GE(writes[4].at, run.holdCompleteAt(0x20, 2));
+
+    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    ASSERT_EQ(lifts.size(), 3u);
+    // The key comes up at the first report more than 600 ms after the last lift.
+    expectOnePress(run, "W", lifts[2] - lifts[0] + 600 + 15);
+
+    // Wine's HID class listed the device under its ids and the product string of hidraw.
+    const std::string log = withoutCarriageReturns(run.log);
+    EXPECT_NE(log.find("vendor_id:1406\nproduct_id:8198\nmanufacturer_string:hidraw\nproduct_string:Joy-Con (L)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("MODE CHANGE(1)\nLEG UP\nKEY DOWN\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("KEY UP\nMODE CHANGE(0)\nPROGRAM END"), std::string::npos) << log;
+}
+
+// upArrowMode 1: the Up key instead of W; SR ends the run with the lamp lit, and it goes out.
+TEST_F(WindowsVmTest, UpArrowModePressesUpAndSrPutsTheLampOut) {
+    WindowsVmRun run;
+    boot("up_arrow", settingsFile(1, 600, 0), run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, lamp(3, 0x01), lamp(4, 0x00)});
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), 5u);
+    EXPECT_GE(writes[4].at, run.holdCompleteAt(0x10, 1));
+    ASSERT_EQ(run.liftsAt(2000).size(), 1u);
+    expectOnePress(run, "UP", 600 + 15);
+}
+
+// The virtual Joy-Con is destroyed 100 ms after a lift, with W down: the read fails, W comes up
+// at once rather than after the hold time, and the run ends with its message and status 1.
+TEST_F(WindowsVmTest, DestroyedControllerLetsWUpAndEndsWithStatusOne) {
+    WindowsVmRun run;
+    boot("unplug", settingsFile(0, 1000, 1), run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(connectionLost), std::string::npos) << run.output;
+    // Nothing is written to the device after it went away: no lamp-off.
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, lamp(3, 0x01)});
+    ASSERT_FALSE(run.player.empty());
+    EXPECT_EQ(run.player.back().words[0], "lost");
+
+    const std::vector<KeyChange> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].key, "W");
+    EXPECT_TRUE(keys[0].down);
+    EXPECT_EQ(keys[1].key, "W");
+    EXPECT_FALSE(keys[1].down);
+    EXPECT_LT(keys[1].at - keys[0].at, 1000) << "W waited for the hold time";
+    const std::string log = withoutCarriageReturns(run.log);
+    const std::string tail = "KEY DOWN\nLEG DOWN\nKEY UP\n";
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+}
+
+// debugLog 2: the raw packet log holds every standard report that the Joy-Con sent, in order
+// and byte for byte, none lost in the HID class's report buffer on the way; the subcommand
+// answers ahead of them are passed over.
+TEST_F(WindowsVmTest, RawLogHoldsEveryStandardReportThePlayerSent) {
+    WindowsVmRun run;
+    boot("raw_log", settingsFile(0, 600, 2), run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    const LogRead read = readLog(withoutCarriageReturns(run.log));
+    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.runs.size(), 1u);
+    const std::vector<InputReport>& logged = read.runs[0].reports;
+
+    std::vector<std::vector<std::uint8_t>> sent;
+    for (const sim::TimelinePoint& point : run.scenario.timeline)
+        if (isStandard(point)) sent.push_back(point.bytes);
+    ASSERT_EQ(logged.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const std::vector<std::uint8_t> first48(logged[i].buffer.begin(), logged[i].buffer.begin() + 48);
+        EXPECT_EQ(first48, sent[i]) << "report " << i;
+        for (std::size_t b = 48; b < logged[i].buffer.size(); ++b) EXPECT_EQ(logged[i].buffer[b], 0) << "report " << i;
+    }
+}
+
+}  // namespace
