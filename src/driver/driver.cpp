@@ -107,7 +107,7 @@ int runStepwright() {
 
     for (std::string_view line : consoleTexts::instructions) print(line);
 
-    const bool keyboardReady = prepareKeyRecord();
+    const bool keyboardReady = prepareKeyRecord(settings);
     platform::beginTimerResolution();
 
     int status = 0;

@@ -41,11 +41,18 @@ void sendKeyEvent(const Settings& settings, bool keyUp) {
 
 }  // namespace
 
-bool prepareKeyRecord() {
+bool prepareKeyRecord(const Settings& settings) {
     keyRecord.type = INPUT_KEYBOARD;
     keyRecord.ki.time = 0;  // the system stamps each event with its own time
     const platform::KeyboardSetup setup = platform::prepareKeyboard();
-    if (setup.ready) return true;
+    if (setup.ready) {
+        // The process's first lookup loads the keyboard layout: under Wine 11-35 ms, in a slow VM
+        // up to 2 s. Made at the first lift, it held the key-down back while the controller's
+        // reports piled up (the HID class keeps 64), and the key came up at once. The result is
+        // of no use here: every event looks its scan code up anew.
+        platform::MapVirtualKeyW(stepKey(settings), MAPVK_VK_TO_VSC);
+        return true;
+    }
     std::string message(cannotCreateKeyboard);
     message += setup.reason;
     message += '\n';

@@ -5,9 +5,11 @@
 
 #include "settings/settings.hpp"
 
-// Makes the record a keyboard event and the keyboard ready. When the keyboard cannot be made
-// ready, says so on the console at once and gives false; the key events then change nothing.
-bool prepareKeyRecord();
+// Makes the record a keyboard event and the keyboard ready, and looks up the scan code of the
+// step key that `upArrowMode` selects once, so that the first key event costs what every later
+// one costs. When the keyboard cannot be made ready, says so on the console at once and gives
+// false; the key events then change nothing.
+bool prepareKeyRecord(const Settings& settings);
 
 // One key-down, or one key-up, of the step key that `upArrowMode` selects.
 void pressKey(const Settings& settings);

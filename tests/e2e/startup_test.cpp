@@ -68,7 +68,8 @@ TEST(SimulatedProgram, NoMatchingDeviceEndsTheRun) {
 }
 
 // The left Joy-Con stands behind devices that share one of its ids; it alone is opened, and
-// initialized with three commands 100 ms apart before reads become non-blocking.
+// initialized with three commands 100 ms apart before reads become non-blocking. The keyboard's
+// first lookup of the step key is made before the controller is opened, not at the first lift.
 TEST(SimulatedProgram, OpensTheLeftJoyConBehindOthersAndInitializesIt) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{}.text());
@@ -78,13 +79,15 @@ TEST(SimulatedProgram, OpensTheLeftJoyConBehindOthersAndInitializesIt) {
 
     const Trace& trace = run.trace;
     const std::vector<std::string> kinds = kindsOf(trace);
-    ASSERT_GE(kinds.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 7),
-              (std::vector<std::string>{"enumerate", "open", "write", "write", "write", "nonblocking", "deliver"}));
+    ASSERT_GE(kinds.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 8),
+              (std::vector<std::string>{"enumerate", "mapvk", "open", "write", "write", "write", "nonblocking",
+                                        "deliver"}));
     EXPECT_EQ(trace.lines[0].text, "enumerate 3");
+    EXPECT_EQ(trace.lines[1].text, "mapvk 0x57 0x0 0x11");
     EXPECT_EQ(trace.ofKind("open").size(), 1u);
-    EXPECT_EQ(trace.lines[1].text, "open 0x057e 0x2006 ok");
-    EXPECT_EQ(trace.lines[5].text, "nonblocking 1");
+    EXPECT_EQ(trace.lines[2].text, "open 0x057e 0x2006 ok");
+    EXPECT_EQ(trace.lines[6].text, "nonblocking 1");
 
     const std::vector<TraceLine> writes = trace.ofKind("write");
     ASSERT_EQ(writes.size(), 3u);  // the lamp never lit: nothing sent after the loop
@@ -142,8 +145,8 @@ TEST(SimulatedProgram, FailedOpenIsReportedAndEndsWithOne) {
         << run.out;
     EXPECT_EQ(run.out.find("DEVICE OPEN"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("INIT START"), std::string::npos) << run.out;
-    EXPECT_EQ(kindsOf(run.trace), (std::vector<std::string>{"enumerate", "open", "free"}));
-    EXPECT_EQ(run.trace.lines[1].text, "open 0x057e 0x2006 fail");
+    EXPECT_EQ(kindsOf(run.trace), (std::vector<std::string>{"enumerate", "mapvk", "open", "free"}));
+    EXPECT_EQ(run.trace.lines[2].text, "open 0x057e 0x2006 fail");
     EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
 }
 

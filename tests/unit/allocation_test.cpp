@@ -235,7 +235,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     const Script script = walkScript(10);
     ScratchDirectory scratch;
     walkHid::serve(script.reports);
-    ASSERT_TRUE(prepareKeyRecord());
+    ASSERT_TRUE(prepareKeyRecord(settings));
 
     std::uint32_t now = 1;
     auto readClock = [&now] { return now; };

@@ -39,7 +39,7 @@ Calls startUp() {
     calls = calls + Calls{"loadSettings", print(consoleTexts::initializing), "enumerateControllers",
                           print(consoleTexts::initializeComplete), "openDebugLog upArrowMode=7", "printDeviceList list"};
     for (std::string_view line : consoleTexts::instructions) calls.push_back(print(line));
-    return calls + Calls{"prepareKeyRecord", "beginTimerResolution", "openJoyConL list"};
+    return calls + Calls{"prepareKeyRecord upArrowMode=7", "beginTimerResolution", "openJoyConL list"};
 }
 
 // The controller found, opened and initialized, each step reported where it happens.

@@ -58,8 +58,17 @@ Settings withUpArrowMode(std::int32_t upArrowMode) {
     return settings;
 }
 
+// The first lookup of a process loads the keyboard layout, which under Wine takes long enough to
+// hold the first key-down back: the preparation makes it, for the step key, and sends nothing.
+TEST_F(KeyInjectorTest, PreparationLooksUpTheStepKeyOnceAndSendsNothing) {
+    ASSERT_TRUE(prepareKeyRecord(withUpArrowMode(0)));
+    EXPECT_EQ(calls(), std::vector<std::string>{"mapvk 0x57 0x0 0x11"});
+    ASSERT_TRUE(prepareKeyRecord(withUpArrowMode(5)));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"mapvk 0x57 0x0 0x11", "mapvk 0x26 0x0 0x48"}));
+}
+
 TEST_F(KeyInjectorTest, SendsTheFourEventsOfBothStepKeys) {
-    ASSERT_TRUE(prepareKeyRecord());
+    ASSERT_TRUE(prepareKeyRecord(withUpArrowMode(0)));
     pressKey(withUpArrowMode(0));
     releaseKey(withUpArrowMode(0));
     pressKey(withUpArrowMode(1));
@@ -75,7 +84,7 @@ TEST_F(KeyInjectorTest, SendsTheFourEventsOfBothStepKeys) {
 }
 
 TEST_F(KeyInjectorTest, EveryNonZeroUpArrowModeSelectsTheUpArrowKey) {
-    ASSERT_TRUE(prepareKeyRecord());
+    ASSERT_TRUE(prepareKeyRecord(withUpArrowMode(0)));
     const std::vector<std::int32_t> modes = {1, 2, 100, -1, INT32_MIN, INT32_MAX};
     for (std::int32_t mode : modes) {
         pressKey(withUpArrowMode(mode));
@@ -92,14 +101,15 @@ TEST_F(KeyInjectorTest, EveryNonZeroUpArrowModeSelectsTheUpArrowKey) {
 
 // Each event looks up its scan code and extra info right before it is sent, and sends those.
 TEST_F(KeyInjectorTest, EachEventMakesItsOwnLookupsInOrder) {
-    ASSERT_TRUE(prepareKeyRecord());
+    ASSERT_TRUE(prepareKeyRecord(withUpArrowMode(0)));
     pressKey(withUpArrowMode(0));
     releaseKey(withUpArrowMode(0));
     pressKey(withUpArrowMode(3));
     releaseKey(withUpArrowMode(3));
 
-    const std::vector<std::string> lines = calls();
-    ASSERT_EQ(lines.size(), 12u);
+    std::vector<std::string> lines = calls();
+    ASSERT_EQ(lines.size(), 13u);
+    lines.erase(lines.begin());  // the lookup of the preparation
     std::set<std::string> extraInfos;
     for (std::size_t i = 0; i < lines.size(); i += 3) {
         const bool up = i >= 6;
@@ -118,7 +128,7 @@ TEST_F(KeyInjectorTest, EachEventMakesItsOwnLookupsInOrder) {
 TEST_F(KeyInjectorTest, RefusedEventIsNeitherRetriedNorReported) {
     sim::setSendInputResult(0);
     ::testing::internal::CaptureStdout();
-    const bool ready = prepareKeyRecord();
+    const bool ready = prepareKeyRecord(withUpArrowMode(0));
     pressKey(withUpArrowMode(0));
     releaseKey(withUpArrowMode(0));
     const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -126,7 +136,7 @@ TEST_F(KeyInjectorTest, RefusedEventIsNeitherRetriedNorReported) {
     EXPECT_TRUE(ready);
     EXPECT_EQ(printed, "");
     EXPECT_EQ(sentEvents().size(), 2u);
-    EXPECT_EQ(calls().size(), 6u);
+    EXPECT_EQ(calls().size(), 7u);  // the preparation's lookup and three calls an event
 }
 
 }  // namespace

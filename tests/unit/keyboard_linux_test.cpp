@@ -62,7 +62,7 @@ TEST_F(WithoutUinputTest, KeyboardCannotBePreparedAndTakesNoEvent) {
 
 TEST_F(WithoutUinputTest, PrepareKeyRecordSaysWhatFailedAndHowToFixIt) {
     ::testing::internal::CaptureStdout();
-    const bool ready = prepareKeyRecord();
+    const bool ready = prepareKeyRecord(Settings{});
     const std::string printed = ::testing::internal::GetCapturedStdout();
 
     EXPECT_FALSE(ready);

@@ -82,8 +82,8 @@ void releaseEnumeration(DeviceList list) { record("releaseEnumeration " + name(l
 
 void closeController(ControllerHandle handle) { record("closeController " + name(handle)); }
 
-bool prepareKeyRecord() {
-    record("prepareKeyRecord");
+bool prepareKeyRecord(const Settings& settings) {
+    record("prepareKeyRecord " + name(settings));
     return world().keyboardReady;
 }
 
