@@ -25,8 +25,14 @@ namespace {
 
 constexpr int startupPause = 100;
 constexpr int stampSlack = 5;      // the player stamps an output report when it wakes for it
-constexpr int watcherSlack = 20;   // the watcher sees a key change at its next poll
-constexpr int keyLatencySlack = 250;  // one key event's way through Wine, against another's, under TCG
+constexpr int reportInterval = 15;
+// How much later the key-down may reach the desktop than the key-up, against the reports that
+// called for them, in the VM under TCG: the watcher's poll, the program's 1 ms sleeps and Wine's
+// threads on a loaded host (seen: up to 75 ms). A first key-down that paid for loading the
+// keyboard came 230-330 ms late here, and on a loaded host so late that reports were lost.
+constexpr int lateDownSlack = 150;
+constexpr int lateUpSlack = 250;
+constexpr int threshold = 2000;  // legUpThreshold of every case
 constexpr int partMissing = 77;    // run_windows_vm.sh: a part of the VM is missing here
 
 const std::string connectionLost = "Joy-Con(L) connection lost";
@@ -164,7 +170,7 @@ std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 
 std::string settingsFile(int upArrowMode, int prsKeyTime, int debugLog) {
     return "upArrowMode = " + std::to_string(upArrowMode) + "\nprsKeyTime = " + std::to_string(prsKeyTime) +
-           "\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = " + std::to_string(debugLog) + "\n";
+           "\nlegUpThreshold = " + std::to_string(threshold) + "\ndebugDisplay = 0\ndebugLog = " + std::to_string(debugLog) + "\n";
 }
 
 class WindowsVmTest : public testing::Test {
@@ -235,8 +241,8 @@ void expectOnePress(const WindowsVmRun& run, const std::string& key, std::int64_
     EXPECT_EQ(keys[1].key, key);
     EXPECT_FALSE(keys[1].down);
     // A key-down that came late (the first event paying for loading the keyboard) shortens it.
-    EXPECT_GE(keys[1].at - keys[0].at, heldFor - watcherSlack) << "the key went down late, or came up early";
-    EXPECT_LE(keys[1].at - keys[0].at, heldFor + keyLatencySlack);
+    EXPECT_GE(keys[1].at - keys[0].at, heldFor - lateDownSlack) << "the key went down late, or came up early";
+    EXPECT_LE(keys[1].at - keys[0].at, heldFor + lateUpSlack);
 }
 
 // A walk of three lifts, 150 ms apart, with conversion switched on and off by SL and the run
@@ -255,10 +261,10 @@ TEST_F(WindowsVmTest, WalkPressesWFromTheFirstLiftUntilTheHoldTimeAfterTheLast) 
     EXPECT_GE(writes[3].at, run.holdCompleteAt(0x20, 1));
     EXPECT_GE(writes[4].at, run.holdCompleteAt(0x20, 2));
 
-    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    const std::vector<std::int64_t> lifts = run.liftsAt(threshold);
     ASSERT_EQ(lifts.size(), 3u);
     // The key comes up at the first report more than 600 ms after the last lift.
-    expectOnePress(run, "W", lifts[2] - lifts[0] + 600 + 15);
+    expectOnePress(run, "W", lifts[2] - lifts[0] + 600 + reportInterval);
 
     // Wine's HID class listed the device under its ids and the product string of hidraw.
     const std::string log = withoutCarriageReturns(run.log);
@@ -279,11 +285,11 @@ TEST_F(WindowsVmTest, UpArrowModePressesUpAndSrPutsTheLampOut) {
     const std::vector<Write> writes = run.writes();
     ASSERT_EQ(writes.size(), 5u);
     EXPECT_GE(writes[4].at, run.holdCompleteAt(0x10, 1));
-    ASSERT_EQ(run.liftsAt(2000).size(), 1u);
-    expectOnePress(run, "UP", 600 + 15);
+    ASSERT_EQ(run.liftsAt(threshold).size(), 1u);
+    expectOnePress(run, "UP", 600 + reportInterval);
 }
 
-// The virtual Joy-Con is destroyed 100 ms after a lift, with W down: the read fails, W comes up
+// The virtual Joy-Con is destroyed 300 ms after a lift, with W down: the read fails, W comes up
 // at once rather than after the hold time, and the run ends with its message and status 1.
 TEST_F(WindowsVmTest, DestroyedControllerLetsWUpAndEndsWithStatusOne) {
     WindowsVmRun run;
