@@ -20,6 +20,9 @@
 
 #include "replay/raw_log.hpp"
 #include "sim/scenario.hpp"
+#include "sim/trace_reader.hpp"
+#include "support/output_reports.hpp"
+#include "support/readable_texts.hpp"
 
 namespace {
 
@@ -35,13 +38,6 @@ constexpr int lateUpSlack = 250;
 constexpr int threshold = 2000;  // legUpThreshold of every case
 constexpr int partMissing = 77;    // run_windows_vm.sh: a part of the VM is missing here
 
-const std::string connectionLost = "Joy-Con(L) connection lost";
-
-struct TraceLine {
-    std::int64_t at = 0;
-    std::vector<std::string> words;
-};
-
 struct KeyChange {
     std::int64_t at = 0;
     std::string key;  // W or UP
@@ -55,33 +51,18 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-std::vector<TraceLine> readTrace(const std::string& path) {
-    std::vector<TraceLine> lines;
-    std::istringstream in(readFile(path));
-    for (std::string text; std::getline(in, text);) {
-        std::istringstream words(text);
-        TraceLine line;
-        words >> line.at;
-        for (std::string word; words >> word;) line.words.push_back(word);
-        if (!line.words.empty()) lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string withoutCarriageReturns(std::string text) {
     std::erase(text, '\r');
     return text;
 }
 
-// One subcommand output report as the controller must receive it: id 0x01, the packet number,
-// eight bytes of rumble data, the subcommand and its argument, zeros to byte 48.
-std::vector<std::uint8_t> subcommandReport(std::uint8_t packet, std::uint8_t subcommand, std::uint8_t argument) {
-    std::vector<std::uint8_t> bytes(49, 0);
-    bytes[0] = 0x01;
-    bytes[1] = packet;
-    bytes[10] = subcommand;
-    bytes[11] = argument;
-    return bytes;
+using testSupport::subcommandReport;
+
+// stepwright.exe prints its texts in Shift_JIS, with CR LF when its output goes to a file.
+std::string connectionLost() {
+    std::string text = testSupport::toShiftJis(testSupport::readable::connectionLost);
+    text.insert(text.size() - 1, "\r");
+    return text;
 }
 
 const std::vector<std::uint8_t> enableGyro = subcommandReport(0, 0x40, 0x01);
@@ -108,27 +89,22 @@ struct WindowsVmRun {
     int status = -1;
     std::string output;  // stepwright.exe's standard output
     std::string log;     // stepwright.log, CR LF as written
-    std::vector<TraceLine> player;
-    std::vector<TraceLine> watcher;
+    std::vector<sim::TraceLine> player;
+    std::vector<sim::TraceLine> watcher;
     sim::Scenario scenario;
 
     std::vector<Write> writes() const {
         std::vector<Write> found;
-        for (const TraceLine& line : player) {
-            if (line.words[0] != "write") continue;
-            Write write{line.at, {}};
-            for (std::size_t i = 2; i < line.words.size(); ++i)
-                write.bytes.push_back(static_cast<std::uint8_t>(std::stoul(line.words[i], nullptr, 16)));
-            found.push_back(write);
-        }
+        for (const sim::TraceLine& line : player)
+            if (line.kind == "write") found.push_back({line.t, line.bytes(1)});
         return found;
     }
 
     std::vector<KeyChange> keys() const {
         std::vector<KeyChange> found;
-        for (const TraceLine& line : watcher)
-            if (line.words[0] == "key" && line.words.size() == 3)
-                found.push_back({line.at, line.words[1], line.words[2] == "down"});
+        for (const sim::TraceLine& line : watcher)
+            if (line.kind == "key" && line.fields.size() == 2)
+                found.push_back({line.t, line.fields[0], line.fields[1] == "down"});
         return found;
     }
 
@@ -205,8 +181,8 @@ protected:
         run.status = std::atoi(readFile(out + "status").c_str());
         run.output = readFile(out + "stdout");
         run.log = readFile(out + "stepwright.log");
-        run.player = readTrace(out + "player.trace");
-        run.watcher = readTrace(out + "watcher.trace");
+        run.player = sim::readTrace(out + "player.trace").lines;
+        run.watcher = sim::readTrace(out + "watcher.trace").lines;
         run.booted = true;
     }
 
@@ -253,7 +229,7 @@ TEST_F(WindowsVmTest, WalkPressesWFromTheFirstLiftUntilTheHoldTimeAfterTheLast) 
     boot("walk", settingsFile(0, 600, 1), run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0) << "SR ends the run";
-    EXPECT_EQ(run.output.find(connectionLost), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(connectionLost()), std::string::npos) << run.output;
 
     expectWrites(run, {enableGyro, setDataMode, lampsOff, lamp(3, 0x01), lamp(4, 0x00)});
     const std::vector<Write> writes = run.writes();
@@ -296,11 +272,11 @@ TEST_F(WindowsVmTest, DestroyedControllerLetsWUpAndEndsWithStatusOne) {
     boot("unplug", settingsFile(0, 1000, 1), run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find(connectionLost), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(connectionLost()), std::string::npos) << run.output;
     // Nothing is written to the device after it went away: no lamp-off.
     expectWrites(run, {enableGyro, setDataMode, lampsOff, lamp(3, 0x01)});
     ASSERT_FALSE(run.player.empty());
-    EXPECT_EQ(run.player.back().words[0], "lost");
+    EXPECT_EQ(run.player.back().kind, "lost");
 
     const std::vector<KeyChange> keys = run.keys();
     ASSERT_EQ(keys.size(), 2u);
