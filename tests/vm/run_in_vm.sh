@@ -16,6 +16,7 @@ set -euo pipefail
 
 fail() { echo "run_in_vm: $*" >&2; exit 1; }
 missing() { echo "run_in_vm: $*" >&2; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/kernel.sh"
 
 while [ $# -gt 2 ]; do
     case "$1" in
@@ -40,35 +41,8 @@ busybox_bin=$(command -v busybox)
 file -L "$busybox_bin" 2>/dev/null | grep -q 'statically linked' ||
     ldd "$busybox_bin" 2>&1 | grep -q 'not a dynamic executable' || missing "$busybox_bin is not static (package busybox-static)"
 
-pick_kernel() {
-    if [ -n "${STEPWRIGHT_VM_KERNEL:-}" ]; then
-        echo "$STEPWRIGHT_VM_KERNEL"
-        return
-    fi
-    local image version
-    for image in $(ls /boot/vmlinuz-* 2>/dev/null | sort -V -r); do
-        version=${image#/boot/vmlinuz-}
-        [ -f "/lib/modules/$version/modules.dep" ] && { echo "$image"; return; }
-    done
-}
-kernel_image=$(pick_kernel)
-[ -n "$kernel_image" ] && [ -r "$kernel_image" ] || missing "no readable /boot/vmlinuz-* with its modules (package linux-image-amd64)"
-version=${kernel_image##*/vmlinuz-}
-modules_dir=/lib/modules/$version
-[ -f "$modules_dir/modules.dep" ] || missing "no $modules_dir/modules.dep"
-
-# The bzImage unpacks itself slowly under TCG; its xz-packed vmlinux, unpacked here once and
-# booted through its PVH entry, saves several seconds a boot.
-mkdir -p "$cache"
-vmlinux=$cache/vmlinux-$version
-if [ ! -s "$vmlinux" ] || [ "$vmlinux" -ot "$kernel_image" ]; then
-    offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$kernel_image" | head -1 | cut -d: -f1)
-    [ -n "$offset" ] || fail "$kernel_image holds no xz-packed kernel"
-    # xz stops with an error at the padding behind the packed kernel; the kernel is whole.
-    tail -c +$((offset + 1)) "$kernel_image" | xz -dc >"$vmlinux.$$" 2>/dev/null || true
-    head -c 4 "$vmlinux.$$" | grep -q 'ELF' || fail "cannot unpack $kernel_image"
-    mv "$vmlinux.$$" "$vmlinux"
-fi
+pick_kernel
+unpack_kernel "$cache"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/stepwright-vm.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -79,39 +53,10 @@ cp "$busybox_bin" "$root/bin/busybox"
 cp "$init" "$root/init"
 chmod 755 "$root/init"
 
-# A module and what it needs, in the order of loading: modules.dep names the needed ones
-# after the module, the most basic last.
-module_paths() {
-    local name line path deps dep
-    for name in "$@"; do
-        line=$(grep -E "(^|/)${name}\.ko(\.xz|\.zst|\.gz)?:" "$modules_dir/modules.dep" | head -1) ||
-            fail "module $name is not in $modules_dir/modules.dep"
-        path=${line%%:*}
-        deps=${line#*:}
-        for dep in $(echo $deps | tr ' ' '\n' | tac); do echo "$dep"; done
-        echo "$path"
-    done
-}
-add_modules() {
-    local list=$1 paths path file
-    shift
-    : >"$root/modules/$list"
-    paths=$(module_paths "$@" | awk '!seen[$0]++')
-    for path in $paths; do
-        file=$(basename "$path")
-        case "$file" in
-            *.ko.xz) xz -dc "$modules_dir/$path" >"$root/modules/${file%.xz}"; file=${file%.xz} ;;
-            *.ko.zst) zstd -qdc "$modules_dir/$path" >"$root/modules/${file%.zst}"; file=${file%.zst} ;;
-            *.ko.gz) gzip -dc "$modules_dir/$path" >"$root/modules/${file%.gz}"; file=${file%.gz} ;;
-            *) cp "$modules_dir/$path" "$root/modules/$file" ;;
-        esac
-        grep -qx "$file" "$root/modules/base.list" 2>/dev/null || echo "$file" >>"$root/modules/$list"
-    done
-}
 # hid-nintendo only where the case asks for it: it binds to the virtual Joy-Con and talks to it.
-add_modules base.list hid uhid hid-generic evdev
-add_modules uinput.list uinput
-add_modules nintendo.list ff-memless hid-nintendo
+add_modules "$root/modules" base.list hid uhid hid-generic evdev
+add_modules "$root/modules" uinput.list uinput
+add_modules "$root/modules" nintendo.list ff-memless hid-nintendo
 
 # The programs and the shared libraries they load, at the paths the loader looks at.
 add_program() {
