@@ -47,6 +47,7 @@ for program in "$stepwright" "$cfgmgr32" "$watcher" "$player"; do
     [ -f "$program" ] || missing "$program is missing (scripts/test-windows-vm builds it)"
 done
 
+cache=$(mkdir -p "$cache" && realpath "$cache")
 pick_kernel
 unpack_kernel "$cache"
 
@@ -54,7 +55,6 @@ unpack_kernel "$cache"
 # without a display its SDL bus would take the Joy-Con, while its udev bus passes the hidraw
 # node through raw; with no udevd in the VM, the udev bus learns of a node that goes away
 # through inotify on /dev instead of udevd's events.
-cache=$(mkdir -p "$cache" && realpath "$cache")
 prefix=$cache/wineprefix
 winebus_settings=("Enable SDL" 0 "DisableUdevd" 1)
 prepare_prefix() {
@@ -73,12 +73,11 @@ prepare_prefix() {
         "$(dirname "$wine")/wineserver" -w
     ) || fail "cannot prepare the Wine prefix $prefix"
     for ((i = 0; i < ${#winebus_settings[@]}; i += 2)); do
-        grep -q "\"${winebus_settings[i]}\"=dword:0000000${winebus_settings[i + 1]}" "$prefix/system.reg" ||
+        grep -q "\"${winebus_settings[i]}\"=dword:$(printf %08x "${winebus_settings[i + 1]}")" "$prefix/system.reg" ||
             fail "the Wine prefix did not take winebus's ${winebus_settings[i]}"
     done
     echo "$stamp" >"$prefix/.stepwright-ready"
 }
-mkdir -p "$cache"
 exec 9>"$cache/wineprefix.lock"
 flock 9
 prepare_prefix

@@ -19,6 +19,14 @@ wait_for() {
         waited=$((waited + 1))
     done
 }
+# wait_end PID TENTHS: until the process PID has ended, for at most TENTHS tenths of a second.
+wait_end() {
+    local waited=0
+    while kill -0 "$1" 2>/dev/null && [ $waited -lt "$2" ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
 
 # The prepared prefix, read only, under a layer of this run's own.
 mkdir -p /tmp/prefix-upper /tmp/prefix-work /root/prefix
@@ -58,7 +66,7 @@ cd /
 # A key change that the watcher has not polled yet has already happened.
 sleep 0.3
 touch /run/watcher-stop
-wait_for /run/never 100 $watcher
+wait_end $watcher 100
 kill $player 2>/dev/null
 "$(dirname "$WINE")/wineserver" -k 2>/dev/null
 wait

@@ -26,6 +26,7 @@ mount -t tmpfs tmpfs $new/dev/shm
 mount -t proc proc $new/proc
 mount -t sysfs sysfs $new/sys
 mkdir -p $new/run/out
+# Written through to the host at once (no cache): the VM is powered off without unmounting.
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=524288 out $new/run/out || say "cannot mount the output directory"
 
 . $new/run/out/run.env
@@ -33,5 +34,4 @@ say "case starts"
 chroot $new /bin/bash "$CASE_SCRIPT" || say "the case script ended with status $?"
 say "case ended"
 sync
-umount $new/run/out
 poweroff -f
