@@ -285,10 +285,15 @@ TEST_F(WindowsVmTest, DestroyedControllerLetsWUpAndEndsWithStatusOne) {
     EXPECT_EQ(keys[1].key, "W");
     EXPECT_FALSE(keys[1].down);
     EXPECT_LT(keys[1].at - keys[0].at, 1000) << "W waited for the hold time";
+    // The program let W up itself, as the loop ended on the failed read, not through SR. Whether
+    // it read the reports after the lift (LEG DOWN) before the device went away depends on how
+    // far behind the VM let it fall: the reports still queued go with the device.
     const std::string log = withoutCarriageReturns(run.log);
-    const std::string tail = "KEY DOWN\nLEG DOWN\nKEY UP\n";
-    ASSERT_GE(log.size(), tail.size());
-    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    const std::size_t keyDown = log.rfind("KEY DOWN\n");
+    ASSERT_NE(keyDown, std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("KEY UP\n")) << log;
+    EXPECT_EQ(log.find("MODE CHANGE(0)", keyDown), std::string::npos) << log;
+    EXPECT_EQ(log.find("PROGRAM END"), std::string::npos) << log;
 }
 
 // debugLog 2: the raw packet log holds every standard report that the Joy-Con sent, in order
