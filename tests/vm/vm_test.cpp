@@ -21,6 +21,7 @@
 #include "support/process.hpp"
 #include "support/readable_texts.hpp"
 #include "support/temporary_directory.hpp"
+#include "vm/player_run.hpp"
 
 namespace {
 
@@ -39,10 +40,7 @@ constexpr int partMissing = 77;
 const std::string connectionLost(testSupport::readable::connectionLost);
 const std::string noVirtualKeyboard(testSupport::readable::cannotCreateKeyboard);
 
-struct Write {
-    std::int64_t at = 0;
-    std::vector<std::uint8_t> bytes;
-};
+using vm::Write;
 
 struct KeyEvent {
     std::int64_t at = 0;
@@ -55,10 +53,6 @@ using testSupport::subcommandReport;
 const std::vector<std::uint8_t> enableGyro = subcommandReport(0, 0x40, 0x01);
 const std::vector<std::uint8_t> setDataMode = subcommandReport(1, 0x03, 0x30);
 const std::vector<std::uint8_t> lampsOff = subcommandReport(2, 0x30, 0x00);
-
-std::int16_t swingOf(const sim::TimelinePoint& point) {
-    return static_cast<std::int16_t>(point.bytes[21] | (point.bytes[22] << 8));
-}
 
 std::vector<KeyEvent> keyEvents(const std::vector<sim::TraceLine>& trace) {
     std::vector<KeyEvent> found;
@@ -90,12 +84,7 @@ struct VmRun {
     std::string kernelLog;                // dmesg -r: each line with its level
     sim::Scenario scenario;
 
-    std::vector<Write> writes() const {
-        std::vector<Write> found;
-        for (const sim::TraceLine& line : player)
-            if (line.kind == "write") found.push_back({line.t, line.bytes(1)});
-        return found;
-    }
+    std::vector<Write> writes() const { return vm::writesOf(player); }
 
     std::vector<KeyEvent> keys() const { return keyEvents(observer); }
 
@@ -108,10 +97,7 @@ struct VmRun {
     }
 
     // When the player's timeline started: at the third output report.
-    std::int64_t timelineStart() const {
-        const std::vector<Write> all = writes();
-        return all.size() >= 3 ? all[2].at : -1;
-    }
+    std::int64_t timelineStart() const { return vm::timelineStartOf(writes()); }
 
     // When the report with this index in the script became available.
     std::int64_t reportAt(int index) const {
@@ -123,29 +109,17 @@ struct VmRun {
 
     // When each lift began: a report above the threshold after one at or below 0.
     std::vector<std::int64_t> liftsAt(int threshold) const {
-        std::vector<std::int64_t> lifts;
-        bool up = false;
-        for (const sim::TimelinePoint& point : scenario.timeline) {
-            if (point.kind != sim::TimelineKind::report || point.bytes[0] != 0x30) continue;
-            if (!up && swingOf(point) > threshold) lifts.push_back(timelineStart() + point.at);
-            if (swingOf(point) > threshold) up = true;
-            if (swingOf(point) < 1) up = false;
-        }
+        std::vector<std::int64_t> lifts = vm::liftsOf(scenario, threshold);
+        for (std::int64_t& lift : lifts) lift += timelineStart();
         return lifts;
     }
 
     // When the report that completes the n-th hold (counted from 1) of these buttons came:
-    // its 101st consecutive report.
+    // the last report of the hold.
     std::int64_t holdCompleteAt(std::uint8_t buttons, int n) const {
-        int run = 0;
-        int holds = 0;
-        for (const sim::TimelinePoint& point : scenario.timeline) {
-            if (point.kind != sim::TimelineKind::report || point.bytes[0] != 0x30) continue;
-            run = (point.bytes[5] & buttons) != 0 ? run + 1 : 0;
-            if (run == 101 && ++holds == n) return timelineStart() + point.at;
-        }
-        ADD_FAILURE() << "the scenario has no hold " << n << " of buttons " << int(buttons);
-        return 0;
+        const std::int64_t at = vm::holdCompleteOf(scenario, buttons, n);
+        if (at < 0) ADD_FAILURE() << "the scenario has no hold " << n << " of buttons " << int(buttons);
+        return timelineStart() + at;
     }
 };
 

@@ -7,14 +7,12 @@
 // only: the player's (output reports against the timeline) or the key watcher's (key changes).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +20,10 @@
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
 #include "support/output_reports.hpp"
+#include "support/process.hpp"
 #include "support/readable_texts.hpp"
+#include "support/temporary_directory.hpp"
+#include "vm/player_run.hpp"
 
 namespace {
 
@@ -44,13 +45,6 @@ struct KeyChange {
     bool down = false;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string withoutCarriageReturns(std::string text) {
     std::erase(text, '\r');
     return text;
@@ -70,17 +64,11 @@ const std::vector<std::uint8_t> setDataMode = subcommandReport(1, 0x03, 0x30);
 const std::vector<std::uint8_t> lampsOff = subcommandReport(2, 0x30, 0x00);
 std::vector<std::uint8_t> lamp(std::uint8_t packet, std::uint8_t value) { return subcommandReport(packet, 0x30, value); }
 
-struct Write {
-    std::int64_t at = 0;
-    std::vector<std::uint8_t> bytes;
-};
+using testSupport::readFile;
+using vm::Write;
 
 bool isStandard(const sim::TimelinePoint& point) {
     return point.kind == sim::TimelineKind::report && point.bytes[0] == 0x30;
-}
-
-std::int16_t swingOf(const sim::TimelinePoint& point) {
-    return static_cast<std::int16_t>(point.bytes[21] | (point.bytes[22] << 8));
 }
 
 // What one run in the VM left behind.
@@ -93,12 +81,7 @@ struct WindowsVmRun {
     std::vector<sim::TraceLine> watcher;
     sim::Scenario scenario;
 
-    std::vector<Write> writes() const {
-        std::vector<Write> found;
-        for (const sim::TraceLine& line : player)
-            if (line.kind == "write") found.push_back({line.t, line.bytes(1)});
-        return found;
-    }
+    std::vector<Write> writes() const { return vm::writesOf(player); }
 
     std::vector<KeyChange> keys() const {
         std::vector<KeyChange> found;
@@ -108,41 +91,14 @@ struct WindowsVmRun {
         return found;
     }
 
-    // When the player's timeline started: at the third output report.
-    std::int64_t timelineStart() const {
-        const std::vector<Write> all = writes();
-        return all.size() >= 3 ? all[2].at : -1;
-    }
-
-    // When each lift began, on the timeline: a report above the threshold after one below 1.
-    std::vector<std::int64_t> liftsAt(int threshold) const {
-        std::vector<std::int64_t> lifts;
-        bool up = false;
-        for (const sim::TimelinePoint& point : scenario.timeline) {
-            if (!isStandard(point)) continue;
-            if (!up && swingOf(point) > threshold) lifts.push_back(point.at);
-            if (swingOf(point) > threshold) up = true;
-            if (swingOf(point) < 1) up = false;
-        }
-        return lifts;
-    }
-
     // When the report that completes the n-th hold (from 1) of these buttons came, in the
-    // player's clock: its 101st consecutive report.
+    // player's clock.
     std::int64_t holdCompleteAt(std::uint8_t buttons, int n) const {
-        int run = 0;
-        int holds = 0;
-        for (const sim::TimelinePoint& point : scenario.timeline) {
-            if (!isStandard(point)) continue;
-            run = (point.bytes[5] & buttons) != 0 ? run + 1 : 0;
-            if (run == 101 && ++holds == n) return timelineStart() + point.at;
-        }
-        ADD_FAILURE() << "the scenario has no hold " << n << " of buttons " << int(buttons);
-        return 0;
+        const std::int64_t at = vm::holdCompleteOf(scenario, buttons, n);
+        if (at < 0) ADD_FAILURE() << "the scenario has no hold " << n << " of buttons " << int(buttons);
+        return vm::timelineStartOf(writes()) + at;
     }
 };
-
-std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 
 std::string settingsFile(int upArrowMode, int prsKeyTime, int debugLog) {
     return "upArrowMode = " + std::to_string(upArrowMode) + "\nprsKeyTime = " + std::to_string(prsKeyTime) +
@@ -159,24 +115,24 @@ protected:
         std::filesystem::remove_all(runDir);
         std::filesystem::create_directories(caseDir);
         const std::string scenarioPath = std::string(STEPWRIGHT_WINDOWS_VM_SCENARIOS) + "/" + name + ".scn";
-        std::ofstream(caseDir + "/setting.cfg", std::ios::binary) << settings;
-        std::ofstream(caseDir + "/scenario", std::ios::binary) << readFile(scenarioPath);
-        std::ofstream(caseDir + "/case.env") << "TIME_LIMIT=90\n";
+        testSupport::writeFile(caseDir + "/setting.cfg", settings);
+        testSupport::writeFile(caseDir + "/scenario", readFile(scenarioPath));
+        testSupport::writeFile(caseDir + "/case.env", "TIME_LIMIT=90\n");
 
         sim::ScenarioResult parsed = sim::loadScenario(scenarioPath);
         ASSERT_TRUE(parsed.scenario) << parsed.error;
         run.scenario = std::move(*parsed.scenario);
 
-        const std::string command =
-            std::string(STEPWRIGHT_WINDOWS_VM_SCRIPT) + " --stepwright " + shellWord(STEPWRIGHT_EXE) + " --cfgmgr32 " +
-            shellWord(STEPWRIGHT_TEST_CFGMGR32) + " --watcher " + shellWord(STEPWRIGHT_KEY_WATCHER) + " --player " +
-            shellWord(STEPWRIGHT_VM_PLAYER) + " --cache " + shellWord(STEPWRIGHT_WINDOWS_VM_CACHE) + " " +
-            shellWord(caseDir) + " " + shellWord(runDir + "/out") + " 2>" + shellWord(runDir + "/run.err");
-        const int result = std::system(command.c_str());
-        const int status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        const testSupport::ProcessResult vm = testSupport::runProcess(
+            {.program = STEPWRIGHT_WINDOWS_VM_SCRIPT,
+             .arguments = {"--stepwright", STEPWRIGHT_EXE, "--cfgmgr32", STEPWRIGHT_TEST_CFGMGR32, "--watcher",
+                           STEPWRIGHT_KEY_WATCHER, "--player", STEPWRIGHT_VM_PLAYER, "--cache",
+                           STEPWRIGHT_WINDOWS_VM_CACHE, caseDir, runDir + "/out"},
+             .limit = std::chrono::seconds(280),
+             .outputDirectory = runDir});
         // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
-        if (status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << readFile(runDir + "/run.err");
-        ASSERT_EQ(status, 0) << "the VM gave no run:\n" << readFile(runDir + "/run.err");
+        if (vm.status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << vm.err;
+        ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
         const std::string out = runDir + "/out/";
         run.status = std::atoi(readFile(out + "status").c_str());
         run.output = readFile(out + "stdout");
@@ -237,7 +193,7 @@ TEST_F(WindowsVmTest, WalkPressesWFromTheFirstLiftUntilTheHoldTimeAfterTheLast) 
     EXPECT_GE(writes[3].at, run.holdCompleteAt(0x20, 1));
     EXPECT_GE(writes[4].at, run.holdCompleteAt(0x20, 2));
 
-    const std::vector<std::int64_t> lifts = run.liftsAt(threshold);
+    const std::vector<std::int64_t> lifts = vm::liftsOf(run.scenario, threshold);
     ASSERT_EQ(lifts.size(), 3u);
     // The key comes up at the first report more than 600 ms after the last lift.
     expectOnePress(run, "W", lifts[2] - lifts[0] + 600 + reportInterval);
@@ -261,7 +217,7 @@ TEST_F(WindowsVmTest, UpArrowModePressesUpAndSrPutsTheLampOut) {
     const std::vector<Write> writes = run.writes();
     ASSERT_EQ(writes.size(), 5u);
     EXPECT_GE(writes[4].at, run.holdCompleteAt(0x10, 1));
-    ASSERT_EQ(run.liftsAt(threshold).size(), 1u);
+    ASSERT_EQ(vm::liftsOf(run.scenario, threshold).size(), 1u);
     expectOnePress(run, "UP", 600 + reportInterval);
 }
 

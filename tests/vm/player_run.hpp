@@ -1,0 +1,35 @@
+#pragma once
+
+// What the virtual Joy-Con's trace and its scenario tell about a run in a test VM, for every
+// harness that plays a scenario through it (the real-kernel tests, the Windows VM tests). Times
+// are the player's: its output reports as stamped in its trace, and the scenario's timeline,
+// which starts at the third output report.
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/scenario.hpp"
+#include "sim/trace_reader.hpp"
+
+namespace vm {
+
+// An output report that reached the virtual Joy-Con.
+struct Write {
+    std::int64_t at = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<Write> writesOf(const std::vector<sim::TraceLine>& player);
+
+// When the player's timeline started: at the third output report; -1 when there were fewer.
+std::int64_t timelineStartOf(const std::vector<Write>& writes);
+
+// When each lift began, after the timeline's start: a standard report above the threshold after
+// one below 1.
+std::vector<std::int64_t> liftsOf(const sim::Scenario& scenario, int threshold);
+
+// When the report came that completes the n-th hold (from 1) of these buttons, after the
+// timeline's start: the hold's last report; -1 when the scenario has no such hold.
+std::int64_t holdCompleteOf(const sim::Scenario& scenario, std::uint8_t buttons, int n);
+
+}  // namespace vm
