@@ -13,6 +13,8 @@ const char* toString(DebugEvent event) {
         case DebugEvent::keyDown: return "keyDown";
         case DebugEvent::legDown: return "legDown";
         case DebugEvent::keyUp: return "keyUp";
+        case DebugEvent::runKeyDown: return "runKeyDown";
+        case DebugEvent::runKeyUp: return "runKeyUp";
         case DebugEvent::modeChange: return "modeChange";
         case DebugEvent::programEnd: return "programEnd";
     }

@@ -13,6 +13,8 @@ enum class DebugEvent {
     keyDown,
     legDown,
     keyUp,
+    runKeyDown,
+    runKeyUp,
     modeChange,  // carries the new conversion state, 0 or 1
     programEnd,
 };

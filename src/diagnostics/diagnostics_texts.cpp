@@ -15,6 +15,8 @@ EventTexts eventTexts(DebugEvent event) {
         case DebugEvent::keyDown: return {"DEBUG:KEY DOWN\n", "KEY DOWN\n"};
         case DebugEvent::legDown: return {"DEBUG:LEG DOWN\n", "LEG DOWN\n"};
         case DebugEvent::keyUp: return {"DEBUG:KEY UP\n", "KEY UP\n"};
+        case DebugEvent::runKeyDown: return {"DEBUG:RUN KEY DOWN\n", "RUN KEY DOWN\n"};
+        case DebugEvent::runKeyUp: return {"DEBUG:RUN KEY UP\n", "RUN KEY UP\n"};
         case DebugEvent::modeChange: return {"DEBUG:MODE CHANGE(%d)\n", "MODE CHANGE(%d)\n"};
         case DebugEvent::programEnd: return {"DEBUG:PROGRAM END", "PROGRAM END"};
     }

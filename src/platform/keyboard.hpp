@@ -67,6 +67,7 @@ constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001;
 constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
 constexpr UINT MAPVK_VK_TO_VSC = 0;
 constexpr WORD VK_UP = 0x26;
+constexpr WORD VK_LSHIFT = 0xA0;
 #endif
 
 namespace platform {

@@ -1,4 +1,5 @@
-// The keyboard calls on Linux, served by a uinput virtual keyboard that carries the two step keys.
+// The keyboard calls on Linux, served by a uinput virtual keyboard that carries the two step keys
+// and the run key.
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
@@ -26,6 +27,7 @@ unsigned int evdevKey(WORD virtualKey) {
     switch (virtualKey) {
         case virtualKeyW: return KEY_W;
         case VK_UP: return KEY_UP;
+        case VK_LSHIFT: return KEY_LEFTSHIFT;
         default: return 0;
     }
 }
@@ -59,6 +61,7 @@ KeyboardSetup prepareKeyboard() {
     libevdev_enable_event_type(description, EV_KEY);
     libevdev_enable_event_code(description, EV_KEY, KEY_W, nullptr);
     libevdev_enable_event_code(description, EV_KEY, KEY_UP, nullptr);
+    libevdev_enable_event_code(description, EV_KEY, KEY_LEFTSHIFT, nullptr);
     // The kernel releases every key of a uinput device that is still down when the device goes
     // away, and the device goes away when its file is closed: at the end of the process, however
     // it ends (SR, Ctrl+C, a kill, a crash). So no key is left down behind the program.
@@ -74,6 +77,7 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
     switch (code) {
         case virtualKeyW: return 0x11;  // PC/AT scan code set 1
         case VK_UP: return 0x48;        // set 1, without its E0 prefix
+        case VK_LSHIFT: return 0x2A;
         default: return 0;
     }
 }

@@ -1,5 +1,5 @@
 // The keyboard calls on Windows: USER32's own, and a console control handler that lets the step
-// key up when the console goes away while the key is down.
+// key and the run key up when the console goes away while they are down.
 
 #include <cstdint>
 
@@ -17,11 +17,13 @@ namespace {
 SRWLOCK keyEventLock = SRWLOCK_INIT;
 bool keyDownsRefused = false;  // under keyEventLock
 
-// The step key that is down, under keyEventLock: the key-down's virtual key in bits 0-15, its
-// scan code in 16-31 and its flags above; 0 while no key is down. Set before a key-down is sent
-// and cleared once a key-up has been inserted, so that whenever the key may be down the handler
+// The keys that are down, under keyEventLock, in the order in which they went down: the step key
+// and, while running, the run key. Each is the key-down's virtual key in bits 0-15, its scan code
+// in 16-31 and its flags above; 0 in a free slot. A key is noted before its key-down is sent and
+// forgotten once its key-up has been inserted, so that whenever a key may be down the handler
 // knows which one.
-std::uint64_t heldKey = 0;
+constexpr int heldKeySlots = 2;
+std::uint64_t heldKeys[heldKeySlots] = {};
 
 std::uint64_t packKey(const KEYBDINPUT& key) {
     return std::uint64_t{key.wVk} | std::uint64_t{key.wScan} << 16 | std::uint64_t{key.dwFlags} << 32;
@@ -29,15 +31,35 @@ std::uint64_t packKey(const KEYBDINPUT& key) {
 
 bool isKeyUp(const INPUT& input) { return (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0; }
 
-void noteKeyDowns(const INPUT* inputs, UINT count) {
-    for (UINT i = 0; i < count; ++i)
-        if (inputs[i].type == INPUT_KEYBOARD && !isKeyUp(inputs[i])) heldKey = packKey(inputs[i].ki);
+// A key already noted keeps its place; a new one takes the first free slot after the others.
+void noteKeyDown(const KEYBDINPUT& key) {
+    for (std::uint64_t& held : heldKeys) {
+        if ((held & 0xffff) == key.wVk) {
+            held = packKey(key);
+            return;
+        }
+    }
+    for (std::uint64_t& held : heldKeys) {
+        if (held == 0) {
+            held = packKey(key);
+            return;
+        }
+    }
 }
 
+void noteKeyDowns(const INPUT* inputs, UINT count) {
+    for (UINT i = 0; i < count; ++i)
+        if (inputs[i].type == INPUT_KEYBOARD && !isKeyUp(inputs[i])) noteKeyDown(inputs[i].ki);
+}
+
+// A freed slot is closed up, so that the slots keep the order in which the keys went down.
 void noteKeyUps(const INPUT* inputs, UINT inserted) {
     for (UINT i = 0; i < inserted; ++i) {
         if (inputs[i].type != INPUT_KEYBOARD || !isKeyUp(inputs[i])) continue;
-        if ((heldKey & 0xffff) == inputs[i].ki.wVk) heldKey = 0;
+        int kept = 0;
+        for (std::uint64_t held : heldKeys)
+            if ((held & 0xffff) != inputs[i].ki.wVk && held != 0) heldKeys[kept++] = held;
+        for (; kept < heldKeySlots; ++kept) heldKeys[kept] = 0;
     }
 }
 
@@ -57,14 +79,16 @@ void sendKeyUp(std::uint64_t held) {
     ::SendInput(1, &keyUp, static_cast<int>(sizeof(INPUT)));
 }
 
-// A key-up of the held key, from a record of its own: the driver's thread may be filling the
-// injector's record at this very moment.
-void releaseHeldKey() {
+// A key-up of each held key, the last one down first (the run key before the step key), from a
+// record of its own: the driver's thread may be filling the injector's record at this very moment.
+void releaseHeldKeys() {
     AcquireSRWLockExclusive(&keyEventLock);
     keyDownsRefused = true;
-    const std::uint64_t held = heldKey;
-    heldKey = 0;
-    if (held != 0) sendKeyUp(held);
+    for (int slot = heldKeySlots - 1; slot >= 0; --slot) {
+        const std::uint64_t held = heldKeys[slot];
+        heldKeys[slot] = 0;
+        if (held != 0) sendKeyUp(held);
+    }
     ReleaseSRWLockExclusive(&keyEventLock);
 }
 
@@ -79,7 +103,7 @@ BOOL WINAPI releaseOnConsoleEnd(DWORD controlType) {
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            releaseHeldKey();
+            releaseHeldKeys();
             platform::awaitCleanEnd();
             break;
         default:

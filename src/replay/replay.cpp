@@ -41,6 +41,8 @@ bool record(const StepActions& actions, std::size_t report, std::int32_t legSwin
                 break;
             case StepActionKind::keyPress: timeline.keySpans.push_back(KeySpan{report, reportCount}); break;
             case StepActionKind::keyRelease: timeline.keySpans.back().releaseReport = report; break;
+            case StepActionKind::runKeyPress: timeline.runKeySpans.push_back(KeySpan{report, reportCount}); break;
+            case StepActionKind::runKeyRelease: timeline.runKeySpans.back().releaseReport = report; break;
             case StepActionKind::lamp: break;
             case StepActionKind::stop: return true;
         }

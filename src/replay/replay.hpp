@@ -26,6 +26,7 @@ struct KeySpan {
 struct ReplayTimeline {
     std::vector<Lift> lifts;
     std::vector<KeySpan> keySpans;  // one per key press, in order
+    std::vector<KeySpan> runKeySpans;  // one per run key press, in order (runKeyTime above 0)
     // SL holds of the recording long enough to switch conversion; the replay ignores them.
     std::size_t conversionSwitches = 0;
     bool stopped = false;           // SR was held long enough to end the program
@@ -37,5 +38,5 @@ inline double reportSeconds(std::size_t report, std::uint32_t interval) {
     return static_cast<double>(report) * interval / 1000.0;
 }
 
-// Only legUpThreshold and prsKeyTime of `settings` matter; `interval` is at least 1 ms.
+// Only legUpThreshold, prsKeyTime and runKeyTime of `settings` matter; `interval` is at least 1 ms.
 ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval);

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
-// The five settings of "setting.cfg". A key that the file does not set stays 0.
+// The settings of "setting.cfg". A key that the file does not set stays 0.
 struct Settings {
     std::int32_t upArrowMode = 0;     // 0: the W key; any other value: the Up arrow key
     std::int32_t prsKeyTime = 0;      // milliseconds the key stays down after the last lift
     std::int32_t legUpThreshold = 0;  // legSwing above which the leg counts as lifted
     std::int32_t debugDisplay = 0;    // 0 or 1
     std::int32_t debugLog = 0;        // 0, 1 or 2
+    std::int32_t runKeyTime = 0;      // lifts at most this many milliseconds apart hold the run key
+                                      // down too; 0: no run key
 };

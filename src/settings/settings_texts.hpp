@@ -16,5 +16,6 @@ inline constexpr std::string_view incorrectPrsKeyTime = "setting.cfg: Incorrect 
 inline constexpr std::string_view incorrectLegUpThreshold = "setting.cfg: Incorrect legUpThreshold value.\n";
 inline constexpr std::string_view incorrectDebugDisplay = "setting.cfg: Incorrect debugDisplay value.\n";
 inline constexpr std::string_view incorrectDebugLog = "setting.cfg: Incorrect debugLog value.\n";
+inline constexpr std::string_view incorrectRunKeyTime = "setting.cfg: Incorrect runKeyTime value.\n";
 
 }  // namespace settingsTexts

@@ -20,15 +20,14 @@ INPUT keyRecord{};
 
 WORD stepKey(const Settings& settings) { return settings.upArrowMode == 0 ? virtualKeyW : VK_UP; }
 
-// The arrow keys sit in the extended block of the keyboard; W does not.
+// The arrow keys sit in the extended block of the keyboard; W and Left Shift do not.
 DWORD eventFlags(WORD virtualKey, bool keyUp) {
     DWORD flags = virtualKey == VK_UP ? KEYEVENTF_EXTENDEDKEY : 0;
     if (keyUp) flags |= KEYEVENTF_KEYUP;
     return flags;
 }
 
-void sendKeyEvent(const Settings& settings, bool keyUp) {
-    const WORD virtualKey = stepKey(settings);
+void sendKeyEvent(WORD virtualKey, bool keyUp) {
     keyRecord.ki.wVk = virtualKey;
     // Looked up at every event: the user may switch keyboard layouts while the program runs.
     keyRecord.ki.wScan = static_cast<WORD>(platform::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
@@ -61,6 +60,10 @@ bool prepareKeyRecord(const Settings& settings) {
     return false;
 }
 
-void pressKey(const Settings& settings) { sendKeyEvent(settings, false); }
+void pressKey(const Settings& settings) { sendKeyEvent(stepKey(settings), false); }
 
-void releaseKey(const Settings& settings) { sendKeyEvent(settings, true); }
+void releaseKey(const Settings& settings) { sendKeyEvent(stepKey(settings), true); }
+
+void pressRunKey() { sendKeyEvent(VK_LSHIFT, false); }
+
+void releaseRunKey() { sendKeyEvent(VK_LSHIFT, true); }

@@ -14,3 +14,7 @@ bool prepareKeyRecord(const Settings& settings);
 // One key-down, or one key-up, of the step key that `upArrowMode` selects.
 void pressKey(const Settings& settings);
 void releaseKey(const Settings& settings);
+
+// One key-down, or one key-up, of the run key: Left Shift.
+void pressRunKey();
+void releaseRunKey();

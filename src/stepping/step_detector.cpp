@@ -17,6 +17,8 @@ const char* toString(StepActionKind kind) {
         case StepActionKind::event: return "event";
         case StepActionKind::keyPress: return "keyPress";
         case StepActionKind::keyRelease: return "keyRelease";
+        case StepActionKind::runKeyPress: return "runKeyPress";
+        case StepActionKind::runKeyRelease: return "runKeyRelease";
         case StepActionKind::lamp: return "lamp";
         case StepActionKind::stop: return "stop";
     }
@@ -44,11 +46,48 @@ StepActions StepDetector::releaseHeldKey() {
     return actions;
 }
 
+namespace {
+
+bool runKeyOn(const Settings& settings) { return settings.runKeyTime > 0; }
+
+// 0 is kept for "none", so a reading of 0 is kept as 1.
+std::uint32_t liftReading(std::uint32_t now) { return now != 0 ? now : 1; }
+
+// Elapsed time modulo 2^32, read as signed: a wrap of the clock between the two readings still
+// gives the true small difference.
+std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) { return static_cast<std::int32_t>(now - start); }
+
+}  // namespace
+
+// Whenever the step key comes up, a run key that is down comes up first: no Shift is left
+// behind without the step key that it modifies.
 void StepDetector::release(StepActions& actions) {
+    if (state_.runKeyHeld != 0) releaseRunKey(actions);
     actions.append(eventAction(DebugEvent::keyUp));
     actions.append(plainAction(StepActionKind::keyRelease));
     state_.keyHeld = 0;
     state_.pressStart = 0;
+}
+
+void StepDetector::releaseRunKey(StepActions& actions) {
+    actions.append(eventAction(DebugEvent::runKeyUp));
+    actions.append(plainAction(StepActionKind::runKeyRelease));
+    state_.runKeyHeld = 0;
+}
+
+// Two lifts within runKeyTime of each other: the pace of a jog. The run key goes down after the
+// step key's own press, so the game sees the step key first and the run key on top of it.
+//   lift at t        lastLift = t (no earlier lift: no run key)
+//   lift at t+650    650 <= 750: the run key goes down, lastLift = t+650
+//   report at t+1401 751 > 750 since the last lift: the run key comes up, lastLift = 0
+void StepDetector::pressRunKeyAfterQuickLift(const Settings& settings, std::uint32_t now, StepActions& actions) {
+    if (!runKeyOn(settings)) return;
+    const bool quick = state_.lastLift != 0 && elapsedSince(state_.lastLift, now) <= settings.runKeyTime;
+    state_.lastLift = liftReading(now);
+    if (!quick || state_.runKeyHeld != 0) return;
+    actions.append(plainAction(StepActionKind::runKeyPress));
+    state_.runKeyHeld = 1;
+    actions.append(eventAction(DebugEvent::runKeyDown));
 }
 
 // Runs with the conversion state at the start of the report: a toggle in the SL stage
@@ -58,6 +97,7 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
     if (state_.converting == 0) {
         state_.legUp = 0;
         state_.pressStart = 0;
+        state_.lastLift = 0;  // the pace starts anew when conversion is on again
         if (state_.keyHeld != 0) release(actions);
         return;
     }
@@ -71,12 +111,13 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
         //   report at t+801  elapsed 501 > 500: the key goes up, pressStart = 0 (no timer)
         // 0 is kept for "no timer", so a lift read at 0 starts it at 1 and releases 1 ms later.
         const std::uint32_t now = clock();
-        state_.pressStart = now != 0 ? now : 1;
+        state_.pressStart = liftReading(now);
         if (state_.keyHeld == 0) {
             actions.append(plainAction(StepActionKind::keyPress));
             state_.keyHeld = 1;
             actions.append(eventAction(DebugEvent::keyDown));
         }
+        pressRunKeyAfterQuickLift(settings, now, actions);
     }
     if (legSwing < 1 && state_.legUp == 1) {
         actions.append(eventAction(DebugEvent::legDown));
@@ -86,13 +127,17 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
 }
 
 // The key comes up once more than prsKeyTime has passed since the last lift, whatever the leg
-// does; the same test runs with every report and at every poll step without one.
+// does, and the run key once more than runKeyTime has; the same test runs with every report and
+// at every poll step without one. One clock reading serves both.
 void StepDetector::releaseTest(const Settings& settings, ClockSource clock, StepActions& actions) {
-    if (state_.pressStart == 0) return;
-    // Elapsed time modulo 2^32, read as signed: a wrap of the clock between the lift and
-    // now still gives the true small difference.
-    const auto elapsed = static_cast<std::int32_t>(clock() - state_.pressStart);
-    if (elapsed > settings.prsKeyTime) release(actions);
+    const bool paceTimer = runKeyOn(settings) && state_.lastLift != 0;
+    if (state_.pressStart == 0 && !paceTimer) return;
+    const std::uint32_t now = clock();
+    if (paceTimer && elapsedSince(state_.lastLift, now) > settings.runKeyTime) {
+        if (state_.runKeyHeld != 0) releaseRunKey(actions);
+        state_.lastLift = 0;
+    }
+    if (state_.pressStart != 0 && elapsedSince(state_.pressStart, now) > settings.prsKeyTime) release(actions);
 }
 
 void StepDetector::slHold(const InputReport& report, StepActions& actions) {

@@ -53,9 +53,14 @@ struct StepState {
     std::int32_t slHoldCount = 0;  // consecutive reports with SL held, up to holdReports - 1
     std::int32_t slLatched = 0;    // conversion already toggled during this SL hold
     std::int32_t srHoldCount = 0;  // consecutive reports with SR held, up to holdReports - 1
+    // The run key, with a runKeyTime above 0 only: it goes down at a lift that follows the one
+    // before it within runKeyTime, and is only ever down while the step key is.
+    std::int32_t runKeyHeld = 0;   // a run key press was asked for and no release yet
+    std::uint32_t lastLift = 0;    // clock reading at the last lift (1 for a reading of 0) while it
+                                   // is at most runKeyTime old; 0: none
 };
 
-enum class StepActionKind { event, keyPress, keyRelease, lamp, stop };
+enum class StepActionKind { event, keyPress, keyRelease, runKeyPress, runKeyRelease, lamp, stop };
 
 struct StepAction {
     StepActionKind kind = StepActionKind::event;
@@ -63,10 +68,13 @@ struct StepAction {
     std::int32_t value = 0;                // modeChange: new converting; lamp: lamp value
 };
 
-// The ordered actions of one report. Nine hold any list: six from the step logic,
-// a modeChange event, a lamp and a stop (a release before stop replaces two of the six).
+// The ordered actions of one report. In one report each of the two keys goes down at most once
+// and up at most once (an event and a request each way), and a key let up before stop is one not
+// let up by the step logic; with legUp, legDown, a modeChange event, a lamp and a stop that makes
+// thirteen. Without a run key (runKeyTime 0) nine of them are ever used.
 struct StepActions {
-    static constexpr std::size_t capacity = 9;
+    static constexpr std::size_t keyActions = 2 * 2 * 2;  // two keys, down and up, event and request
+    static constexpr std::size_t capacity = 2 + keyActions + 3;
     std::array<StepAction, capacity> items{};
     std::size_t count = 0;
 
@@ -90,12 +98,14 @@ public:
     StepActions processReport(const InputReport& report, const Settings& settings, ClockSource clock);
 
     // The release test alone, for a moment at which no standard report has come: once more than
-    // `prsKeyTime` has passed since the last lift, the keyUp event and keyRelease, as a report
-    // would give them. Conversion, the leg and the SL and SR holds are left as they are.
+    // `prsKeyTime` has passed since the last lift, the keyUp event and keyRelease, and once more
+    // than `runKeyTime` has, the run key's, as a report would give them. Conversion, the leg and
+    // the SL and SR holds are left as they are.
     StepActions releaseIfExpired(const Settings& settings, ClockSource clock);
 
-    // The actions that let a held step key up (keyUp event, keyRelease), or none when it is up;
-    // for a run that ends without a stop, such as a controller that went away or a signal.
+    // The actions that let the held keys up, the run key first (runKeyUp event, runKeyRelease,
+    // keyUp event, keyRelease), or none when both are up; for a run that ends without a stop,
+    // such as a controller that went away or a signal, and for Ctrl+Z.
     StepActions releaseHeldKey();
 
     const StepState& state() const { return state_; }
@@ -107,6 +117,8 @@ private:
     void srHold(const InputReport& report, StepActions& actions);
     void releaseTest(const Settings& settings, ClockSource clock, StepActions& actions);
     void release(StepActions& actions);
+    void pressRunKeyAfterQuickLift(const Settings& settings, std::uint32_t now, StepActions& actions);
+    void releaseRunKey(StepActions& actions);
 
     StepState state_{};
 };

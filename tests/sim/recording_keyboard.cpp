@@ -28,6 +28,7 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
     UINT scan = 0;
     if (mapType == MAPVK_VK_TO_VSC && code == 0x57) scan = 0x11;  // W
     if (mapType == MAPVK_VK_TO_VSC && code == VK_UP) scan = 0x48;
+    if (mapType == MAPVK_VK_TO_VSC && code == VK_LSHIFT) scan = 0x2A;
     sim::traceFormat("mapvk 0x%x 0x%x 0x%x", code, mapType, scan);
     return scan;
 }

@@ -143,6 +143,8 @@ struct ActionsSeen {
     std::size_t lamps = 0;
     std::size_t modeChanges = 0;
     std::size_t releasesBetweenReports = 0;
+    std::size_t runKeyPresses = 0;
+    std::size_t runKeyReleases = 0;
     bool stopped = false;
 };
 
@@ -156,6 +158,8 @@ void carryOut(const StepActions& actions, const Settings& settings, ActionsSeen&
                 break;
             case StepActionKind::keyPress: pressKey(settings); ++seen.keyPresses; break;
             case StepActionKind::keyRelease: releaseKey(settings); ++seen.keyReleases; break;
+            case StepActionKind::runKeyPress: pressRunKey(); ++seen.runKeyPresses; break;
+            case StepActionKind::runKeyRelease: releaseRunKey(); ++seen.runKeyReleases; break;
             case StepActionKind::lamp:
                 showLamp(walkHid::handle(), static_cast<std::uint8_t>(action.value));
                 ++seen.lamps;
@@ -179,6 +183,8 @@ void add(ActionsSeen& total, const ActionsSeen& cycle) {
     total.lamps += cycle.lamps;
     total.modeChanges += cycle.modeChanges;
     total.releasesBetweenReports += cycle.releasesBetweenReports;
+    total.runKeyPresses += cycle.runKeyPresses;
+    total.runKeyReleases += cycle.runKeyReleases;
     total.stopped = cycle.stopped;
 }
 
@@ -264,7 +270,8 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     EXPECT_EQ(counted.betweenReports, 0u) << "allocations in releaseIfExpired";
     EXPECT_EQ(counted.record, 0u) << "allocations in recordRawPacket";
     EXPECT_EQ(counted.detect, 0u) << "allocations in processReport";
-    EXPECT_EQ(counted.carryOut, 0u) << "allocations in reportEvent, pressKey, releaseKey or showLamp";
+    EXPECT_EQ(counted.carryOut, 0u)
+        << "allocations in reportEvent, pressKey, releaseKey, pressRunKey, releaseRunKey or showLamp";
 
     // The measured part did all that a walk does.
     EXPECT_EQ(walkHid::delivered(), script.reports.size());
@@ -273,12 +280,17 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     EXPECT_EQ(seen.modeChanges, 2u);
     EXPECT_EQ(seen.lamps, 2u);
     EXPECT_GE(seen.releasesBetweenReports, 1u);
+    EXPECT_EQ(seen.runKeyReleases, seen.runKeyPresses);
+    if (settings.runKeyTime > 0) {
+        EXPECT_GE(seen.runKeyPresses, 50u);
+    }
     const std::string log = scratch.read("stepwright.log");
     if (settings.debugLog == 2) {
         EXPECT_GE(occurrences(log, "\t\r\n"), script.reports.size() - script.warmedUp);
     }
     if (settings.debugLog == 1) {
         EXPECT_GE(occurrences(log, "KEY DOWN\r\n"), seen.keyPresses);
+        EXPECT_GE(occurrences(log, "RUN KEY DOWN\r\n"), seen.runKeyPresses);
     }
     if (settings.debugDisplay == 1) {
         EXPECT_GE(occurrences(scratch.read("console.txt"), "DEBUG:KEY UP\n"), seen.keyReleases);
@@ -286,7 +298,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
 }
 
 // prsKeyTime 40 at 15 ms a report: every lift presses the key and the third report after it
-// lets it up.
+// lets it up. With runKeyTime 200 the lifts, 150 ms apart, press the run key too.
 const PathCase pathCases[] = {
     {"quiet", {0, 40, 2000, 0, 0}},
     {"display", {0, 40, 2000, 1, 0}},
@@ -294,6 +306,7 @@ const PathCase pathCases[] = {
     {"eventLogAndDisplayUpArrow", {1, 40, 2000, 1, 1}},
     {"rawLog", {0, 40, 2000, 0, 2}},
     {"rawLogAndDisplay", {0, 40, 2000, 1, 2}},
+    {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 200}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DebugSettings, PerReportAllocations, ::testing::ValuesIn(pathCases),

@@ -83,6 +83,26 @@ TEST_F(KeyInjectorTest, SendsTheFourEventsOfBothStepKeys) {
     EXPECT_EQ(withoutExtraInfo(events[3]), expectedEvent("0x26", "0x48", "0x3"));
 }
 
+// Left Shift, whichever the step key: a key outside the extended block, its scan code looked up
+// like the step key's.
+TEST_F(KeyInjectorTest, SendsTheRunKeyAsLeftShift) {
+    ASSERT_TRUE(prepareKeyRecord());
+    pressKey(withUpArrowMode(1));
+    pressRunKey();
+    releaseRunKey();
+    releaseKey(withUpArrowMode(1));
+
+    const std::vector<std::string> lines = calls();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[3], "mapvk 0xa0 0x0 0x2a");
+    EXPECT_EQ(lines[6], "mapvk 0xa0 0x0 0x2a");
+    const std::vector<std::string> events = sentEvents();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(withoutExtraInfo(events[1]), expectedEvent("0xa0", "0x2a", "0x0"));
+    EXPECT_EQ(withoutExtraInfo(events[2]), expectedEvent("0xa0", "0x2a", "0x2"));
+    EXPECT_EQ(withoutExtraInfo(events[3]), expectedEvent("0x26", "0x48", "0x3"));
+}
+
 TEST_F(KeyInjectorTest, EveryNonZeroUpArrowModeSelectsTheUpArrowKey) {
     ASSERT_TRUE(prepareKeyRecord(withUpArrowMode(0)));
     const std::vector<std::int32_t> modes = {1, 2, 100, -1, INT32_MIN, INT32_MAX};

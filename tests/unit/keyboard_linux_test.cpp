@@ -15,7 +15,7 @@ namespace {
 
 constexpr UINT mapVscToVk = 1;  // MAPVK_VSC_TO_VK
 
-TEST(LinuxKeyboardTest, GivesSet1ScanCodesOfTheStepKeysOnly) {
+TEST(LinuxKeyboardTest, GivesSet1ScanCodesOfTheStepKeysAndTheRunKeyOnly) {
     struct Case {
         UINT code;
         UINT mapType;
@@ -24,6 +24,8 @@ TEST(LinuxKeyboardTest, GivesSet1ScanCodesOfTheStepKeysOnly) {
     const Case cases[] = {
         {0x57, MAPVK_VK_TO_VSC, 0x11},  // W
         {VK_UP, MAPVK_VK_TO_VSC, 0x48},
+        {VK_LSHIFT, MAPVK_VK_TO_VSC, 0x2A},
+        {0x10, MAPVK_VK_TO_VSC, 0},     // Shift, either one
         {0x41, MAPVK_VK_TO_VSC, 0},     // A
         {0x28, MAPVK_VK_TO_VSC, 0},     // Down
         {0x1057, MAPVK_VK_TO_VSC, 0},   // W's code above 16 bits

@@ -15,7 +15,8 @@ namespace {
 std::string describe(const Settings& s) {
     return "upArrowMode " + std::to_string(s.upArrowMode) + ", prsKeyTime " + std::to_string(s.prsKeyTime) +
            ", legUpThreshold " + std::to_string(s.legUpThreshold) + ", debugDisplay " +
-           std::to_string(s.debugDisplay) + ", debugLog " + std::to_string(s.debugLog);
+           std::to_string(s.debugDisplay) + ", debugLog " + std::to_string(s.debugLog) + ", runKeyTime " +
+           std::to_string(s.runKeyTime);
 }
 
 std::string describe(const SettingsParse& parse) {
@@ -162,6 +163,14 @@ std::vector<FileCase> fileCases() {
         {"MarkByteEndsReading", "prsKeyTime = 1\nprsKeyTime = 2\xff\nupArrowMode = 1\n", gives({.prsKeyTime = 1})},
         {"MarkByteAfterBadValueEndsReadingFirst", "prsKeyTime = x\xff\n", gives({})},
         {"MarkByteInComment", "# \xff\nupArrowMode = 1\n", gives({.upArrowMode = 1})},
+        // The run key's time: any digit string, 0 when absent.
+        {"RunKeyTime", "runKeyTime = 750\n", gives({.runKeyTime = 750})},
+        {"RunKeyTimeEmptyIsZero", "runKeyTime = 750\nrunKeyTime =\n", gives({})},
+        {"RunKeyTimeGluedIgnored", "runKeyTime=750\n", gives({})},
+        {"RunKeyTimeNegative", "runKeyTime = -1\n", parseError},
+        {"RunKeyTimeOnePastLargest", "runKeyTime = 2147483648\n", fails("setting.cfg: Incorrect runKeyTime value.\n")},
+        {"RunKeyTimeWithTheOthers", templateText() + "runKeyTime = 700\n",
+         gives({.prsKeyTime = 1000, .legUpThreshold = 2000, .runKeyTime = 700})},
         // Files without keys.
         {"Empty", "", gives({})},
         {"CommentsOnly", "# one\r\n#two\r\n", gives({})},

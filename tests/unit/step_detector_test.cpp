@@ -491,3 +491,225 @@ TEST(ReleaseIfExpiredTest, CountsTheHoldAcrossTheClocksWrap) {
     run.clock.now = 0x00000055u;
     EXPECT_EQ(describe(run.detector.releaseIfExpired(run.settings, ClockSource(run.clock))), release);
 }
+
+// --- The run key -------------------------------------------------------------------------------
+// Every table above runs with runKeyTime 0: no run key, and the actions and clock readings of a
+// detector without one.
+
+namespace {
+
+const Actions runDown{"runKeyPress", "runKeyDown"};
+const Actions runUp{"runKeyUp", "runKeyRelease"};
+
+// Lifts once a second hold the step key down (prsKeyTime 1000); lifts at most 750 ms apart hold
+// the run key down too.
+const Settings jogging{.prsKeyTime = 1000, .legUpThreshold = 1000, .runKeyTime = 750};
+
+StepActions releaseIfExpired(DetectorRun& run) {
+    return run.detector.releaseIfExpired(run.settings, ClockSource(run.clock));
+}
+
+TEST(RunKeyTest, TakesTwoLiftsWithinRunKeyTime) {
+    const struct {
+        std::uint32_t apart;
+        Actions secondLift;
+    } rows[] = {
+        {1, Actions{"legUp"} + runDown},
+        {650, Actions{"legUp"} + runDown},
+        {750, Actions{"legUp"} + runDown},  // at runKeyTime: still a jog
+        {751, {"legUp"}},
+        {999, {"legUp"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.apart);
+        DetectorRun run;
+        run.settings = jogging;
+        run.switchOn();
+        // One lift after a pause never runs, however long the pause.
+        play(run, {
+                      {.legSwing = 1001, .at = 1000, .last = lift},
+                      {.legSwing = 0, .at = 1000 + row.apart / 2, .last = {"legDown"}},
+                      {.legSwing = 1001, .at = 1000 + row.apart, .last = row.secondLift},
+                  });
+        EXPECT_EQ(run.state().runKeyHeld, row.secondLift.size() > 1 ? 1 : 0);
+    }
+}
+
+TEST(RunKeyTest, PlaysAsScripted) {
+    const std::vector<Scenario> scenarios = {
+        {"a jog holds the run key; it comes up once runKeyTime has passed since the last lift",
+         jogging,
+         {
+             {.legSwing = 1001, .at = 1000, .last = lift},
+             {.legSwing = 0, .at = 1300, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 1650, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 0, .at = 1900, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 2300, .last = {"legUp"}},  // held already: no second press
+             {.legSwing = 0, .at = 2500, .last = {"legDown"}},
+             {.legSwing = 0, .at = 3050, .repeat = 2},  // 750 ms after the last lift
+             {.legSwing = 0, .at = 3051, .last = runUp},
+             {.legSwing = 0, .at = 3300, .repeat = 2},  // the step key stays down: prsKeyTime 1000
+             {.legSwing = 0, .at = 3301, .last = release},
+         }},
+        {"slowing down: the run key comes up, the step key stays down, the next slow lift does not run",
+         jogging,
+         {
+             {.legSwing = 1001, .at = 1000, .last = lift},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 1600, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 0, .at = 2351, .last = runUp},
+             {.legSwing = 1001, .at = 2500, .last = {"legUp"}},  // 900 ms after the last lift
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 3100, .last = Actions{"legUp"} + runDown},  // quick again
+         }},
+        {"a hold time shorter than runKeyTime lets the run key up with the step key, run key first",
+         {.prsKeyTime = 300, .legUpThreshold = 1000, .runKeyTime = 750},
+         {
+             {.legSwing = 1001, .at = 1000, .last = lift},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 1600, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 0, .at = 1901, .last = Actions{"legDown"} + runUp + release},
+             // The lift before still counts: both keys go down again, the step key first.
+             {.legSwing = 1001, .at = 2200, .last = lift + runDown},
+         }},
+        {"a leg held up: the run key comes up by time like the step key, and needs two lifts again",
+         jogging,
+         {
+             {.legSwing = 1001, .at = 1000, .last = lift},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 1500, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 1001, .at = 2251, .last = runUp},
+             {.legSwing = 1001, .at = 2501, .last = release},
+             {.legSwing = 0, .at = 4000, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 4100, .last = lift},
+         }},
+        {"switching conversion off lets the run key up first, and the pace starts anew",
+         jogging,
+         {
+             {.legSwing = 1001, .at = 1000, .last = lift},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 1500, .last = Actions{"legUp"} + runDown},
+             {.buttons = sl, .legSwing = 1001, .repeat = 100},
+             {.buttons = sl, .legSwing = 1001, .last = {"modeChange 0", "lamp 0"}},
+             {.buttons = sl, .legSwing = 0, .last = runUp + release},
+             {.buttons = sl, .legSwing = 0, .repeat = 50},
+             {.buttons = 0, .legSwing = 0},
+             {.buttons = sl, .legSwing = 0, .repeat = 100},
+             {.buttons = sl, .legSwing = 0, .last = {"modeChange 1", "lamp 1"}},
+             {.buttons = 0, .legSwing = 1001, .last = lift},  // the lift before the switch does not count
+         }},
+        {"SR while running: the run key up, then the step key, then stop",
+         jogging,
+         {
+             {.legSwing = 1001, .at = 1000, .last = lift},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 1500, .last = Actions{"legUp"} + runDown},
+             {.buttons = sr, .legSwing = 1001, .repeat = 100},
+             {.buttons = sr, .legSwing = 1001, .last = runUp + release + Actions{"stop"}},
+         }},
+        {"the clock wrapping between the two lifts",
+         jogging,
+         {
+             {.legSwing = 1001, .at = 0xFFFFFF00u, .last = lift},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 0x000001EEu, .last = Actions{"legUp"} + runDown},  // 750 ms later
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 0, .at = 0x000004DCu, .last = {}},
+             {.legSwing = 0, .at = 0x000004DDu, .last = runUp},
+         }},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        DetectorRun run;
+        run.settings = scenario.settings;
+        run.switchOn();
+        run.clock.now = 1000;
+        play(run, scenario.script);
+    }
+}
+
+// Between reports the run key comes up by time as with a report, before the step key.
+TEST(RunKeyTest, ComesUpOnTimeWithoutAReport) {
+    DetectorRun run;
+    run.settings = jogging;
+    run.switchOn();
+    ASSERT_EQ(run.feed(0, 1001), lift);
+    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
+    run.clock.now = 1700;
+    ASSERT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+    const struct {
+        std::uint32_t now;
+        Actions actions;
+    } steps[] = {{2450, {}}, {2451, runUp}, {2600, {}}, {2700, {}}, {2701, release}, {2800, {}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.now);
+        run.clock.now = step.now;
+        EXPECT_EQ(describe(releaseIfExpired(run)), step.actions);
+    }
+    // Both timers have ended: the clock is read no more.
+    const int reads = run.clock.reads;
+    EXPECT_EQ(describe(releaseIfExpired(run)), Actions{});
+    EXPECT_EQ(run.clock.reads, reads);
+
+    // Both timers at once: the run key first.
+    run.clock.now = 5000;
+    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
+    ASSERT_EQ(run.feed(0, 1001), lift);
+    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
+    run.clock.now = 5100;
+    ASSERT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+    run.clock.now = 7000;
+    EXPECT_EQ(describe(releaseIfExpired(run)), runUp + release);
+}
+
+// A run that ends without a stop (a lost controller, a signal) or Ctrl+Z: the run key first.
+TEST(RunKeyTest, ReleaseHeldKeyLetsTheRunKeyUpFirst) {
+    DetectorRun run;
+    run.settings = jogging;
+    run.switchOn();
+    ASSERT_EQ(run.feed(0, 1001), lift);
+    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
+    run.clock.now = 1500;
+    ASSERT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+    EXPECT_EQ(describe(run.detector.releaseHeldKey()), runUp + release);
+    EXPECT_EQ(run.state().runKeyHeld, 0);
+    EXPECT_EQ(run.state().keyHeld, 0);
+    EXPECT_EQ(describe(run.detector.releaseHeldKey()), Actions{});
+}
+
+// The longest lists there are: both keys down and up again in one report, or down in it and let
+// up before stop, with a lift and a leg-down, a switch and the lamp. They fill the list exactly.
+TEST(RunKeyTest, TheLongestListsFillTheActionList) {
+    const Settings quick{.prsKeyTime = 0, .legUpThreshold = -100, .runKeyTime = 5};
+    const struct {
+        const char* name;
+        std::uint32_t secondStep;  // how far the release test's reading lies after the lift's
+        Actions actions;
+    } rows[] = {
+        {"let up by time", 10,
+         lift + runDown + Actions{"legDown"} + runUp + release + Actions{"modeChange 0", "lamp 0", "stop"}},
+        {"let up before stop", 0,
+         lift + runDown + Actions{"legDown", "modeChange 0", "lamp 0"} + runUp + release + Actions{"stop"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DetectorRun run;
+        run.settings = quick;
+        run.switchOn();
+        run.clock = FakeClock{.now = 1000};
+        ASSERT_EQ(run.feed(0, -200), Actions{});  // lets SL go
+        for (int i = 0; i < 99; ++i) ASSERT_EQ(run.feed(sl | sr, -200), Actions{});
+        // The lift before: the step key goes down and, prsKeyTime 0, up 1 ms later.
+        run.clock = FakeClock{.now = 1000, .stepPerRead = 1};
+        ASSERT_EQ(run.feed(sl | sr, -50), lift + Actions{"legDown"} + release);
+        run.clock = FakeClock{.now = 1002, .stepPerRead = row.secondStep};
+        const StepActions actions =
+            run.detector.processReport(InputReport{.buttons = sl | sr, .legSwing = -50}, run.settings,
+                                       ClockSource(run.clock));
+        EXPECT_EQ(describe(actions), row.actions);
+        EXPECT_EQ(actions.size(), StepActions::capacity);
+    }
+}
+
+}  // namespace

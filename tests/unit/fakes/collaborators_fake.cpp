@@ -91,6 +91,10 @@ void pressKey(const Settings& settings) { record("pressKey " + name(settings)); 
 
 void releaseKey(const Settings& settings) { record("releaseKey " + name(settings)); }
 
+void pressRunKey() { record("pressRunKey"); }
+
+void releaseRunKey() { record("releaseRunKey"); }
+
 void keepConsoleOpenAtEnd() { record("keepConsoleOpenAtEnd"); }
 
 void openDebugLog(const Settings& settings) {
