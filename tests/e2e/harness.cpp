@@ -15,6 +15,7 @@ std::string SettingsFile::text() const {
         << "legUpThreshold = " << legUpThreshold << "\n"
         << "debugDisplay = " << debugDisplay << "\n"
         << "debugLog = " << debugLog << "\n";
+    if (runKeyTime != 0) out << "runKeyTime = " << runKeyTime << "\n";
     return out.str();
 }
 

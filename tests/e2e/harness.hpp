@@ -33,13 +33,14 @@ struct RunResult : testSupport::ProcessResult {
     Trace trace;
 };
 
-// The five settings, written as the settings file's own lines.
+// The settings, written as the settings file's own lines; runKeyTime only when it is not 0.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
     int legUpThreshold = 2000;
     int debugDisplay = 0;
     int debugLog = 0;
+    int runKeyTime = 0;
 
     std::string text() const;
 };
