@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text_file.hpp"
@@ -31,6 +32,7 @@ struct ReplaySettings {
     Settings settings;
     std::string thresholdSource;
     std::string holdSource;
+    std::string runKeySource;
 };
 
 std::string_view withoutLineFeed(std::string_view text) {
@@ -57,6 +59,7 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
     }
     chosen.thresholdSource = source;
     chosen.holdSource = source;
+    chosen.runKeySource = source;
     if (options.legUpThreshold) {
         chosen.settings.legUpThreshold = *options.legUpThreshold;
         chosen.thresholdSource = "--legUpThreshold";
@@ -64,6 +67,10 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
     if (options.prsKeyTime) {
         chosen.settings.prsKeyTime = *options.prsKeyTime;
         chosen.holdSource = "--prsKeyTime";
+    }
+    if (options.runKeyTime) {
+        chosen.settings.runKeyTime = *options.runKeyTime;
+        chosen.runKeySource = "--runKeyTime";
     }
     return {};
 }
@@ -89,16 +96,36 @@ Failure writePicture(const std::string& path, const std::string& svg) {
     return {};
 }
 
+// "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// Each value with its source, neighbours of one source named once: "legUpThreshold 2000 and
+// prsKeyTime 1000 ms (setting.cfg)". The run key's time only when there is a run key.
+std::string chosenValues(const ReplaySettings& chosen) {
+    std::vector<std::pair<std::string, std::string>> values = {
+        {"legUpThreshold " + std::to_string(chosen.settings.legUpThreshold), chosen.thresholdSource},
+        {"prsKeyTime " + std::to_string(chosen.settings.prsKeyTime) + " ms", chosen.holdSource}};
+    if (chosen.settings.runKeyTime != 0)
+        values.push_back({"runKeyTime " + std::to_string(chosen.settings.runKeyTime) + " ms", chosen.runKeySource});
+    std::vector<std::string> groups;
+    for (std::size_t i = 0; i < values.size();) {
+        std::vector<std::string> names;
+        const std::string& source = values[i].second;
+        for (; i < values.size() && values[i].second == source; ++i) names.push_back(values[i].first);
+        groups.push_back(listed(names) + " (" + source + ")");
+    }
+    return listed(groups);
+}
+
 std::string heading(const std::string& logPath, std::size_t runs, const ReplaySettings& chosen,
                     std::uint32_t interval) {
-    const std::string threshold = "legUpThreshold " + std::to_string(chosen.settings.legUpThreshold);
-    const std::string hold = "prsKeyTime " + std::to_string(chosen.settings.prsKeyTime) + " ms";
-    const std::string values = chosen.thresholdSource == chosen.holdSource
-                                   ? threshold + " and " + hold + " (" + chosen.thresholdSource + ")"
-                                   : threshold + " (" + chosen.thresholdSource + ") and " + hold + " (" +
-                                         chosen.holdSource + ")";
-    return logPath + ": " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", replayed with " + values +
-           ", one report every " + std::to_string(interval) + " ms\n";
+    return logPath + ": " + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", replayed with " +
+           chosenValues(chosen) + ", one report every " + std::to_string(interval) + " ms\n";
 }
 
 int replay(const ReplayOptions& options) {

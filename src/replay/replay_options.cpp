@@ -30,7 +30,8 @@ Argument splitArgument(std::string_view argument) {
 }
 
 bool isValueOption(std::string_view name) {
-    return name == "--legUpThreshold" || name == "--prsKeyTime" || name == "--interval" || name == "--svg";
+    return name == "--legUpThreshold" || name == "--prsKeyTime" || name == "--runKeyTime" || name == "--interval" ||
+           name == "--svg";
 }
 
 std::string setValue(ReplayOptions& options, std::string_view name, std::string_view value) {
@@ -50,7 +51,10 @@ std::string setValue(ReplayOptions& options, std::string_view name, std::string_
     const auto number = parseCount(value, largestSetting);
     if (!number)
         return std::string(name) + " takes a number from 0 to 2147483647, not \"" + std::string(value) + "\"";
-    (name == "--legUpThreshold" ? options.legUpThreshold : options.prsKeyTime) = static_cast<std::int32_t>(*number);
+    std::optional<std::int32_t>& setting = name == "--legUpThreshold" ? options.legUpThreshold
+                                           : name == "--prsKeyTime"   ? options.prsKeyTime
+                                                                      : options.runKeyTime;
+    setting = static_cast<std::int32_t>(*number);
     return {};
 }
 

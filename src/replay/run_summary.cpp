@@ -59,11 +59,57 @@ std::string adviceLines(const ThresholdAdvice& advice, std::int32_t threshold) {
     return text;
 }
 
+std::string runKeyLines(const ReplayTimeline& timeline, std::size_t reportCount, std::uint32_t interval) {
+    const std::size_t down = runKeyDownReports(timeline);
+    return formatText("  the run key (Left Shift) pressed at %zu of the %zu lifts, down for %.2f s (%.1f%% of the "
+                      "time)\n",
+                      timeline.runKeySpans.size(), timeline.lifts.size(), reportSeconds(down, interval),
+                      100.0 * static_cast<double>(down) / static_cast<double>(reportCount));
+}
+
+std::string seconds(std::uint32_t milliseconds) { return formatText("%.2f s", milliseconds / 1000.0); }
+
+// "9 strides of 0.60 to 0.65 s", or "9 of ..." after the first.
+std::string strideRange(const StrideRange& range, bool named) {
+    const std::string count = named ? plural(range.count, "stride", "strides") : std::to_string(range.count);
+    if (range.shortest == range.longest) return count + " of " + seconds(range.shortest);
+    return count + formatText(" of %.2f to %.2f s", range.shortest / 1000.0, range.longest / 1000.0);
+}
+
+// Said whenever the strides show two paces; without them, only to a player who replays with a
+// run key.
+std::string paceLines(const PaceAdvice& advice, std::int32_t runKeyTime) {
+    if (!advice.found) {
+        if (runKeyTime <= 0) return {};
+        return formatText("  no suggested runKeyTime: the %s between lifts (pauses over %.0f s left out) do not "
+                          "fall\n    into two paces of %zu strides or more\n",
+                          plural(advice.strides, "stride", "strides").c_str(), longestStride / 1000.0,
+                          stridesOfAPace);
+    }
+    std::string text = formatText("  suggested runKeyTime: %d\n", advice.suggested);
+    text += "    halfway between the two paces of the lifts, so that the run key is held at the quicker only:\n";
+    text += "    " + strideRange(advice.quick, true) + " and " + strideRange(advice.slow, false) +
+            " (a stride: from one lift to the next);\n";
+    if (runKeyTime > 0)
+        text += formatText("    runKeyTime %d holds it at %zu of the %zu quick strides and at %zu of the %zu slow "
+                           "ones\n",
+                           runKeyTime, advice.quickRunning, advice.quick.count, advice.slowRunning, advice.slow.count);
+    else
+        text += "    runKeyTime 0: no run key\n";
+    return text;
+}
+
 }  // namespace
 
 std::size_t keyDownReports(const ReplayTimeline& timeline) {
     std::size_t reports = 0;
     for (const KeySpan& span : timeline.keySpans) reports += span.releaseReport - span.pressReport;
+    return reports;
+}
+
+std::size_t runKeyDownReports(const ReplayTimeline& timeline) {
+    std::size_t reports = 0;
+    for (const KeySpan& span : timeline.runKeySpans) reports += span.releaseReport - span.pressReport;
     return reports;
 }
 
@@ -79,8 +125,10 @@ std::string describeRun(const LogRun& run, std::size_t number, const ReplayTimel
     text += formatText("\n  %zu reports in %.2f s\n", run.reports.size(),
                    reportSeconds(run.reports.size(), interval));
     text += liftLines(timeline, run.reports.size());
+    if (settings.runKeyTime > 0) text += runKeyLines(timeline, run.reports.size(), interval);
     text += controlLines(timeline, interval);
     const std::vector<std::int32_t> swings = swingPeaks(run.reports);
     text += adviceLines(adviseThreshold(swings, settings.legUpThreshold), settings.legUpThreshold);
+    text += paceLines(advisePace(strideTimes(timeline.lifts, interval), settings.runKeyTime), settings.runKeyTime);
     return text;
 }

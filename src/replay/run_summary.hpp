@@ -10,8 +10,9 @@
 #include "replay/replay.hpp"
 #include "settings/settings.hpp"
 
-// Reports during which the step key was down.
+// Reports during which the step key was down, and the run key.
 std::size_t keyDownReports(const ReplayTimeline& timeline);
+std::size_t runKeyDownReports(const ReplayTimeline& timeline);
 
 // `number` counts the runs of the log from 1; `timeline` is the run's replay (empty for a run
 // without reports).

@@ -22,6 +22,9 @@ constexpr std::int32_t largestDrawnThreshold = 32768;
 constexpr const char* swingColour = "#1f5fa8";
 constexpr const char* liftColour = "#d1342b";
 constexpr const char* keyDownColour = "#bfe3c0";
+constexpr const char* runKeyColour = "#f7cf9e";
+constexpr const char* runKeyEdge = "#c9792c";
+constexpr double runKeyBandHeight = 14;
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -80,6 +83,23 @@ std::string keyDownSpans(const PlottedRun& plotted, const Frame& frame, std::uin
         const double right = frame.x(reportSeconds(span.releaseReport, interval));
         svg += formatText("<rect class=\"keyDown\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
                       left, frame.top + marginTop, std::max(right - left, 0.5), plotHeight, keyDownColour);
+    }
+    return svg;
+}
+
+// The run key's spans, as a band of their own along the top of the plot, above the step key's.
+std::string runKeyDownSpans(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    std::string svg;
+    for (const KeySpan& span : plotted.timeline->runKeySpans) {
+        const double left = frame.x(reportSeconds(span.pressReport, interval));
+        const double right = frame.x(reportSeconds(span.releaseReport, interval));
+        svg += formatText("<rect class=\"runKeyDown\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\" "
+                          "fill=\"%s\" stroke=\"%s\"/>\n",
+                          left, frame.top + marginTop + 2, std::max(right - left, 0.5), runKeyBandHeight,
+                          runKeyColour, runKeyEdge);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"10\" fill=\"#7a4210\">"
+                          "run key</text>\n",
+                          (left + right) / 2, frame.top + marginTop + 13);
     }
     return svg;
 }
@@ -179,7 +199,7 @@ std::string liftMarks(const PlottedRun& plotted, const Frame& frame, std::uint32
     return svg;
 }
 
-std::string legend(const Frame& frame, std::int32_t threshold) {
+std::string legend(const Frame& frame, std::int32_t threshold, bool runKey) {
     const double y = frame.top + 40;
     const double x = marginLeft;
     std::string svg;
@@ -196,14 +216,21 @@ std::string legend(const Frame& frame, std::int32_t threshold) {
     svg += formatText("<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"%s\"/>", x + 340, y - 6,
                   keyDownColour);
     svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">key down</text>\n", x + 370, y + 4);
+    if (runKey) {
+        svg += formatText("<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"%s\" stroke=\"%s\"/>",
+                          x + 440, y - 6, runKeyColour, runKeyEdge);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">run key down</text>\n", x + 470, y + 4);
+    }
     return svg;
 }
 
 std::string title(const PlottedRun& plotted, const Frame& frame, const Settings& settings) {
-    const std::string text = formatText("Run %zu, %s: legUpThreshold %d, prsKeyTime %d ms: %zu lifts, %zu key presses",
-                                    plotted.number, plotted.run->date.c_str(), settings.legUpThreshold,
-                                    settings.prsKeyTime, plotted.timeline->lifts.size(),
-                                    plotted.timeline->keySpans.size());
+    std::string text = formatText("Run %zu, %s: legUpThreshold %d, prsKeyTime %d ms", plotted.number,
+                                  plotted.run->date.c_str(), settings.legUpThreshold, settings.prsKeyTime);
+    if (settings.runKeyTime != 0) text += formatText(", runKeyTime %d ms", settings.runKeyTime);
+    text += formatText(": %zu lifts, %zu key presses", plotted.timeline->lifts.size(),
+                       plotted.timeline->keySpans.size());
+    if (settings.runKeyTime != 0) text += formatText(", %zu run key presses", plotted.timeline->runKeySpans.size());
     return formatText("<text class=\"title\" x=\"%.1f\" y=\"%.1f\" font-size=\"15\" font-weight=\"bold\">", marginLeft,
                   frame.top + 20) +
            escaped(text) + "</text>\n";
@@ -212,8 +239,9 @@ std::string title(const PlottedRun& plotted, const Frame& frame, const Settings&
 std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings& settings, std::uint32_t interval) {
     std::string svg = "<g class=\"run\">\n";
     svg += title(plotted, frame, settings);
-    svg += legend(frame, settings.legUpThreshold);
+    svg += legend(frame, settings.legUpThreshold, settings.runKeyTime != 0);
     svg += keyDownSpans(plotted, frame, interval);
+    svg += runKeyDownSpans(plotted, frame, interval);
     svg += buttonHolds(plotted, frame, interval, {buttonSl, "slHeld", "SL"});
     svg += buttonHolds(plotted, frame, interval, {buttonSr, "srHeld", "SR"});
     svg += swingAxis(frame);

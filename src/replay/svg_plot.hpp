@@ -19,6 +19,7 @@ struct PlottedRun {
 };
 
 // Series carry a class each: "legSwing" (a polyline, one point per report), "threshold",
-// "lift" (one circle each), "keyDown" (one rectangle per key press), "slHeld" and "srHeld" (one
-// rectangle per stretch of reports with the button held).
+// "lift" (one circle each), "keyDown" (one rectangle per key press), "runKeyDown" (one rectangle
+// per run key press, in a band of its own), "slHeld" and "srHeld" (one rectangle per stretch of
+// reports with the button held).
 std::string plotRuns(std::span<const PlottedRun> runs, const Settings& settings, std::uint32_t interval);

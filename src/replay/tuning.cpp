@@ -83,3 +83,57 @@ ThresholdAdvice adviseThreshold(std::span<const std::int32_t> swingPeaks, std::i
     }
     return advice;
 }
+
+std::vector<std::uint32_t> strideTimes(std::span<const Lift> lifts, std::uint32_t interval) {
+    std::vector<std::uint32_t> strides;
+    for (std::size_t i = 1; i < lifts.size(); ++i) {
+        const auto stride = static_cast<std::uint32_t>((lifts[i].report - lifts[i - 1].report) * interval);
+        if (stride <= longestStride) strides.push_back(stride);
+    }
+    return strides;
+}
+
+namespace {
+
+std::uint32_t medianStride(std::span<const std::uint32_t> sorted) {
+    const std::size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+StrideRange rangeOf(std::span<const std::uint32_t> sorted) { return {sorted.size(), sorted.front(), sorted.back()}; }
+
+std::size_t atMost(std::span<const std::uint32_t> sorted, std::int32_t limit) {
+    if (limit < 0) return 0;
+    return static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), static_cast<std::uint32_t>(limit)) -
+                                    sorted.begin());
+}
+
+}  // namespace
+
+PaceAdvice advisePace(std::span<const std::uint32_t> strides, std::int32_t currentRunKeyTime) {
+    PaceAdvice advice;
+    advice.strides = strides.size();
+    std::vector<std::uint32_t> sorted(strides.begin(), strides.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t split = 0;
+    double widest = 0;
+    for (std::size_t k = stridesOfAPace; k + stridesOfAPace <= sorted.size(); ++k) {
+        const double ratio = static_cast<double>(sorted[k]) / std::max<std::uint32_t>(sorted[k - 1], 1);
+        if (ratio > widest) {
+            widest = ratio;
+            split = k;
+        }
+    }
+    if (split == 0 || widest < paceGap) return advice;
+    const std::span<const std::uint32_t> quick(sorted.data(), split);
+    const std::span<const std::uint32_t> slow(sorted.data() + split, sorted.size() - split);
+    if (medianStride(slow) >= missedStepRatio * medianStride(quick)) return advice;
+    advice.found = true;
+    advice.quick = rangeOf(quick);
+    advice.slow = rangeOf(slow);
+    // A runKeyTime holds the run key at a stride of at most itself.
+    advice.suggested = static_cast<std::int32_t>((advice.quick.longest + advice.slow.shortest) / 2);
+    advice.quickRunning = atMost(quick, currentRunKeyTime);
+    advice.slowRunning = atMost(slow, currentRunKeyTime);
+    return advice;
+}

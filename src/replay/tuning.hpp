@@ -57,3 +57,43 @@ struct ThresholdAdvice {
 // other swing, it is halfway between the two. Either way it lies above every other swing of the
 // recording and below every step.
 ThresholdAdvice adviseThreshold(std::span<const std::int32_t> swingPeaks, std::int32_t currentThreshold);
+
+// What a replay tells a jogging player about runKeyTime: the time between consecutive lifts (a
+// stride: the controller is on one leg), and, when the strides fall into two paces, a
+// runKeyTime between them, which holds the run key at the quicker pace only.
+
+// A longer stride is a pause, and no pace.
+inline constexpr std::uint32_t longestStride = 2000;
+// A pace takes at least this many strides.
+inline constexpr std::size_t stridesOfAPace = 3;
+// Two paces are told apart by a gap between them: the slower pace's quickest stride this much
+// longer than the quicker pace's slowest.
+inline constexpr double paceGap = 1.2;
+// A slower "pace" about twice the quicker one is lifts that were missed (a weak step under the
+// threshold), not a walk: the slower pace's median stride must stay under this many quick ones.
+inline constexpr double missedStepRatio = 1.8;
+
+// Milliseconds from each lift to the next, in order, the pauses left out.
+std::vector<std::uint32_t> strideTimes(std::span<const Lift> lifts, std::uint32_t interval);
+
+struct StrideRange {
+    std::size_t count = 0;
+    std::uint32_t shortest = 0;
+    std::uint32_t longest = 0;
+};
+
+struct PaceAdvice {
+    bool found = false;           // false: the strides do not show two paces
+    std::int32_t suggested = 0;   // the suggested runKeyTime, from quick.longest to slow.shortest - 1
+    StrideRange quick;            // when found: the strides of the quicker pace
+    StrideRange slow;             // when found: the strides of the slower pace
+    std::size_t strides = 0;      // all strides, the pauses left out
+    std::size_t quickRunning = 0; // quick strides that the current runKeyTime holds the run key at
+    std::size_t slowRunning = 0;  // slow strides that it holds the run key at too
+};
+
+// The strides are sorted, and split where the ratio of a stride to the one before it is largest,
+// with at least stridesOfAPace strides on either side; the split shows two paces when that ratio
+// is paceGap or more and the two medians stand less than missedStepRatio apart. The suggestion is
+// halfway between the quicker pace's slowest stride and the slower pace's quickest.
+PaceAdvice advisePace(std::span<const std::uint32_t> strides, std::int32_t currentRunKeyTime);

@@ -16,6 +16,7 @@ TEST(ReplayOptions, DefaultsWithoutArguments) {
     ASSERT_TRUE(result.ok);
     EXPECT_FALSE(result.options.legUpThreshold);
     EXPECT_FALSE(result.options.prsKeyTime);
+    EXPECT_FALSE(result.options.runKeyTime);
     EXPECT_EQ(result.options.interval, 15u);
     EXPECT_EQ(result.options.logPath, "stepwright.log");
     EXPECT_TRUE(result.options.svgPath.empty());
@@ -24,10 +25,13 @@ TEST(ReplayOptions, DefaultsWithoutArguments) {
 
 TEST(ReplayOptions, TakesEveryOptionInBothForms) {
     const OptionsParse result =
-        parse({"--legUpThreshold", "1500", "--prsKeyTime=700", "--interval", "5", "--svg=walk.svg", "my.log"});
+        parse({"--legUpThreshold", "1500", "--prsKeyTime=700", "--runKeyTime", "750", "--interval", "5",
+               "--svg=walk.svg", "my.log"});
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.options.legUpThreshold, 1500);
     EXPECT_EQ(result.options.prsKeyTime, 700);
+    EXPECT_EQ(result.options.runKeyTime, 750);
+    EXPECT_EQ(parse({"--runKeyTime=0"}).options.runKeyTime, 0);
     EXPECT_EQ(result.options.interval, 5u);
     EXPECT_EQ(result.options.svgPath, "walk.svg");
     EXPECT_EQ(result.options.logPath, "my.log");
@@ -55,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArguments{"MissingValue", {"--prsKeyTime"}, "--prsKeyTime needs a value"},
                     BadArguments{"Negative", {"--legUpThreshold", "-5"}, "takes a number from 0 to 2147483647"},
                     BadArguments{"NotANumber", {"--prsKeyTime=1s"}, "not \"1s\""},
+                    BadArguments{"NegativeRunKeyTime", {"--runKeyTime", "-1"}, "--runKeyTime takes a number"},
                     BadArguments{"TooLarge", {"--legUpThreshold=2147483648"}, "from 0 to 2147483647"},
                     BadArguments{"ZeroInterval", {"--interval", "0"}, "from 1 to 60000"},
                     BadArguments{"EmptySvg", {"--svg="}, "--svg needs a file name"},

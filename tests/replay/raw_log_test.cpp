@@ -70,6 +70,15 @@ TEST(RawLog, KeepsARunWithoutReports) {
     EXPECT_EQ(read.runs[1].reports.size(), 1u);
 }
 
+// An event log of a run with the run key is an event log like any other.
+TEST(RawLog, TakesTheRunKeysEventsAsEventLines) {
+    const LogRead read = readLog("\n\n2020-11-3 9:5:7\nMODE CHANGE(1)\nLEG UP\nKEY DOWN\nLEG DOWN\nLEG UP\n"
+                                 "RUN KEY DOWN\nRUN KEY UP\nKEY UP\nPROGRAM END");
+    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.runs.size(), 1u);
+    EXPECT_EQ(read.runs[0].eventLines, 9u);
+}
+
 struct BadLog {
     const char* what;
     std::string text;

@@ -163,4 +163,26 @@ TEST(Replay, ALiftPeaksAtTheLargestSwingWhileTheLegIsUp) {
     EXPECT_EQ(timeline.lifts[1].downReport, 8u);
 }
 
+// The example jog replayed with a run key: it goes down at the second lift of the jog, whose stride
+// is the first within runKeyTime, stays down through the jog, and comes up at the first report
+// more than runKeyTime after the jog's last lift, with the step key still down.
+TEST(Replay, AJogHoldsTheRunKeyFromItsSecondLiftToRunKeyTimeAfterItsLast) {
+    const Walk jog = generateWalk(exampleJogPlan());
+    Settings settings = settingsWith(2000, 1000);
+    settings.runKeyTime = 750;
+    const ReplayTimeline timeline = replayReports(jog.reports, settings, 15);
+
+    ASSERT_EQ(timeline.lifts.size(), 19u);
+    ASSERT_EQ(timeline.runKeySpans.size(), 1u);
+    const KeySpan& run = timeline.runKeySpans[0];
+    EXPECT_EQ(run.pressReport, timeline.lifts[6].report);  // the 5 walking strides, then the jog's first
+    EXPECT_EQ(run.releaseReport, timeline.lifts[14].report + 51);  // 51 x 15 ms > 750 ms
+    ASSERT_EQ(timeline.keySpans.size(), 1u);
+    EXPECT_LT(timeline.keySpans[0].pressReport, run.pressReport);
+    EXPECT_GT(timeline.keySpans[0].releaseReport, run.releaseReport);
+
+    settings.runKeyTime = 0;
+    EXPECT_TRUE(replayReports(jog.reports, settings, 15).runKeySpans.empty());
+}
+
 }  // namespace

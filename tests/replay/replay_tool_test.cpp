@@ -193,7 +193,8 @@ TEST(ReplayTool, HelpTellsTheDefaults) {
     TemporaryDirectory directory;
     const ProcessResult help = replay(directory, {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* piece : {"[--legUpThreshold N] [--prsKeyTime MS] [--interval MS] [--svg FILE] [LOG]",
+    for (const char* piece : {"[--legUpThreshold N] [--prsKeyTime MS] [--runKeyTime MS] [--interval MS]",
+                              "[--svg FILE] [LOG]", "suggested runKeyTime halfway",
                               "default: stepwright.log", "setting.cfg", "(2000 and 1000)", "(default 15",
                               "Conversion counts as on from the first report", "The suggestion:"})
         EXPECT_TRUE(contains(help.out, piece)) << piece;
@@ -206,16 +207,81 @@ TEST(ReplayTool, HelpTellsTheDefaults) {
 // examples/ holds what the generator and the tool make now: regenerate it as its README says.
 TEST(ReplayTool, TheExampleIsCurrent) {
     const std::string examples = STEPWRIGHT_EXAMPLES;
-    const auto read = [&](const char* name) { return testSupport::readFile(examples + "/" + name); };
-    const std::string log = read("walk.log");
-    EXPECT_EQ(log, onDisk(rawLogText(exampleWalkDate, generateWalk(exampleWalkPlan()).reports)));
+    const auto read = [&](const std::string& name) { return testSupport::readFile(examples + "/" + name); };
+    const struct {
+        std::string name;
+        std::string log;
+        std::vector<std::string> options;
+    } examplesMade[] = {
+        {"walk", onDisk(rawLogText(exampleWalkDate, generateWalk(exampleWalkPlan()).reports)), {}},
+        {"jog", onDisk(rawLogText(exampleJogDate, generateWalk(exampleJogPlan()).reports)), {"--runKeyTime", "750"}},
+    };
+    for (const auto& example : examplesMade) {
+        SCOPED_TRACE(example.name);
+        const std::string log = read(example.name + ".log");
+        EXPECT_EQ(log, example.log);
 
+        TemporaryDirectory directory;
+        directory.write(example.name + ".log", log);
+        std::vector<std::string> arguments = example.options;
+        arguments.insert(arguments.end(), {"--svg", example.name + ".svg", example.name + ".log"});
+        const ProcessResult run = replay(directory, arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, read(example.name + ".txt"));
+        EXPECT_EQ(directory.read(example.name + ".svg"), read(example.name + ".svg"));
+    }
+}
+
+// A jog replayed with a run key: the time it was down and the lifts that pressed it, and the
+// runKeyTime that tells the two paces apart; from the command line or from setting.cfg.
+TEST(ReplayTool, ReplaysTheRunKeyAndSuggestsARunKeyTime) {
+    const Walk jog = generateWalk(exampleJogPlan());
     TemporaryDirectory directory;
-    directory.write("walk.log", log);
-    const ProcessResult run = replay(directory, {"--svg", "walk.svg", "walk.log"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, read("walk.txt"));
-    EXPECT_EQ(directory.read("walk.svg"), read("walk.svg"));
+    directory.write("jog.log", onDisk(rawLogText(exampleJogDate, jog.reports)));
+    Settings settings = settingsWith(2000, 1000);
+    settings.runKeyTime = 750;
+    const ReplayTimeline timeline = replayReports(jog.reports, settings, 15);
+    ASSERT_EQ(timeline.runKeySpans.size(), 1u);
+    const std::size_t downReports = timeline.runKeySpans[0].releaseReport - timeline.runKeySpans[0].pressReport;
+    const PaceAdvice advice = advisePace(strideTimes(timeline.lifts, 15), 750);
+    ASSERT_TRUE(advice.found);
+
+    const ProcessResult given = replay(directory, {"--runKeyTime", "750", "jog.log"});
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_TRUE(contains(given.out, "and runKeyTime 750 ms (--runKeyTime), one report every 15 ms")) << given.out;
+    char down[32];
+    std::snprintf(down, sizeof down, "%.2f s", static_cast<double>(downReports) * 0.015);
+    EXPECT_TRUE(contains(given.out, "the run key (Left Shift) pressed at 1 of the 19 lifts, down for " +
+                                        std::string(down)))
+        << given.out;
+    EXPECT_TRUE(contains(given.out, "suggested runKeyTime: " + std::to_string(advice.suggested) + "\n")) << given.out;
+    EXPECT_TRUE(contains(given.out, "runKeyTime 750 holds it at 9 of the 9 quick strides and at 0 of the 9 slow ones"))
+        << given.out;
+
+    // Without a run key the suggestion stands, and no run key is replayed.
+    const ProcessResult without = replay(directory, {"jog.log"});
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_FALSE(contains(without.out, "the run key (Left Shift)")) << without.out;
+    EXPECT_FALSE(contains(without.out, "runKeyTime 0 ms")) << without.out;
+    EXPECT_TRUE(contains(without.out, "runKeyTime 0: no run key")) << without.out;
+
+    directory.write("setting.cfg", onDisk("legUpThreshold = 2000\nprsKeyTime = 1000\nrunKeyTime = 600\n"));
+    const ProcessResult fromFile = replay(directory, {"jog.log"});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_TRUE(contains(fromFile.out, "replayed with legUpThreshold 2000, prsKeyTime 1000 ms and runKeyTime 600 ms "
+                                       "(setting.cfg)"))
+        << fromFile.out;
+    const ProcessResult mixed = replay(directory, {"--runKeyTime=700", "jog.log"});
+    EXPECT_TRUE(contains(mixed.out, "legUpThreshold 2000 and prsKeyTime 1000 ms (setting.cfg) and runKeyTime 700 ms "
+                                    "(--runKeyTime)"))
+        << mixed.out;
+
+    // A walk of one pace: no suggestion, and the reason.
+    directory.write("walk.log", onDisk(rawLogText(exampleWalkDate, generateWalk(exampleWalkPlan()).reports)));
+    const ProcessResult walk = replay(directory, {"--runKeyTime", "750", "walk.log"});
+    ASSERT_EQ(walk.status, 0) << walk.err;
+    EXPECT_TRUE(contains(walk.out, "no suggested runKeyTime")) << walk.out;
+    EXPECT_TRUE(contains(walk.out, "pressed at 0 of the 17 lifts, down for 0.00 s")) << walk.out;
 }
 
 }  // namespace

@@ -148,6 +148,36 @@ TEST(ReplayPicture, MarksEachLiftOnTheLegSwingLine) {
     EXPECT_EQ(document.ofClass("rect", "keyDown").size(), 2u);
 }
 
+// The run key's spans in a band of their own, and in the legend and title only with a run key.
+TEST(ReplayPicture, DrawsTheRunKeyInABandOfItsOwn) {
+    const Walk jog = generateWalk(exampleJogPlan());
+    LogRun run{exampleJogDate, 3, jog.reports, 0};
+    Settings settings = defaults();
+    for (const std::int32_t runKeyTime : {750, 0}) {
+        SCOPED_TRACE(runKeyTime);
+        settings.runKeyTime = runKeyTime;
+        const ReplayTimeline timeline = replayReports(run.reports, settings, 15);
+        const std::vector<PlottedRun> runs = {{&run, 1, &timeline}};
+        const Document document = parse(plotRuns(runs, settings, 15));
+        ASSERT_TRUE(document.wellFormed) << document.error;
+        const std::vector<Element> bands = document.ofClass("rect", "runKeyDown");
+        EXPECT_EQ(bands.size(), timeline.runKeySpans.size());
+        EXPECT_EQ(document.hasText("run key down"), runKeyTime != 0);
+        EXPECT_EQ(document.ofClass("text", "title").at(0).text.find("runKeyTime 750 ms") != std::string::npos,
+                  runKeyTime != 0);
+        if (runKeyTime == 0) continue;
+        ASSERT_EQ(bands.size(), 1u);
+        // Over the same stretch of time as the replay's span, inside the step key's.
+        const Element stepKey = document.ofClass("rect", "keyDown").at(0);
+        const double left = std::stod(bands[0].attributes.at("x"));
+        const double right = left + std::stod(bands[0].attributes.at("width"));
+        EXPECT_GT(left, std::stod(stepKey.attributes.at("x")));
+        EXPECT_LT(right, std::stod(stepKey.attributes.at("x")) + std::stod(stepKey.attributes.at("width")));
+        EXPECT_NEAR(right - left, 40.0 * (timeline.runKeySpans[0].releaseReport - timeline.runKeySpans[0].pressReport) *
+                                      0.015, 0.2);  // 40 pixels a second
+    }
+}
+
 TEST(ReplayPicture, SaysSoWhenNoRunHasReports) {
     const Document document = parse(plotRuns({}, defaults(), 15));
     ASSERT_TRUE(document.wellFormed) << document.error;

@@ -94,4 +94,75 @@ TEST(Tuning, FindsTheStepsOfTheExampleWalk) {
     EXPECT_LT(advice.strongestOther, restingSwing);
 }
 
+// --- The pace of the lifts ---------------------------------------------------------------------
+
+std::vector<Lift> liftsAt(std::initializer_list<std::size_t> reports) {
+    std::vector<Lift> lifts;
+    for (std::size_t report : reports) lifts.push_back(Lift{report, report + 5, 3000});
+    return lifts;
+}
+
+TEST(Pace, StridesRunFromLiftToLiftWithoutThePauses) {
+    // 15 ms a report: 600, 1005, 2000 and 2010 ms (a pause, left out), then 45 ms.
+    EXPECT_EQ(strideTimes(liftsAt({0, 40, 107, 240, 374, 377}), 15), (std::vector<std::uint32_t>{600, 1005, 1995, 45}));
+    EXPECT_EQ(strideTimes(liftsAt({0, 134}), 15), std::vector<std::uint32_t>{});  // 2010 ms
+    EXPECT_TRUE(strideTimes(liftsAt({7}), 15).empty());
+}
+
+struct PaceCase {
+    const char* what;
+    std::vector<std::uint32_t> strides;
+    std::int32_t runKeyTime;
+    bool found;
+    std::int32_t suggested;
+    std::size_t quickRunning;
+    std::size_t slowRunning;
+};
+
+class Paces : public testing::TestWithParam<PaceCase> {};
+
+TEST_P(Paces, ShowTwoPacesOnlyWithAGapAndEnoughStridesOnEitherSide) {
+    const PaceCase& c = GetParam();
+    const PaceAdvice advice = advisePace(c.strides, c.runKeyTime);
+    EXPECT_EQ(advice.strides, c.strides.size());
+    ASSERT_EQ(advice.found, c.found);
+    if (!c.found) return;
+    EXPECT_EQ(advice.suggested, c.suggested);
+    // Every quick stride holds the run key at the suggestion, no slow one does.
+    EXPECT_LE(advice.quick.longest, static_cast<std::uint32_t>(advice.suggested));
+    EXPECT_GT(advice.slow.shortest, static_cast<std::uint32_t>(advice.suggested));
+    EXPECT_EQ(advice.quick.count + advice.slow.count, c.strides.size());
+    EXPECT_EQ(advice.quickRunning, c.quickRunning);
+    EXPECT_EQ(advice.slowRunning, c.slowRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Paces,
+    testing::Values(
+        PaceCase{"WalkAndJog", {980, 1010, 620, 600, 640, 990, 1020, 610}, 750, true, 810, 4, 0},
+        PaceCase{"InAnyOrder", {600, 610, 620, 1000, 1000, 1000}, 1000, true, 810, 3, 3},
+        PaceCase{"TheGapAtItsSmallest", {500, 500, 500, 600, 600, 600}, 0, true, 550, 0, 0},
+        PaceCase{"ANarrowerGapIsOnePace", {500, 500, 500, 599, 599, 599}, 750, false, 0, 0, 0},
+        PaceCase{"OnePace", {950, 980, 1000, 1010, 1040, 990}, 750, false, 0, 0, 0},
+        PaceCase{"TwoQuickStridesAreNoPace", {600, 610, 1000, 1000, 1000, 1000}, 750, false, 0, 0, 0},
+        PaceCase{"MissedStepsAreNoPace", {820, 860, 840, 1660, 1700, 1680}, 750, false, 0, 0, 0},
+        PaceCase{"NoStrides", {}, 750, false, 0, 0, 0}),
+    [](const testing::TestParamInfo<PaceCase>& info) { return info.param.what; });
+
+// The example jog, replayed: its walking and jogging strides fall apart at the default threshold.
+TEST(Pace, TellsTheExampleJogsTwoPacesApart) {
+    const Walk jog = generateWalk(exampleJogPlan());
+    Settings settings;
+    settings.legUpThreshold = 2000;
+    settings.prsKeyTime = 1000;
+    const PaceAdvice advice = advisePace(strideTimes(replayReports(jog.reports, settings, 15).lifts, 15), 750);
+    ASSERT_TRUE(advice.found);
+    EXPECT_EQ(advice.quick.count, 9u);
+    EXPECT_EQ(advice.slow.count, 9u);
+    EXPECT_EQ(advice.quickRunning, 9u);
+    EXPECT_EQ(advice.slowRunning, 0u);
+    EXPECT_GT(advice.suggested, 750);
+    EXPECT_LT(advice.suggested, 900);
+}
+
 }  // namespace

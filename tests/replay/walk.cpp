@@ -162,6 +162,35 @@ WalkPlan exampleWalkPlan() {
     return plan;
 }
 
+WalkPlan exampleJogPlan() {
+    WalkPlan plan;
+    plan.noise = 22;
+    plan.seed = 20250515;
+    auto strides = [](std::size_t count, double period, double amplitude) {
+        std::vector<PlannedStep> planned;
+        double jitter = 0.02;
+        for (std::size_t i = 0; i < count; ++i) {
+            planned.push_back({period + jitter, amplitude + 400 * jitter / 0.02});
+            jitter = -jitter * 0.8;
+        }
+        return planned;
+    };
+    auto joined = [](std::initializer_list<std::vector<PlannedStep>> parts) {
+        std::vector<PlannedStep> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    plan.segments = {
+        {40, 0, 0, {}},
+        {112, buttonSl, 0, {}},  // SL held: conversion on
+        {40, 0, 0, {}},
+        {0, 0, 0, joined({strides(5, 0.95, 4200), strides(9, 0.62, 5600), strides(5, 0.94, 4300)})},
+        {70, 0, 0, {}},
+        {101, buttonSr, 0, {}},  // SR held: the program ends at the 101st report
+    };
+    return plan;
+}
+
 std::string runHeaderText(const std::string& date) { return "\n\n" + date + "\n"; }
 
 std::string rawPacketLine(const InputReport& report) {

@@ -56,6 +56,12 @@ Walk generateWalk(const WalkPlan& plan);
 WalkPlan exampleWalkPlan();
 inline constexpr const char* exampleWalkDate = "2025-5-14 18:7:3";
 
+// The jog of the example: SL held to switch conversion on, a walk that speeds up to a jog (one
+// lift a stride of the leg that wears the controller: about a second at a walk, 0.62 s at a jog)
+// and slows down to a walk again, SR held to end.
+WalkPlan exampleJogPlan();
+inline constexpr const char* exampleJogDate = "2025-5-15 7:42:10";
+
 // The log lines that the program writes at debugLog 2, with LF line ends.
 std::string runHeaderText(const std::string& date);
 std::string rawPacketLine(const InputReport& report);

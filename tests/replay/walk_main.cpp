@@ -1,23 +1,26 @@
-// stepwright-walk FILE: writes the example walk as the program's raw packet log (debugLog 2),
-// one run, CR LF line ends as on disk. A made-up walk: no real device's data.
+// stepwright-walk [--jog] FILE: writes the example walk, or the example jog, as the program's raw
+// packet log (debugLog 2), one run, CR LF line ends as on disk. Made up: no real device's data.
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/text_file.hpp"
 #include "replay/walk.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: stepwright-walk FILE\n", stderr);
+    const bool jog = argc == 3 && std::string_view(argv[1]) == "--jog";
+    if (argc != 2 && !jog) {
+        std::fputs("usage: stepwright-walk [--jog] FILE\n", stderr);
         return 1;
     }
-    const Walk walk = generateWalk(exampleWalkPlan());
+    const char* path = argv[argc - 1];
+    const Walk walk = generateWalk(jog ? exampleJogPlan() : exampleWalkPlan());
     platform::TextFileWriter log;
-    if (!log.open(argv[1], platform::TextFileWriter::Mode::create)) {
-        std::fprintf(stderr, "stepwright-walk: %s: cannot be written\n", argv[1]);
+    if (!log.open(path, platform::TextFileWriter::Mode::create)) {
+        std::fprintf(stderr, "stepwright-walk: %s: cannot be written\n", path);
         return 1;
     }
-    log.write(rawLogText(exampleWalkDate, walk.reports));
+    log.write(rawLogText(jog ? exampleJogDate : exampleWalkDate, walk.reports));
     log.close();
     return 0;
 }
