@@ -31,6 +31,7 @@ constexpr int keyUp = 103; // KEY_UP
 constexpr int buttonSl = 0x137;  // BTN_TR
 constexpr int buttonSr = 0x139;  // BTN_TR2
 constexpr int buttonL = 0x136;   // BTN_TL
+constexpr int keyLeftShift = 42;  // KEY_LEFTSHIFT
 constexpr int startupPause = 100;
 // The player stamps an output report when it wakes for it, a little after the write.
 constexpr int stampSlack = 5;
@@ -424,6 +425,39 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverAnUnplugLetsWUpAndEndsWithStatusOne)
 }
 
 
+
+// Jogging: Left Shift goes down at the second of two lifts 600 ms apart, comes up 750 ms after
+// the last lift while W stays down, and, with SR held while jogging, comes up before W.
+TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
+    VmRun run;
+    boot({"jog", "jog.scn",
+          "upArrowMode = 0\nprsKeyTime = 1500\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n"
+          "runKeyTime = 750\n"},
+         run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    const std::vector<KeyEvent> keys = run.keys();
+    const std::vector<std::pair<int, int>> expected = {{keyW, 1},          {keyLeftShift, 1}, {keyLeftShift, 0},
+                                                       {keyLeftShift, 1}, {keyLeftShift, 0}, {keyW, 0}};
+    ASSERT_EQ(keys.size(), expected.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].code, expected[i].first) << "key event " << i;
+        EXPECT_EQ(keys[i].value, expected[i].second) << "key event " << i;
+    }
+    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    ASSERT_EQ(lifts.size(), 9u);
+    EXPECT_GE(keys[0].at, lifts[0]);
+    EXPECT_LT(keys[0].at, lifts[1]);
+    EXPECT_GE(keys[1].at, lifts[1]);
+    EXPECT_LT(keys[1].at, lifts[2]);
+    EXPECT_GE(keys[2].at - lifts[3], 750);
+    EXPECT_LT(keys[2].at, lifts[4]);
+    EXPECT_GE(keys[3].at, lifts[5]);
+    EXPECT_LT(keys[3].at, lifts[6]);
+    EXPECT_GE(keys[4].at, run.holdCompleteAt(0x10, 1));
+    EXPECT_LE(keys[4].at, keys[5].at);
+    EXPECT_TRUE(run.log.ends_with("RUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << run.log;
+}
 
 const std::string standSettings =
     "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n";
