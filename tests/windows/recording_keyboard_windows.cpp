@@ -4,8 +4,8 @@
 // keyboard of the shipped program (USER32, with the console handler that lets the step key up),
 // as its own keyboard_windows_calls.cpp does, and write each call to the trace as the recording keyboard of the other builds writes it: mapvk,
 // extrainfo, sendinput, with the values Windows gave. At every HIDAPI call the desktop's key
-// state of W and Up, as GetAsyncKeyState sees it, is compared with the last one written, and a
-// change is written as a keystate line.
+// state of W, Up and Left Shift, as GetAsyncKeyState sees it, is compared with the last one
+// written, and a change is written as a keystate line.
 
 #include "platform/keyboard_windows.hpp"
 #include "sim/hid_call_hook.hpp"
@@ -19,7 +19,7 @@ struct WatchedKey {
     bool down;  // as last written
 };
 
-WatchedKey watchedKeys[] = {{'W', "W", false}, {VK_UP, "UP", false}};
+WatchedKey watchedKeys[] = {{'W', "W", false}, {VK_UP, "UP", false}, {VK_LSHIFT, "SHIFT", false}};
 
 void traceKeyState() {
     for (WatchedKey& key : watchedKeys) {

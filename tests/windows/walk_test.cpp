@@ -142,6 +142,64 @@ TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
     }
 }
 
+// Jogging: Left Shift, the run key, goes down at a lift within runKeyTime (400 ms) of the one
+// before, comes up once 400 ms have passed since the last lift while W stays down, and, with SR
+// held while jogging, comes up before W. The desktop's own key state of Left Shift follows.
+TEST_F(WindowsWalk, RunKeyFollowsThePaceOnTheDesktop) {
+    SimRun sim("jog",
+               "upArrowMode = 0\nprsKeyTime = 3000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n"
+               "runKeyTime = 400\n",
+               std::string(leftJoyCon) +
+                   "interval 5\n"
+                   "report buttons=0x20 count=101\n"  // SL held: conversion on
+                   "report count=3\n"
+                   "report swing=3000\n"  // the first lift: W down
+                   "report count=3\n"
+                   "wait 200\n"
+                   "report swing=3000\n"  // about 220 ms later: Left Shift down
+                   "report count=3\n"
+                   "wait 700\n"  // Left Shift up 400 ms after the lift, between reports
+                   "report swing=3000\n"  // too late for the run key
+                   "report count=3\n"
+                   "wait 200\n"
+                   "report buttons=0x10 swing=3000\n"  // SR held while jogging: Left Shift down
+                   "report buttons=0x10 count=40\n"
+                   "report buttons=0x10 swing=3000\n"
+                   "report buttons=0x10 count=59\n");  // the 101st: Left Shift up, then W up
+    const wintest::Finished run = wintest::runToEnd(sim.launch);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+
+    const std::vector<TraceLine> trace = readTrace(sim.trace());
+    const unsigned int shiftScan = MapVirtualKeyW(VK_LSHIFT, MAPVK_VK_TO_VSC);  // this desktop's layout
+    std::vector<std::string> sent;
+    for (const TraceLine& line : trace) {
+        if (!line.text.starts_with("sendinput ")) continue;
+        const std::string vk = line.named("vk");
+        if (vk == "0xa0") {
+            EXPECT_EQ(line.named("scan"), hex(shiftScan)) << line.text;
+        }
+        sent.push_back((vk == "0x57" ? "W" : vk == "0xa0" ? "SHIFT" : vk) + " " + line.named("flags"));
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"W 0x0", "SHIFT 0x0", "SHIFT 0x2", "SHIFT 0x0", "SHIFT 0x2", "W 0x2"}));
+
+    // The desktop saw Left Shift go down and up twice: the first time between reports, 400 ms
+    // after the lift.
+    EXPECT_EQ(countLines(trace, "keystate SHIFT down"), 2);
+    EXPECT_EQ(countLines(trace, "keystate SHIFT up"), 2);
+    const int firstShiftUp = findLine(trace, "keystate SHIFT up");
+    ASSERT_GE(firstShiftUp, 0);
+    EXPECT_LT(firstShiftUp, findLine(trace, "keystate W up"));
+    const int shiftDown = findLine(trace, "sendinput 1 " + std::to_string(sizeof(INPUT)) + " type=1 vk=0xa0");
+    const int shiftUp = findLine(trace, "sendinput ", shiftDown + 1);
+    ASSERT_GE(shiftUp, 0);
+    const auto time = [&trace](int index) { return trace[static_cast<std::size_t>(index)].t; };
+    EXPECT_GE(time(shiftUp) - time(shiftDown), 400 - 50) << "up after runKeyTime";  // Wine's coarse clock, as above
+    EXPECT_LT(time(shiftUp) - time(shiftDown), 650) << "up on time, not at the next report";
+    EXPECT_FALSE(wintest::keyIsDown(VK_LSHIFT));
+    EXPECT_FALSE(wintest::keyIsDown('W'));
+}
+
 BOOL WINAPI ignoreConsoleEvents(DWORD) { return TRUE; }
 
 bool waitForTraceLine(const std::filesystem::path& trace, const std::string& prefix, DWORD milliseconds) {
@@ -186,6 +244,30 @@ TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUpAndACompleteLog) {
     const std::vector<TraceLine> writes = sim::readTrace(sim.trace()).ofKind("write");
     ASSERT_EQ(writes.size(), 5u) << "the lamp left lit";
     EXPECT_EQ(writes[4].bytes(1), testSupport::subcommandReport(4, 0x30, 0x00));
+}
+
+// Ctrl+C while jogging: Left Shift and W both come up, Left Shift first, and the log says so.
+TEST_F(WindowsWalk, CtrlCWhileJoggingLeavesShiftAndWUp) {
+    ASSERT_NE(GetConsoleOutputCP(), 0u) << "the test needs a console (under Wine: wine_run gives one)";
+    SetConsoleCtrlHandler(ignoreConsoleEvents, TRUE);
+    SimRun sim("ctrl-c-jog",
+               "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n"
+               "runKeyTime = 60000\n",
+               std::string(leftJoyCon) +
+                   "report buttons=0x20 count=101\nreport count=3\nreport swing=3000\nreport count=3\n"
+                   "report swing=3000\n");
+    wintest::Process process;
+    ASSERT_TRUE(process.start(sim.launch)) << process.error();
+    ASSERT_TRUE(waitForTraceLine(sim.trace(), "keystate SHIFT down", 20000)) << process.output() << process.errors();
+    ASSERT_TRUE(wintest::keyIsDown(VK_LSHIFT));
+
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << GetLastError();
+    ASSERT_TRUE(process.waitForExit(10000)) << "the program did not end";
+    EXPECT_EQ(process.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_TRUE(waitForKeyUp(VK_LSHIFT, 1000)) << "Left Shift left down";
+    EXPECT_TRUE(waitForKeyUp('W', 1000)) << "W left down";
+    const std::string log = wintest::readFile(sim.directory.inRun("stepwright.log")).value_or("");
+    EXPECT_TRUE(log.ends_with("LEG UP\r\nRUN KEY DOWN\r\nRUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << log;
 }
 
 }  // namespace

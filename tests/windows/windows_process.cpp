@@ -144,14 +144,17 @@ Finished runToEnd(const Launch& launch, DWORD milliseconds) {
 bool keyIsDown(int virtualKey) { return (static_cast<unsigned short>(GetAsyncKeyState(virtualKey)) & 0x8000u) != 0; }
 
 void letStepKeysUp() {
-    INPUT keyUps[2]{};
+    INPUT keyUps[3]{};
     keyUps[0].type = INPUT_KEYBOARD;
     keyUps[0].ki.wVk = 'W';
     keyUps[0].ki.dwFlags = KEYEVENTF_KEYUP;
     keyUps[1].type = INPUT_KEYBOARD;
     keyUps[1].ki.wVk = VK_UP;
     keyUps[1].ki.dwFlags = KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP;
-    SendInput(2, keyUps, sizeof(INPUT));
+    keyUps[2].type = INPUT_KEYBOARD;
+    keyUps[2].ki.wVk = VK_LSHIFT;
+    keyUps[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(3, keyUps, sizeof(INPUT));
 }
 
 std::vector<std::wstring> screenRows(HANDLE console) {

@@ -100,7 +100,7 @@ Finished runToEnd(const Launch& launch, DWORD milliseconds = 60000);
 
 // The desktop's key state, as any program sees it.
 bool keyIsDown(int virtualKey);
-// Key-ups of W and Up, so that a test starts from a desktop with neither down.
+// Key-ups of W, Up and Left Shift, so that a test starts from a desktop with none of them down.
 void letStepKeysUp();
 
 // The texts of a console screen buffer's rows up to the cursor, without trailing blanks.
