@@ -144,5 +144,47 @@ TEST(SignalledProgram, CtrlZLetsTheKeyUpBeforeTheStopAndTheRunGoesOn) {
     EXPECT_TRUE(logText(box).ends_with("KEY UP\nLEG UP\nKEY DOWN\nLEG DOWN\nKEY UP\nPROGRAM END")) << logText(box);
 }
 
+// Jogging, with Left Shift down: SIGTERM, and Ctrl+Z, let Shift up first and then W.
+TEST(SignalledProgram, WhileJoggingTheRunKeyComesUpBeforeTheStepKey) {
+    const struct {
+        const char* name;
+        bool suspend;
+    } cases[] = {{"SIGTERM", false}, {"Ctrl+Z", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 60000, .runKeyTime = 60000}.text());
+        box.writeScenario(
+            "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
+            "interval 0\n"
+            "report buttons=0x20 count=101\n"
+            "report\n"
+            "report swing=3000\n"  // 102: W down
+            "report\n"
+            "report swing=3000\n"  // 104: Left Shift down
+            "interval 15\n"
+            "report count=2000\n");
+        std::size_t eventsWhileStopped = 0;
+        const RunResult run = box.run(Program::simulated, 20s, [&](int pid) {
+            if (!waitUntil([&] { return keyEvents(box) == 2; })) return;
+            if (c.suspend) {
+                kill(pid, SIGTSTP);
+                if (waitUntil([&] { return processState(pid) == 'T'; })) eventsWhileStopped = keyEvents(box);
+                kill(pid, SIGCONT);
+            }
+            kill(pid, SIGTERM);
+        });
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, -SIGTERM) << run.out << run.err;
+        std::vector<std::string> keys;
+        for (const TraceLine& key : run.trace.ofKind("sendinput"))
+            keys.push_back(key.named("vk") + " " + key.named("flags"));
+        EXPECT_EQ(keys, (std::vector<std::string>{"0x57 0x0", "0xa0 0x0", "0xa0 0x2", "0x57 0x2"}));
+        if (c.suspend) {
+            EXPECT_EQ(eventsWhileStopped, 4u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace e2e
