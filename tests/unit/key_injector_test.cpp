@@ -86,16 +86,16 @@ TEST_F(KeyInjectorTest, SendsTheFourEventsOfBothStepKeys) {
 // Left Shift, whichever the step key: a key outside the extended block, its scan code looked up
 // like the step key's.
 TEST_F(KeyInjectorTest, SendsTheRunKeyAsLeftShift) {
-    ASSERT_TRUE(prepareKeyRecord());
+    ASSERT_TRUE(prepareKeyRecord(withUpArrowMode(1)));
     pressKey(withUpArrowMode(1));
     pressRunKey();
     releaseRunKey();
     releaseKey(withUpArrowMode(1));
 
     const std::vector<std::string> lines = calls();
-    ASSERT_EQ(lines.size(), 12u);
-    EXPECT_EQ(lines[3], "mapvk 0xa0 0x0 0x2a");
-    EXPECT_EQ(lines[6], "mapvk 0xa0 0x0 0x2a");
+    ASSERT_EQ(lines.size(), 13u);  // the step key's lookup at preparation comes first
+    EXPECT_EQ(lines[4], "mapvk 0xa0 0x0 0x2a");
+    EXPECT_EQ(lines[7], "mapvk 0xa0 0x0 0x2a");
     const std::vector<std::string> events = sentEvents();
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(withoutExtraInfo(events[1]), expectedEvent("0xa0", "0x2a", "0x0"));
