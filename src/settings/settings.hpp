@@ -11,4 +11,5 @@ struct Settings {
     std::int32_t debugLog = 0;        // 0, 1 or 2
     std::int32_t runKeyTime = 0;      // lifts at most this many milliseconds apart hold the run key
                                       // down too; 0: no run key
+    std::int32_t autoReconnect = 0;   // 0 or 1: wait for the controller, and for it again after a loss
 };

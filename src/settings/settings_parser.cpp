@@ -25,13 +25,15 @@ struct Key {
 };
 
 // Tested in this order; no prefix begins another, so a line matches at most one entry.
-constexpr std::array<Key, 6> keyTable = {{
+constexpr std::array<Key, 7> keyTable = {{
     {"prsKeyTime ", &Settings::prsKeyTime, unbounded, settingsTexts::incorrectPrsKeyTime},
     {"upArrowMode ", &Settings::upArrowMode, unbounded, settingsTexts::incorrectUpArrowMode},
     {"legUpThreshold ", &Settings::legUpThreshold, unbounded, settingsTexts::incorrectLegUpThreshold},
     {"debugDisplay ", &Settings::debugDisplay, 1, settingsTexts::incorrectDebugDisplay},
     {"debugLog ", &Settings::debugLog, 2, settingsTexts::incorrectDebugLog},
     {"runKeyTime ", &Settings::runKeyTime, unbounded, settingsTexts::incorrectRunKeyTime},
+    // Not in the template: a file without it keeps the behaviour of files written before it.
+    {"autoReconnect ", &Settings::autoReconnect, 1, settingsTexts::incorrectAutoReconnect},
 }};
 
 using Failure = std::optional<std::string_view>;

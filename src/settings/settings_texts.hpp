@@ -17,5 +17,6 @@ inline constexpr std::string_view incorrectLegUpThreshold = "setting.cfg: Incorr
 inline constexpr std::string_view incorrectDebugDisplay = "setting.cfg: Incorrect debugDisplay value.\n";
 inline constexpr std::string_view incorrectDebugLog = "setting.cfg: Incorrect debugLog value.\n";
 inline constexpr std::string_view incorrectRunKeyTime = "setting.cfg: Incorrect runKeyTime value.\n";
+inline constexpr std::string_view incorrectAutoReconnect = "setting.cfg: Incorrect autoReconnect value.\n";
 
 }  // namespace settingsTexts

@@ -16,7 +16,7 @@ std::string describe(const Settings& s) {
     return "upArrowMode " + std::to_string(s.upArrowMode) + ", prsKeyTime " + std::to_string(s.prsKeyTime) +
            ", legUpThreshold " + std::to_string(s.legUpThreshold) + ", debugDisplay " +
            std::to_string(s.debugDisplay) + ", debugLog " + std::to_string(s.debugLog) + ", runKeyTime " +
-           std::to_string(s.runKeyTime);
+           std::to_string(s.runKeyTime) + ", autoReconnect " + std::to_string(s.autoReconnect);
 }
 
 std::string describe(const SettingsParse& parse) {
@@ -123,6 +123,11 @@ std::vector<FileCase> fileCases() {
         {"DebugDisplayTwo", "debugDisplay = 2\n", fails("setting.cfg: Incorrect debugDisplay value.\n")},
         {"DebugLogTwo", "debugLog = 2\n", gives({.debugLog = 2})},
         {"DebugLogThreeNotMendedLater", "debugLog = 3\ndebugLog = 1\n", fails("setting.cfg: Incorrect debugLog value.\n")},
+        {"AutoReconnectOne", "autoReconnect = 01\n", gives({.autoReconnect = 1})},
+        {"AutoReconnectZeroAfterOne", "autoReconnect = 1\nautoReconnect = 0\n", gives({})},
+        {"AutoReconnectTwo", "autoReconnect = 2\nautoReconnect = 1\n", fails("setting.cfg: Incorrect autoReconnect value.\n")},
+        {"AutoReconnectWrapsToOne", "autoReconnect = 4294967297\n", fails("setting.cfg: Incorrect autoReconnect value.\n")},
+        {"AutoReconnectOtherCaseIgnored", "autoreconnect = 1\n", gives({})},
         // Values that do not fit a signed 32-bit field, including those that would wrap into range.
         {"LargestValue", "prsKeyTime = 2147483647\n", gives({.prsKeyTime = 2147483647})},
         {"OnePastLargest", "prsKeyTime = 2147483648\n", fails("setting.cfg: Incorrect prsKeyTime value.\n")},
