@@ -21,6 +21,19 @@ bool isJoyConL(const hid_device_info& device) {
     return device.product_id == joyConLProductId && device.vendor_id == nintendoVendorId;
 }
 
+// The motion sensor on and the standard full report mode, each command given its time.
+void selectStandardReports(ControllerHandle handle, StepDone stepDone) {
+    sendSubcommand(handle, enableGyro, gyroOn);
+    stepDone(DebugEvent::gyroEnabling);
+    platform::sleepMilliseconds(commandPauseMilliseconds);
+
+    sendSubcommand(handle, setDataMode, standardReportId);
+    stepDone(DebugEvent::dataModeChange);
+    platform::sleepMilliseconds(commandPauseMilliseconds);
+}
+
+void reportNothing(DebugEvent) {}
+
 }  // namespace
 
 DeviceList enumerateControllers() { return hid_enumerate(0, 0); }
@@ -40,14 +53,7 @@ ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) {
 }
 
 void initializeController(ControllerHandle handle, StepDone stepDone) {
-    sendSubcommand(handle, enableGyro, gyroOn);
-    stepDone(DebugEvent::gyroEnabling);
-    platform::sleepMilliseconds(commandPauseMilliseconds);
-
-    sendSubcommand(handle, setDataMode, standardReportId);
-    stepDone(DebugEvent::dataModeChange);
-    platform::sleepMilliseconds(commandPauseMilliseconds);
-
+    selectStandardReports(handle, stepDone);
     sendSubcommand(handle, setLamp, allLampsOff);
     stepDone(DebugEvent::lampOff);
 
@@ -68,6 +74,12 @@ ReportPoll readStandardReport(ControllerHandle handle) {
     return {PollOutcome::pending, {}};
 }
 
+// Reads are non-blocking already; the lamp comes last, as in the first initialization.
+void reinitializeController(ControllerHandle handle, std::uint8_t lamp) {
+    selectStandardReports(handle, reportNothing);
+    sendSubcommand(handle, setLamp, lamp);
+}
+
 void showLamp(ControllerHandle handle, std::uint8_t value) { sendSubcommand(handle, setLamp, value); }
 
 void releaseEnumeration(DeviceList list) {
@@ -77,6 +89,10 @@ void releaseEnumeration(DeviceList list) {
 void sendSubcommand(ControllerHandle handle, std::uint8_t subcommand, std::uint8_t argument) {
     const ReportBuffer report = buildSubcommandReport(subcommand, argument);
     hid_write(handle, report.data(), outputReportLength);
+}
+
+void closeControllerHandle(ControllerHandle handle) {
+    if (handle != nullptr) hid_close(handle);
 }
 
 void closeController(ControllerHandle handle) {

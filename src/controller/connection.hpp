@@ -33,8 +33,14 @@ DeviceList enumerateControllers();
 ControllerSearch openJoyConL(DeviceList list, StepDone stepDone);
 void initializeController(ControllerHandle handle, StepDone stepDone);
 ReportPoll readStandardReport(ControllerHandle handle);
+// For a controller that is there but has stopped sending standard reports (it fell back to
+// another report mode): the motion sensor and the report mode again, with their pauses, then
+// this lamp value. No event is reported and reads stay non-blocking.
+void reinitializeController(ControllerHandle handle, std::uint8_t lamp);
 void showLamp(ControllerHandle handle, std::uint8_t value);
 void releaseEnumeration(DeviceList list);
+// Closes the handle of a controller that went away, when there is one; the library stays.
+void closeControllerHandle(ControllerHandle handle);
 // Closes the handle when there is one and finalizes the HID library.
 void closeController(ControllerHandle handle);
 

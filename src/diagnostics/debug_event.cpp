@@ -17,6 +17,7 @@ const char* toString(DebugEvent event) {
         case DebugEvent::runKeyUp: return "runKeyUp";
         case DebugEvent::modeChange: return "modeChange";
         case DebugEvent::programEnd: return "programEnd";
+        case DebugEvent::controllerSilent: return "controllerSilent";
     }
     return "unknown";
 }

@@ -17,7 +17,11 @@ enum class DebugEvent {
     runKeyUp,
     modeChange,  // carries the new conversion state, 0 or 1
     programEnd,
+    controllerSilent,  // no standard report for a while: the controller is initialized again
 };
+
+// The last of the list, for code that walks all of them.
+inline constexpr DebugEvent lastDebugEvent = DebugEvent::controllerSilent;
 
 // The event's name as written in the code, for test output and debugging.
 const char* toString(DebugEvent event);

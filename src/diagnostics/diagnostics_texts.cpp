@@ -19,6 +19,8 @@ EventTexts eventTexts(DebugEvent event) {
         case DebugEvent::runKeyUp: return {"DEBUG:RUN KEY UP\n", "RUN KEY UP\n"};
         case DebugEvent::modeChange: return {"DEBUG:MODE CHANGE(%d)\n", "MODE CHANGE(%d)\n"};
         case DebugEvent::programEnd: return {"DEBUG:PROGRAM END", "PROGRAM END"};
+        case DebugEvent::controllerSilent:
+            return {"DEBUG:CONTROLLER SILENT, INITIALIZING AGAIN\n", "CONTROLLER SILENT, INITIALIZING AGAIN\n"};
     }
     return {"", ""};
 }

@@ -77,5 +77,11 @@ const std::string_view cannotOpen = "Joy-Con(L)\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82
 const std::string_view connectionLost =
     "Joy-Con(L)\x82\xc6\x82\xcc\x90\xda\x91\xb1\x82\xaa\x90\xd8\x82\xea\x82\xdc\x82\xb5\x82\xbd - Joy-Con(L) "
     "connection lost\n";
+// Joy-Con(L)を待っています - waiting for Joy-Con(L)
+const std::string_view waiting =
+    "Joy-Con(L)\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7 - waiting for Joy-Con(L)\n";
+// Joy-Con(L)に接続しました - Joy-Con(L) connected
+const std::string_view connected =
+    "Joy-Con(L)\x82\xc9\x90\xda\x91\xb1\x82\xb5\x82\xdc\x82\xb5\x82\xbd - Joy-Con(L) connected\n";
 
 }  // namespace consoleTexts

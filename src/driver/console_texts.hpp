@@ -15,6 +15,9 @@ extern const std::array<std::string_view, 11> instructions;
 extern const std::string_view notFound;
 extern const std::string_view cannotOpen;
 extern const std::string_view connectionLost;
+// With autoReconnect: while there is no controller, and once a lost one is back.
+extern const std::string_view waiting;
+extern const std::string_view connected;
 
 // The banner line of a version: "|        v1.0.0        |\n", centred between the bars.
 std::string versionLine(std::string_view version);

@@ -1,6 +1,7 @@
 #include "driver/driver.hpp"
 
 #include "driver/collaborators.hpp"
+#include "controller/silence_watch.hpp"
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
 #include "stepping/step_detector.hpp"
@@ -46,49 +47,157 @@ bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const
 
 enum class LoopEnd { stop, request, lost };
 
+// At a poll step without a standard report: a controller that is still there but has sent none
+// for a while has lost its report mode, and is initialized again with the lamp as last asked.
+void watchSilence(SilenceWatch& silence, const StepDetector& detector, ControllerHandle handle, ClockSource clock) {
+    if (!silence.reinitializeDue(clock())) return;
+    reportEvent(DebugEvent::controllerSilent, 0);
+    reinitializeController(handle, static_cast<std::uint8_t>(detector.state().lampShown));
+}
+
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
 // time is tested without a report, so that a silent controller cannot keep the key down.
 LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings& settings) {
     const ClockSource clock(platform::clockMilliseconds);
+    SilenceWatch silence(clock());
     for (;;) {
         platform::sleepMilliseconds(1);
         ReportPoll poll = readStandardReport(handle);
         while (poll.outcome == PollOutcome::pending) {
             if (!answerOutsideRequest(detector, handle, settings)) return LoopEnd::request;
             carryOut(detector.releaseIfExpired(settings, clock), handle, settings);
+            watchSilence(silence, detector, handle, clock);
             poll = readStandardReport(handle);
         }
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
+        silence.reportCame(clock());
         recordRawPacket(poll.report);
         if (carryOut(detector.processReport(poll.report, settings, clock), handle, settings)) return LoopEnd::stop;
         if (!answerOutsideRequest(detector, handle, settings)) return LoopEnd::request;
     }
 }
 
-// Initialization and the main loop; the exit status of the run.
-int runController(ControllerHandle handle, const Settings& settings) {
-    platform::watchOutsideRequests();
+void printCannotOpen() {
+    print(consoleTexts::cannotOpen);
+    print(platform::controllerOpenHint());
+}
+
+// While there is no controller, one enumeration a second.
+constexpr std::uint32_t enumerationPauseMilliseconds = 1000;
+// Outside requests are looked at this often meanwhile.
+constexpr std::uint32_t waitStepMilliseconds = 10;
+
+// False when the run is to end: an end was asked for from outside during the pause.
+bool pauseBeforeEnumeration() {
+    for (std::uint32_t waited = 0; waited < enumerationPauseMilliseconds; waited += waitStepMilliseconds) {
+        switch (platform::outsideRequest()) {
+            case platform::OutsideRequest::none: break;
+            case platform::OutsideRequest::end: return false;
+            case platform::OutsideRequest::suspend:
+                // No key is down while there is no controller.
+                flushDebugLog();
+                platform::suspendProcess();
+                break;
+        }
+        platform::sleepMilliseconds(waitStepMilliseconds);
+    }
+    return true;
+}
+
+// Waits for a left Joy-Con to open: every second a new enumeration, searched and released at
+// once. One that is listed but cannot be opened is told once for each time it appears, and
+// tried again at the next enumeration. Gives the handle, or none when an end was asked for.
+ControllerHandle awaitController(bool openFailureShown) {
+    print(consoleTexts::waiting);
+    for (;;) {
+        if (!pauseBeforeEnumeration()) return nullptr;
+        const DeviceList list = enumerateControllers();
+        const ControllerSearch search = openJoyConL(list, stepDone);
+        releaseEnumeration(list);
+        switch (search.outcome) {
+            case SearchOutcome::notFound: openFailureShown = false; break;
+            case SearchOutcome::openFailed:
+                if (!openFailureShown) printCannotOpen();
+                openFailureShown = true;
+                break;
+            case SearchOutcome::opened: return search.handle;
+        }
+    }
+}
+
+void initializeConnection(ControllerHandle handle) {
     reportEvent(DebugEvent::initStart, 0);
     initializeController(handle, stepDone);
+}
+
+// The connections to the controller and their main loops, from the first initialization to
+// the end of the run; `handle` is the connection's at each moment, none while there is none.
+// The exit status of the run.
+int runController(ControllerHandle& handle, const Settings& settings) {
+    platform::watchOutsideRequests();
+    initializeConnection(handle);
     reportEvent(DebugEvent::loopStarting, 0);
 
     StepDetector detector;
-    switch (mainLoop(detector, handle, settings)) {
-        case LoopEnd::stop: break;
-        case LoopEnd::request:
-            // Ended from outside, as SR would have ended it: the key up first.
-            carryOut(detector.releaseHeldKey(), handle, settings);
-            break;
-        case LoopEnd::lost:
-            // The controller went away: no key may stay down in the game, and nothing more
-            // is sent to the device.
-            carryOut(detector.releaseHeldKey(), handle, settings);
-            print(consoleTexts::connectionLost);
-            return 1;
+    for (;;) {
+        switch (mainLoop(detector, handle, settings)) {
+            case LoopEnd::stop: break;
+            case LoopEnd::request:
+                // Ended from outside, as SR would have ended it: the key up first.
+                carryOut(detector.releaseHeldKey(), handle, settings);
+                break;
+            case LoopEnd::lost:
+                // The controller went away: no key may stay down in the game, and nothing more
+                // is sent to the device.
+                carryOut(detector.releaseHeldKey(), handle, settings);
+                print(consoleTexts::connectionLost);
+                if (settings.autoReconnect == 0) return 1;
+                closeControllerHandle(handle);
+                handle = awaitController(false);
+                if (handle == nullptr) {
+                    reportEvent(DebugEvent::programEnd, 0);
+                    return 0;
+                }
+                initializeConnection(handle);
+                print(consoleTexts::connected);
+                carryOut(detector.resumeConnection(), handle, settings);
+                reportEvent(DebugEvent::loopStarting, 0);
+                continue;
+        }
+        break;
     }
     if (detector.state().lampShown != 0) showLamp(handle, 0);
     reportEvent(DebugEvent::programEnd, 0);
     return 0;
+}
+
+// The controller of the run: the search of the start-up enumeration, and with autoReconnect the
+// wait for one when it finds none to use. None when the run is to end without a controller,
+// with its exit status in `status`.
+ControllerHandle firstController(DeviceList list, const Settings& settings, bool keyboardReady, int& status) {
+    const ControllerSearch search = openJoyConL(list, stepDone);
+    // Without a keyboard to press there is nothing to wait for.
+    const bool waits = settings.autoReconnect != 0 && keyboardReady;
+    switch (search.outcome) {
+        case SearchOutcome::opened: return search.handle;
+        case SearchOutcome::notFound:
+            if (!waits) {
+                print(consoleTexts::notFound);
+                return nullptr;
+            }
+            break;
+        case SearchOutcome::openFailed:
+            printCannotOpen();
+            if (!waits) {
+                status = 1;
+                return nullptr;
+            }
+            break;
+    }
+    platform::watchOutsideRequests();
+    ControllerHandle handle = awaitController(search.outcome == SearchOutcome::openFailed);
+    if (handle == nullptr) reportEvent(DebugEvent::programEnd, 0);
+    return handle;
 }
 
 }  // namespace
@@ -113,26 +222,14 @@ int runStepwright() {
     platform::beginTimerResolution();
 
     int status = 0;
-    const ControllerSearch search = openJoyConL(list, stepDone);
-    switch (search.outcome) {
-        case SearchOutcome::notFound:
-            print(consoleTexts::notFound);
-            break;
-        case SearchOutcome::openFailed:
-            print(consoleTexts::cannotOpen);
-            print(platform::controllerOpenHint());
-            status = 1;
-            break;
-        case SearchOutcome::opened:
-            // Without a keyboard to press, the controller is left uninitialized.
-            status = keyboardReady ? runController(search.handle, settings) : 1;
-            break;
-    }
+    ControllerHandle handle = firstController(list, settings, keyboardReady, status);
+    // Without a keyboard to press, the controller is left uninitialized.
+    if (handle != nullptr) status = keyboardReady ? runController(handle, settings) : 1;
 
     closeDebugLog();
     platform::endTimerResolution();
     releaseEnumeration(list);
-    closeController(search.handle);
+    closeController(handle);
     // A run ended from outside ends as the request would have ended it, without waiting for Enter.
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
     waitForEnter();

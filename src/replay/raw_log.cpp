@@ -37,7 +37,7 @@ bool isEventLogLine(std::string_view line) {
     for (std::string_view label : {labelOf(texts::vendorIdFormat), labelOf(texts::productIdFormat),
                                    texts::manufacturerLabel, texts::productLabel})
         if (startsWith(line, label)) return true;
-    for (int event = static_cast<int>(DebugEvent::joyConFound); event <= static_cast<int>(DebugEvent::programEnd);
+    for (int event = static_cast<int>(DebugEvent::joyConFound); event <= static_cast<int>(lastDebugEvent);
          ++event) {
         const auto debugEvent = static_cast<DebugEvent>(event);
         for (int value : {0, 1})

@@ -59,6 +59,17 @@ std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) { return stati
 
 }  // namespace
 
+StepActions StepDetector::resumeConnection() {
+    StepActions actions = releaseHeldKey();
+    state_.legUp = 0;
+    state_.slHoldCount = 0;
+    state_.slLatched = 0;
+    state_.srHoldCount = 0;
+    state_.lastLift = 0;  // a new connection's first lift starts the pace anew
+    if (state_.lampShown != 0) actions.append(plainAction(StepActionKind::lamp, state_.lampShown));
+    return actions;
+}
+
 // Whenever the step key comes up, a run key that is down comes up first: no Shift is left
 // behind without the step key that it modifies.
 void StepDetector::release(StepActions& actions) {

@@ -108,6 +108,11 @@ public:
     // such as a controller that went away or a signal, and for Ctrl+Z.
     StepActions releaseHeldKey();
 
+    // For a new connection to the controller after the last one was lost: conversion stays as
+    // it was, the key up, the leg down, and the SL and SR holds begin anew; the lamp, which the
+    // new connection's initialization put out, is asked for again when it was lit.
+    StepActions resumeConnection();
+
     const StepState& state() const { return state_; }
 
 private:

@@ -334,7 +334,9 @@ TEST(ConsoleTextsTest, AreTheShiftJisBytesOfTheirReadableForm) {
                              {consoleTexts::initializeComplete, readable::initializeComplete},
                              {consoleTexts::notFound, readable::notFound},
                              {consoleTexts::cannotOpen, readable::cannotOpen},
-                             {consoleTexts::connectionLost, readable::connectionLost}};
+                             {consoleTexts::connectionLost, readable::connectionLost},
+                             {consoleTexts::waiting, readable::waiting},
+                             {consoleTexts::connected, readable::connected}};
     for (std::size_t i = 0; i < consoleTexts::instructions.size(); ++i)
         rows.push_back({consoleTexts::instructions[i], readable::instructions[i]});
     for (const Row& row : rows) EXPECT_EQ(row.text, testSupport::toShiftJis(row.readable)) << row.readable;

@@ -710,6 +710,41 @@ TEST(RunKeyTest, TheLongestListsFillTheActionList) {
         EXPECT_EQ(describe(actions), row.actions);
         EXPECT_EQ(actions.size(), StepActions::capacity);
     }
+
+// --- A new connection after a loss -------------------------------------------------------------
+
+namespace {
+
+// Conversion on, the leg up with SL and SR held part way: after the loss (key up) the new
+// connection asks for the lamp again, and the leg and the holds start anew, so the next lift
+// presses the key and SL needs 101 reports of its own.
+TEST(ResumeConnectionTest, KeepsConversionAndStartsLegAndHoldsAnew) {
+    DetectorRun run;
+    run.switchOn();
+    ASSERT_EQ(run.feed(sl | sr, 1001), lift);
+    for (int i = 0; i < 49; ++i) ASSERT_EQ(run.feed(sl | sr, 1001), Actions{});
+    ASSERT_EQ(describe(run.detector.releaseHeldKey()), release);
+
+    EXPECT_EQ(describe(run.detector.resumeConnection()), Actions{"lamp 1"});
+    EXPECT_EQ(run.state().converting, 1);
+    EXPECT_EQ(run.state().lampShown, 1);
+    EXPECT_EQ(run.state().legUp, 0);
+    EXPECT_EQ(run.state().slHoldCount, 0);
+    EXPECT_EQ(run.state().srHoldCount, 0);
+    EXPECT_EQ(run.feed(sl | sr, 1001), lift);
+    for (int i = 0; i < 99; ++i) ASSERT_EQ(run.feed(sl | sr, 1001), Actions{});
+    EXPECT_EQ(run.feed(sl | sr, 1001), (Actions{"modeChange 0", "lamp 0", "keyUp", "keyRelease", "stop"}));
+}
+
+// Conversion off: nothing to ask for; a key still held (no loss seen) comes up first.
+TEST(ResumeConnectionTest, WithConversionOffAsksForNothing) {
+    DetectorRun off;
+    EXPECT_EQ(describe(off.detector.resumeConnection()), Actions{});
+
+    DetectorRun held;
+    held.switchOn();
+    ASSERT_EQ(held.feed(0, 1001), lift);
+    EXPECT_EQ(describe(held.detector.resumeConnection()), release + Actions{"lamp 1"});
 }
 
 }  // namespace

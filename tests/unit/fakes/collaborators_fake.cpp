@@ -82,6 +82,12 @@ void releaseEnumeration(DeviceList list) { record("releaseEnumeration " + name(l
 
 void closeController(ControllerHandle handle) { record("closeController " + name(handle)); }
 
+void closeControllerHandle(ControllerHandle handle) { record("closeControllerHandle " + name(handle)); }
+
+void reinitializeController(ControllerHandle handle, std::uint8_t lamp) {
+    record("reinitializeController " + name(handle) + " " + std::to_string(lamp));
+}
+
 bool prepareKeyRecord(const Settings& settings) {
     record("prepareKeyRecord " + name(settings));
     return world().keyboardReady;
