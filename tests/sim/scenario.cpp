@@ -122,11 +122,14 @@ public:
             std::int64_t ms = 0;
             Problem problem = pause(args, ms);
             cursor_.pendingWait += ms;
+            timelineBegun_ = true;
             return problem;
         }
         if (name.text == "report") return report(args);
         if (name.text == "raw") return raw(args);
         if (name.text == "disconnect") return noArguments(args, [this] { disconnect(); });
+        if (name.text == "appear") return appear(args);
+        if (name.text == "reappear") return reappear(args);
         return "unknown directive '" + name.text + "'";
     }
 
@@ -208,21 +211,46 @@ private:
 
     void queue(std::vector<std::uint8_t> bytes) {
         const int index = cursor_.nextIndex++;
+        timelineBegun_ = true;
         if (cursor_.disconnected) return;
         const std::int64_t at = cursor_.nextAt();
-        scenario_.timeline.push_back({TimelineKind::report, at, index, std::move(bytes)});
+        timeline().push_back({TimelineKind::report, at, index, std::move(bytes)});
         cursor_.lastReportAt = at;
         cursor_.pendingWait = 0;
     }
 
     void disconnect() {
+        timelineBegun_ = true;
         if (cursor_.disconnected) return;
-        scenario_.timeline.push_back({TimelineKind::disconnect, cursor_.nextAt(), 0, {}});
+        timeline().push_back({TimelineKind::disconnect, cursor_.nextAt(), 0, {}});
         cursor_.disconnected = true;
+    }
+
+    Problem appear(const std::vector<Token>& args) {
+        if (timelineBegun_)
+            return "appear comes before the first report, raw, wait or disconnect";
+        return pause(args, scenario_.appearAfter);
+    }
+
+    // The next timeline is the new handle's: it starts afresh, with the interval in force.
+    Problem reappear(const std::vector<Token>& args) {
+        if (!cursor_.disconnected) return "reappear comes after a disconnect";
+        Reappearance next;
+        if (Problem p = pause(args, next.after); !p.empty()) return p;
+        scenario_.reappearances.push_back(std::move(next));
+        cursor_.lastReportAt = -1;
+        cursor_.pendingWait = 0;
+        cursor_.disconnected = false;
+        return {};
+    }
+
+    std::vector<TimelinePoint>& timeline() {
+        return scenario_.reappearances.empty() ? scenario_.timeline : scenario_.reappearances.back().timeline;
     }
 
     Scenario& scenario_;
     TimelineCursor cursor_;
+    bool timelineBegun_ = false;  // a report, raw, wait or disconnect has been read
 };
 
 }  // namespace

@@ -34,11 +34,23 @@ struct TimelinePoint {
     std::vector<std::uint8_t> bytes;  // a report's bytes: 48 for `report`, 1-64 for `raw`
 };
 
+// The controller back after a disconnect: listed again `after` ms after the disconnect took
+// effect, with a timeline of its own that starts when its new handle reads non-blocking.
+struct Reappearance {
+    std::int64_t after = 0;
+    std::vector<TimelinePoint> timeline;  // as Scenario::timeline
+};
+
 struct Scenario {
     std::vector<ScenarioDevice> devices;
     bool openFails = false;
-    // Ends with the first disconnect, if there is one: later reports never become available.
+    // Enumerations made earlier than this many ms after the first HIDAPI call list no device.
+    std::int64_t appearAfter = 0;
+    // Ends with the first disconnect, if there is one: later reports never become available,
+    // unless a reappearance follows it.
     std::vector<TimelinePoint> timeline;
+    // In file order, each after the disconnect that ends the timeline before it.
+    std::vector<Reappearance> reappearances;
 };
 
 // A parsed scenario, or the message "sim: <file>:<line>: <what is wrong>" (no line feed).

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +18,11 @@
 #include "sim/scenario.hpp"
 #include "sim/trace.hpp"
 
-// The handle is opaque to the program; here it is one open device of the scenario.
+// The handle is opaque to the program; here it is one open device of the scenario, of the
+// connection that was present when it was opened.
 struct hid_device_ {
     bool nonblocking = false;
+    std::size_t connection = 0;
 };
 
 namespace sim {
@@ -31,16 +34,23 @@ constexpr int badReleaseStatus = 71;
 
 using Clock = std::chrono::steady_clock;
 
-struct Simulation {
-    bool loaded = false;
-    Scenario scenario;
-    std::vector<hid_device_info*> liveLists;   // returned by hid_enumerate, not yet freed
-    std::vector<hid_device_info*> freedLists;  // heads already freed
-    std::vector<hid_device*> openHandles;
+// One connection's timeline as it is played: the first, then one per reappearance.
+struct Connection {
+    const std::vector<TimelinePoint>* points = nullptr;
     bool timelineStarted = false;
     Clock::time_point timelineStart;
     std::size_t nextPoint = 0;  // the first point of the timeline not yet taken
     bool lost = false;
+};
+
+struct Simulation {
+    bool loaded = false;
+    Scenario scenario;
+    Clock::time_point firstCall;
+    std::vector<hid_device_info*> liveLists;   // returned by hid_enumerate, not yet freed
+    std::vector<hid_device_info*> freedLists;  // heads already freed
+    std::vector<hid_device*> openHandles;
+    std::vector<Connection> connections;
 };
 
 constinit HidCallHook hidCallHook = nullptr;
@@ -58,11 +68,16 @@ Simulation& simulation() {
 
 void load(Simulation& sim) {
     sim.loaded = true;
+    sim.firstCall = Clock::now();
     const char* path = std::getenv("STEPWRIGHT_SIM_SCENARIO");
-    if (path == nullptr || *path == '\0') return;  // no scenario: no device
-    ScenarioResult result = loadScenario(path);
-    if (!result.scenario) fail(badScenarioStatus, result.error);
-    sim.scenario = std::move(*result.scenario);
+    if (path != nullptr && *path != '\0') {  // else no scenario: no device
+        ScenarioResult result = loadScenario(path);
+        if (!result.scenario) fail(badScenarioStatus, result.error);
+        sim.scenario = std::move(*result.scenario);
+    }
+    sim.connections.emplace_back().points = &sim.scenario.timeline;
+    for (const Reappearance& reappearance : sim.scenario.reappearances)
+        sim.connections.emplace_back().points = &reappearance.timeline;
 }
 
 // What every call does first.
@@ -75,29 +90,51 @@ Simulation& enter() {
 }
 
 // The next point of the timeline, once it has become available; nullptr before.
-const TimelinePoint* availablePoint(const Simulation& sim) {
-    if (!sim.timelineStarted || sim.nextPoint >= sim.scenario.timeline.size()) return nullptr;
-    const TimelinePoint& point = sim.scenario.timeline[sim.nextPoint];
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sim.timelineStart);
+const TimelinePoint* availablePoint(const Connection& connection) {
+    if (!connection.timelineStarted || connection.nextPoint >= connection.points->size()) return nullptr;
+    const TimelinePoint& point = (*connection.points)[connection.nextPoint];
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - connection.timelineStart);
     return elapsed.count() >= point.at ? &point : nullptr;
 }
 
 // A blocking read waits for the next point; with none to come it returns at once, where a
 // device would hang the program for ever.
-void waitForNextPoint(const Simulation& sim) {
-    if (!sim.timelineStarted || sim.nextPoint >= sim.scenario.timeline.size()) return;
-    const TimelinePoint& point = sim.scenario.timeline[sim.nextPoint];
-    std::this_thread::sleep_until(sim.timelineStart + std::chrono::milliseconds(point.at));
+void waitForNextPoint(const Connection& connection) {
+    if (!connection.timelineStarted || connection.nextPoint >= connection.points->size()) return;
+    const TimelinePoint& point = (*connection.points)[connection.nextPoint];
+    std::this_thread::sleep_until(connection.timelineStart + std::chrono::milliseconds(point.at));
 }
 
 // Once the timeline has reached its disconnect, every read and write fails; the first says so.
-bool reachedDisconnect(Simulation& sim) {
-    if (sim.lost) return true;
-    const TimelinePoint* point = availablePoint(sim);
+bool reachedDisconnect(Connection& connection) {
+    if (connection.lost) return true;
+    const TimelinePoint* point = availablePoint(connection);
     if (point == nullptr || point->kind != TimelineKind::disconnect) return false;
-    sim.lost = true;
+    connection.lost = true;
     traceLine("lost");
     return true;
+}
+
+// When the connection's disconnect takes effect; none while it is not known to come.
+std::optional<Clock::time_point> disconnectTime(const Connection& connection) {
+    if (!connection.timelineStarted || connection.points->empty()) return std::nullopt;
+    const TimelinePoint& last = connection.points->back();
+    if (last.kind != TimelineKind::disconnect) return std::nullopt;
+    return connection.timelineStart + std::chrono::milliseconds(last.at);
+}
+
+// The connection whose device the enumeration lists now; none before `appear` and between a
+// disconnect and the reappearance after it (for ever after a disconnect without one).
+std::optional<std::size_t> presentConnection(const Simulation& sim) {
+    const Clock::time_point now = Clock::now();
+    if (now < sim.firstCall + std::chrono::milliseconds(sim.scenario.appearAfter)) return std::nullopt;
+    for (std::size_t c = 0;; ++c) {
+        const std::optional<Clock::time_point> gone = disconnectTime(sim.connections[c]);
+        if (!gone || now < *gone) return c;
+        if (c + 1 >= sim.connections.size()) return std::nullopt;
+        if (now < *gone + std::chrono::milliseconds(sim.scenario.reappearances[c].after)) return std::nullopt;
+    }
 }
 
 // "<kind> <number> <hex bytes>", kept off the heap for every length the program writes or reads.
@@ -193,7 +230,9 @@ hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_
     hid_device_info* head = nullptr;
     hid_device_info** tail = &head;
     int count = 0;
+    const bool present = presentConnection(sim).has_value();
     for (const ScenarioDevice& device : sim.scenario.devices) {
+        if (!present) break;
         if (!matches(device, vendor_id, product_id)) continue;
         *tail = makeRecord(device, static_cast<std::size_t>(count++));
         tail = &(*tail)->next;
@@ -227,10 +266,11 @@ hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const 
             break;
         }
     }
-    const bool opens = found && !sim.scenario.openFails;
+    const std::optional<std::size_t> connection = presentConnection(sim);
+    const bool opens = found && connection && !sim.scenario.openFails;
     traceFormat("open 0x%04x 0x%04x %s", vendor_id, product_id, opens ? "ok" : "fail");
     if (!opens) return nullptr;
-    auto* handle = new hid_device;
+    auto* handle = new hid_device{false, *connection};
     sim.openHandles.push_back(handle);
     return handle;
 }
@@ -240,16 +280,17 @@ int hid_set_nonblocking(hid_device* dev, int nonblock) {
     traceFormat("nonblocking %d", nonblock);
     if (dev == nullptr) return -1;
     dev->nonblocking = nonblock != 0;
-    if (dev->nonblocking && !sim.timelineStarted) {
-        sim.timelineStarted = true;
-        sim.timelineStart = Clock::now();
+    Connection& connection = sim.connections[dev->connection];
+    if (dev->nonblocking && !connection.timelineStarted) {
+        connection.timelineStarted = true;
+        connection.timelineStart = Clock::now();
     }
     return 0;
 }
 
 int hid_write(hid_device* dev, const unsigned char* data, size_t length) {
     Simulation& sim = enter();
-    if (dev == nullptr || reachedDisconnect(sim)) return -1;
+    if (dev == nullptr || reachedDisconnect(sim.connections[dev->connection])) return -1;
     traceBytes("write", length, data, length);
     return static_cast<int>(length);
 }
@@ -257,11 +298,12 @@ int hid_write(hid_device* dev, const unsigned char* data, size_t length) {
 int hid_read(hid_device* dev, unsigned char* data, size_t length) {
     Simulation& sim = enter();
     if (dev == nullptr) return -1;
-    if (!dev->nonblocking && !sim.lost) waitForNextPoint(sim);
-    if (reachedDisconnect(sim)) return -1;
-    const TimelinePoint* point = availablePoint(sim);
+    Connection& connection = sim.connections[dev->connection];
+    if (!dev->nonblocking && !connection.lost) waitForNextPoint(connection);
+    if (reachedDisconnect(connection)) return -1;
+    const TimelinePoint* point = availablePoint(connection);
     if (point == nullptr) return 0;  // nothing waiting: the buffer stays as it was
-    ++sim.nextPoint;
+    ++connection.nextPoint;
     const std::size_t delivered = std::min(length, point->bytes.size());
     std::copy(point->bytes.begin(), point->bytes.begin() + static_cast<std::ptrdiff_t>(delivered), data);
     traceBytes("deliver", static_cast<std::size_t>(point->index), data, delivered);

@@ -127,6 +127,76 @@ TEST_F(SimHidTest, ServesTheTimelineInOrderUntilTheDisconnect) {
               "close\n");
 }
 
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// appear 100, a disconnect at 20 ms of the first timeline, reappear 150: listed from 100 ms on,
+// gone from the disconnect until 150 ms after it, then a new handle with a timeline of its own;
+// the old handle keeps failing.
+void comeAndGo() {
+    CHECK(hid_enumerate(0, 0) == nullptr);
+    CHECK(hid_open(0x057e, 0x2006, nullptr) == nullptr);
+    sleepMs(120);
+    hid_device_info* list = hid_enumerate(0, 0);
+    CHECK(list != nullptr);
+    hid_device* first = hid_open(0x057e, 0x2006, nullptr);
+    hid_free_enumeration(list);
+    CHECK(first != nullptr && hid_set_nonblocking(first, 1) == 0);
+    unsigned char buffer[48] = {};
+    CHECK(hid_read(first, buffer, 48) == 48 && buffer[5] == 0x01);
+    sleepMs(40);
+    CHECK(hid_read(first, buffer, 48) == -1);
+    CHECK(hid_enumerate(0, 0) == nullptr);
+    CHECK(hid_open(0x057e, 0x2006, nullptr) == nullptr);
+    sleepMs(160);
+    list = hid_enumerate(0, 0);
+    CHECK(list != nullptr);
+    hid_free_enumeration(list);
+    hid_device* second = hid_open(0x057e, 0x2006, nullptr);
+    CHECK(second != nullptr && second != first);
+    CHECK(hid_read(first, buffer, 48) == -1);
+    sleepMs(50);  // the new timeline starts at the switch: its report is due 30 ms after it
+    CHECK(hid_set_nonblocking(second, 1) == 0);
+    CHECK(hid_read(second, buffer, 48) == 0);
+    sleepMs(40);
+    CHECK(hid_read(second, buffer, 48) == 48 && buffer[5] == 0x02);
+    hid_close(first);
+    hid_close(second);
+    endChild();
+}
+
+TEST_F(SimHidTest, AppearsLateAndReappearsWithANewHandleAfterADisconnect) {
+    useScenario(
+        "device 0x057e 0x2006\n"
+        "appear 100\n"
+        "interval 20\n"
+        "report buttons=1\n"
+        "disconnect\n"
+        "reappear 150\n"
+        "wait 30\n"
+        "report buttons=2\n");
+    EXPECT_EXIT(comeAndGo(), ::testing::ExitedWithCode(0), "");
+    std::string rest;
+    for (int i = 6; i < 48; ++i) rest += " 00";
+    EXPECT_EQ(traceText(),
+              "enumerate 0\n"
+              "open 0x057e 0x2006 fail\n"
+              "enumerate 1\n"
+              "open 0x057e 0x2006 ok\n"
+              "free\n"
+              "nonblocking 1\n"
+              "deliver 0 30 00 00 00 00 01" + rest + "\n"
+              "lost\n"
+              "enumerate 0\n"
+              "open 0x057e 0x2006 fail\n"
+              "enumerate 1\n"
+              "free\n"
+              "open 0x057e 0x2006 ok\n"
+              "nonblocking 1\n"
+              "deliver 1 30 00 00 00 00 02" + rest + "\n"
+              "close\n"
+              "close\n");
+}
+
 TEST_F(SimHidTest, WithoutAScenarioNothingIsListedOrOpened) {
     unsetenv("STEPWRIGHT_SIM_SCENARIO");
     EXPECT_EXIT(

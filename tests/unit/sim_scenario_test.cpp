@@ -68,6 +68,43 @@ TEST(ScenarioTest, TimelineTimes) {
     EXPECT_EQ(timeline[4].kind, TimelineKind::disconnect);
 }
 
+// After each reappearance a timeline of its own, timed from its own start with the interval in
+// force; report indexes count on through the file.
+TEST(ScenarioTest, AppearAndReappearances) {
+    const auto result = parseScenario(
+        "interval 10\n"
+        "appear 3000\n"
+        "report count=2\n"  // 0, 10
+        "disconnect\n"      // 20
+        "reappear 2000\n"
+        "wait 5\n"
+        "report\n"          // 5
+        "disconnect\n"      // 15
+        "report\n"          // after the disconnect: never available
+        "reappear 0\n"
+        "report\n",         // 0
+        "s");
+    ASSERT_TRUE(result.scenario) << result.error;
+    const sim::Scenario& scenario = *result.scenario;
+    EXPECT_EQ(scenario.appearAfter, 3000);
+    ASSERT_EQ(scenario.timeline.size(), 3u);
+    EXPECT_EQ(scenario.timeline[2].kind, TimelineKind::disconnect);
+    EXPECT_EQ(scenario.timeline[2].at, 20);
+    ASSERT_EQ(scenario.reappearances.size(), 2u);
+    const sim::Reappearance& first = scenario.reappearances[0];
+    EXPECT_EQ(first.after, 2000);
+    ASSERT_EQ(first.timeline.size(), 2u);
+    EXPECT_EQ(first.timeline[0].at, 5);
+    EXPECT_EQ(first.timeline[0].index, 2);
+    EXPECT_EQ(first.timeline[1].kind, TimelineKind::disconnect);
+    EXPECT_EQ(first.timeline[1].at, 15);
+    const sim::Reappearance& second = scenario.reappearances[1];
+    EXPECT_EQ(second.after, 0);
+    ASSERT_EQ(second.timeline.size(), 1u);
+    EXPECT_EQ(second.timeline[0].at, 0);
+    EXPECT_EQ(second.timeline[0].index, 4);
+}
+
 TEST(ScenarioTest, BadLinesNameFileLineAndProblem) {
     struct Case {
         const char* text;
@@ -92,6 +129,11 @@ TEST(ScenarioTest, BadLinesNameFileLineAndProblem) {
         {"wait\n", "sim: f:1: expected one number of milliseconds"},
         {"interval -1\n", "sim: f:1: '-1' is out of range (0 to 86400000)"},
         {"disconnect now\n", "sim: f:1: takes no arguments"},
+        {"report\nappear 10\n", "sim: f:2: appear comes before the first report, raw, wait or disconnect"},
+        {"wait 5\nappear 10\n", "sim: f:2: appear comes before the first report, raw, wait or disconnect"},
+        {"appear\n", "sim: f:1: expected one number of milliseconds"},
+        {"report\nreappear 10\n", "sim: f:2: reappear comes after a disconnect"},
+        {"disconnect\nreappear 1\nreappear 1\n", "sim: f:3: reappear comes after a disconnect"},
         {"device 1 2 \"\xe3\x81\x82\"\n", "sim: f:1: not plain ASCII text"},
     };
     for (const Case& c : cases) {
