@@ -16,6 +16,7 @@ std::string SettingsFile::text() const {
         << "debugDisplay = " << debugDisplay << "\n"
         << "debugLog = " << debugLog << "\n";
     if (runKeyTime != 0) out << "runKeyTime = " << runKeyTime << "\n";
+    if (autoReconnect) out << "autoReconnect = " << *autoReconnect << "\n";
     return out.str();
 }
 
@@ -43,6 +44,14 @@ void Sandbox::writeScenario(std::string_view text) {
 }
 
 Trace Sandbox::traceSoFar() const { return sim::readTrace(root_.path() / "trace.txt"); }
+
+std::string Sandbox::logText() const {
+    const std::string text = readFile("stepwright.log").value_or("");
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
+    return lf;
+}
 
 RunResult Sandbox::run(Program program, std::chrono::milliseconds limit,
                        std::function<void(int pid)> whileRunning) const {

@@ -33,7 +33,8 @@ struct RunResult : testSupport::ProcessResult {
     Trace trace;
 };
 
-// The settings, written as the settings file's own lines; runKeyTime only when it is not 0.
+// The settings, written as the settings file's own lines; runKeyTime only when it is not 0,
+// autoReconnect only when it is set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -41,6 +42,7 @@ struct SettingsFile {
     int debugDisplay = 0;
     int debugLog = 0;
     int runKeyTime = 0;
+    std::optional<int> autoReconnect{};
 
     std::string text() const;
 };
@@ -57,6 +59,8 @@ public:
     void writeFile(const std::string& name, std::string_view content) const;  // in work()
     std::optional<std::string> readFile(const std::string& name) const;       // from work()
     std::vector<std::string> files() const;                                   // names in work(), sorted
+    // stepwright.log with each CR LF read back as a line feed; empty when there is none.
+    std::string logText() const;
 
     // A scenario of tests/e2e/scenarios, or one given as text.
     void useScenario(const std::string& name);
