@@ -162,6 +162,13 @@ void recordRawPacket(const InputReport& report) {
     logFile.write({line.text.data(), line.length});
 }
 
+void recordConnectionGap(std::uint32_t milliseconds) {
+    if (!rawLogOn()) return;
+    ShortText text{};
+    logFile.write(formatted(text, std::snprintf(text.data(), text.size(), texts::noControllerFormat,
+                                                static_cast<unsigned>(milliseconds))));
+}
+
 void flushDebugLog() { logFile.flush(); }
 
 void closeDebugLog() { logFile.close(); }

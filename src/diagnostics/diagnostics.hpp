@@ -20,6 +20,9 @@ void openDebugLog(const Settings& settings);
 void printDeviceList(DeviceList list);
 void reportEvent(DebugEvent event, std::int32_t value);
 void recordRawPacket(const InputReport& report);
+// Between the raw packet lines of two connections: the time without a controller, so that a
+// replay of the log can place the later reports in time.
+void recordConnectionGap(std::uint32_t milliseconds);
 // Writes out what the log holds so far, for a run that is about to be stopped from outside.
 void flushDebugLog();
 void closeDebugLog();

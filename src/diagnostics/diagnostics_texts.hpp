@@ -21,6 +21,10 @@ inline constexpr std::string_view manufacturerLabel = "manufacturer_string:";
 inline constexpr std::string_view productLabel = "product_string:";
 inline constexpr std::string_view recordEnd = "\n";
 
+// In a raw packet log, between the reports of two connections (autoReconnect): how long the
+// run was without a controller, in milliseconds.
+inline constexpr const char* noControllerFormat = "NO CONTROLLER FOR %u MS\n";
+
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
 
 // Before a console window of the program's own closes, in Shift_JIS, without a line feed.

@@ -130,6 +130,22 @@ void initializeConnection(ControllerHandle handle) {
     initializeController(handle, stepDone);
 }
 
+// After a loss: the old handle closed, the wait, and the new connection set up as the old one
+// was left, with the time without a controller in the raw packet log. False when an end was
+// asked for meanwhile.
+bool reconnect(StepDetector& detector, ControllerHandle& handle, const Settings& settings) {
+    const std::uint32_t lostAt = platform::clockMilliseconds();
+    closeControllerHandle(handle);
+    handle = awaitController(false);
+    if (handle == nullptr) return false;
+    initializeConnection(handle);
+    print(consoleTexts::connected);
+    carryOut(detector.resumeConnection(), handle, settings);
+    recordConnectionGap(platform::clockMilliseconds() - lostAt);
+    reportEvent(DebugEvent::loopStarting, 0);
+    return true;
+}
+
 // The connections to the controller and their main loops, from the first initialization to
 // the end of the run; `handle` is the connection's at each moment, none while there is none.
 // The exit status of the run.
@@ -139,33 +155,21 @@ int runController(ControllerHandle& handle, const Settings& settings) {
     reportEvent(DebugEvent::loopStarting, 0);
 
     StepDetector detector;
-    for (;;) {
-        switch (mainLoop(detector, handle, settings)) {
-            case LoopEnd::stop: break;
-            case LoopEnd::request:
-                // Ended from outside, as SR would have ended it: the key up first.
-                carryOut(detector.releaseHeldKey(), handle, settings);
-                break;
-            case LoopEnd::lost:
-                // The controller went away: no key may stay down in the game, and nothing more
-                // is sent to the device.
-                carryOut(detector.releaseHeldKey(), handle, settings);
-                print(consoleTexts::connectionLost);
-                if (settings.autoReconnect == 0) return 1;
-                closeControllerHandle(handle);
-                handle = awaitController(false);
-                if (handle == nullptr) {
-                    reportEvent(DebugEvent::programEnd, 0);
-                    return 0;
-                }
-                initializeConnection(handle);
-                print(consoleTexts::connected);
-                carryOut(detector.resumeConnection(), handle, settings);
-                reportEvent(DebugEvent::loopStarting, 0);
-                continue;
+    LoopEnd end = mainLoop(detector, handle, settings);
+    while (end == LoopEnd::lost) {
+        // The controller went away: no key may stay down in the game, and nothing more is sent
+        // to the device.
+        carryOut(detector.releaseHeldKey(), handle, settings);
+        print(consoleTexts::connectionLost);
+        if (settings.autoReconnect == 0) return 1;
+        if (!reconnect(detector, handle, settings)) {
+            reportEvent(DebugEvent::programEnd, 0);
+            return 0;
         }
-        break;
+        end = mainLoop(detector, handle, settings);
     }
+    // Ended from outside, as SR would have ended it: the key up first.
+    if (end == LoopEnd::request) carryOut(detector.releaseHeldKey(), handle, settings);
     if (detector.state().lampShown != 0) showLamp(handle, 0);
     reportEvent(DebugEvent::programEnd, 0);
     return 0;

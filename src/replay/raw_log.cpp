@@ -1,7 +1,9 @@
 #include "replay/raw_log.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "diagnostics/diagnostics_texts.hpp"
@@ -44,6 +46,24 @@ bool isEventLogLine(std::string_view line) {
             if (line == eventLogText(debugEvent, value)) return true;
     }
     return false;
+}
+
+// "NO CONTROLLER FOR 2034 MS": the milliseconds; none for any other line.
+std::optional<std::uint32_t> noControllerMilliseconds(std::string_view line) {
+    const std::string_view format = withoutLineFeed(diagnosticsTexts::noControllerFormat);
+    const std::size_t mark = format.find('%');
+    const std::string_view before = format.substr(0, mark), after = format.substr(mark + 2);
+    if (!startsWith(line, before) || line.size() <= before.size() + after.size() ||
+        line.substr(line.size() - after.size()) != after)
+        return std::nullopt;
+    const std::string_view digits = line.substr(before.size(), line.size() - before.size() - after.size());
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        if (!isDigit(c)) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > UINT32_MAX) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 struct RawLine {
@@ -120,13 +140,17 @@ struct LineFault {
 
 LineFault readLine(std::string_view line, bool header, LogRead& read, std::size_t lineNumber) {
     if (header) {
-        read.runs.push_back(LogRun{std::string(line), lineNumber, {}, 0});
+        read.runs.push_back(LogRun{std::string(line), lineNumber, {}, 0, {}});
         return {};
     }
     if (read.runs.empty())
         return {"text before the first run header (a run begins with an empty line and a date line such as "
                 "2020-11-3 9:5:7)"};
     LogRun& run = read.runs.back();
+    if (std::optional<std::uint32_t> gap = noControllerMilliseconds(line)) {
+        run.gaps.push_back(ControllerGap{run.reports.size(), *gap});
+        return {};
+    }
     if (!isDigit(line[0]) && isEventLogLine(line)) {
         ++run.eventLines;
         return {};

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "controller/reports.hpp"
+#include "replay/replay.hpp"
 
 struct LogRun {
     std::string date;              // the run header's date line, as written: "2020-11-3 9:5:7"
     std::size_t headerLine = 0;    // 1-based line number of the date line
     std::vector<InputReport> reports;  // one per raw packet line, in order
     std::size_t eventLines = 0;    // event texts and device list lines (a debugLog 1 run)
+    std::vector<ControllerGap> gaps;  // times without a controller between the raw packet lines
 };
 
 struct LogRead {

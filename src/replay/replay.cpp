@@ -50,9 +50,21 @@ bool record(const StepActions& actions, std::size_t report, std::int32_t legSwin
     return false;
 }
 
+std::uint32_t gapsBefore(std::size_t report, std::span<const ControllerGap> gaps) {
+    std::uint32_t milliseconds = 0;
+    for (const ControllerGap& gap : gaps)
+        if (gap.beforeReport <= report) milliseconds += gap.milliseconds;
+    return milliseconds;
+}
+
 }  // namespace
 
-ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval) {
+double reportSeconds(std::size_t report, std::uint32_t interval, std::span<const ControllerGap> gaps) {
+    return reportSeconds(report, interval) + gapsBefore(report, gaps) / 1000.0;
+}
+
+ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval,
+                             std::span<const ControllerGap> gaps) {
     ReplayTimeline timeline;
     timeline.conversionSwitches = countConversionSwitches(reports);
     StepDetector detector;
@@ -60,7 +72,13 @@ ReplayTimeline replayReports(std::span<const InputReport> reports, const Setting
     std::uint32_t now = clockStart;
     auto clock = [&now] { return now; };
     for (std::size_t i = 0; i < reports.size(); ++i) {
-        now = clockStart + static_cast<std::uint32_t>(i) * interval;
+        for (const ControllerGap& gap : gaps) {
+            if (gap.beforeReport != i) continue;
+            if (detector.state().legUp != 0) timeline.lifts.back().downReport = i;
+            record(detector.releaseHeldKey(), i, 0, reports.size(), timeline);
+            record(detector.resumeConnection(), i, 0, reports.size(), timeline);
+        }
+        now = clockStart + static_cast<std::uint32_t>(i) * interval + gapsBefore(i, gaps);
         // Without SL the conversion stays on: an SL hold that switched it on in the recording
         // must not switch it off in the replay.
         InputReport report = reports[i];

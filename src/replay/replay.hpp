@@ -33,10 +33,23 @@ struct ReplayTimeline {
     std::size_t stopReport = 0;     // when stopped: the report that ended it
 };
 
+// A time without a controller within a run (autoReconnect): it came before the report of this
+// index, which is the first of the next connection.
+struct ControllerGap {
+    std::size_t beforeReport = 0;
+    std::uint32_t milliseconds = 0;
+};
+
 // Seconds from the run's first report to this one.
 inline double reportSeconds(std::size_t report, std::uint32_t interval) {
     return static_cast<double>(report) * interval / 1000.0;
 }
 
-// Only legUpThreshold, prsKeyTime and runKeyTime of `settings` matter; `interval` is at least 1 ms.
-ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval);
+// The same in a run with times without a controller: those before the report count too.
+double reportSeconds(std::size_t report, std::uint32_t interval, std::span<const ControllerGap> gaps);
+
+// Only legUpThreshold, prsKeyTime and runKeyTime of `settings` matter; `interval` is at least
+// 1 ms. At each gap the replay does what the program did: the keys up, the clock on by the gap,
+// and the new connection resumed (the leg down, the holds anew).
+ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval,
+                             std::span<const ControllerGap> gaps = {});

@@ -136,7 +136,7 @@ int replay(const ReplayOptions& options) {
 
     std::vector<ReplayTimeline> timelines;
     for (const LogRun& run : read.runs)
-        timelines.push_back(replayReports(run.reports, chosen.settings, options.interval));
+        timelines.push_back(replayReports(run.reports, chosen.settings, options.interval, run.gaps));
     std::string text = heading(options.logPath, read.runs.size(), chosen, options.interval);
     std::vector<PlottedRun> plotted;
     for (std::size_t i = 0; i < read.runs.size(); ++i) {

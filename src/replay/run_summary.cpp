@@ -22,15 +22,25 @@ std::string liftLines(const ReplayTimeline& timeline, std::size_t reportCount) {
     return text;
 }
 
-std::string controlLines(const ReplayTimeline& timeline, std::uint32_t interval) {
+std::string controlLines(const LogRun& run, const ReplayTimeline& timeline, std::uint32_t interval) {
     std::string text;
     if (timeline.conversionSwitches > 0)
         text += "  SL was held long enough to switch conversion " +
                 plural(timeline.conversionSwitches, "time", "times") + ": ignored, the replay keeps it on\n";
     if (timeline.stopped)
         text += formatText("  SR was held long enough to end the program, at %.2f s (report %zu)\n",
-                       reportSeconds(timeline.stopReport, interval), timeline.stopReport + 1);
+                       reportSeconds(timeline.stopReport, interval, run.gaps), timeline.stopReport + 1);
     return text;
+}
+
+// The connections of a run with autoReconnect; the key was up while there was none.
+std::string gapLines(const LogRun& run) {
+    if (run.gaps.empty()) return {};
+    std::uint64_t milliseconds = 0;
+    for (const ControllerGap& gap : run.gaps) milliseconds += gap.milliseconds;
+    return formatText("  %zu connections: %s without a controller, %.2f s in all (the key up meanwhile)\n",
+                      run.gaps.size() + 1, plural(run.gaps.size(), "time", "times").c_str(),
+                      static_cast<double>(milliseconds) / 1000.0);
 }
 
 std::string adviceReason(const ThresholdAdvice& advice) {
@@ -123,10 +133,11 @@ std::string describeRun(const LogRun& run, std::size_t number, const ReplayTimel
         return text + ": no reports (no controller was found, or the program ended at once)\n";
     }
     text += formatText("\n  %zu reports in %.2f s\n", run.reports.size(),
-                   reportSeconds(run.reports.size(), interval));
+                   reportSeconds(run.reports.size(), interval, run.gaps));
+    text += gapLines(run);
     text += liftLines(timeline, run.reports.size());
     if (settings.runKeyTime > 0) text += runKeyLines(timeline, run.reports.size(), interval);
-    text += controlLines(timeline, interval);
+    text += controlLines(run, timeline, interval);
     const std::vector<std::int32_t> swings = swingPeaks(run.reports);
     text += adviceLines(adviseThreshold(swings, settings.legUpThreshold), settings.legUpThreshold);
     text += paceLines(advisePace(strideTimes(timeline.lifts, interval), settings.runKeyTime), settings.runKeyTime);

@@ -25,6 +25,7 @@ constexpr const char* keyDownColour = "#bfe3c0";
 constexpr const char* runKeyColour = "#f7cf9e";
 constexpr const char* runKeyEdge = "#c9792c";
 constexpr double runKeyBandHeight = 14;
+constexpr const char* noControllerColour = "#d9d9d9";
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -62,7 +63,7 @@ struct Frame {
 Frame frameFor(const PlottedRun& plotted, double top, std::int32_t threshold, std::uint32_t interval) {
     Frame frame;
     frame.top = top;
-    frame.seconds = std::max(reportSeconds(plotted.run->reports.size(), interval), 0.001);
+    frame.seconds = std::max(reportSeconds(plotted.run->reports.size(), interval, plotted.run->gaps), 0.001);
     frame.width = std::max(minimumPlotWidth, frame.seconds * pixelsPerSecond);
     double low = std::clamp(threshold, -largestDrawnThreshold, 0);
     double high = std::clamp(threshold, 0, largestDrawnThreshold);
@@ -76,11 +77,34 @@ Frame frameFor(const PlottedRun& plotted, double top, std::int32_t threshold, st
     return frame;
 }
 
+// True when a connection other than the first begins with this report.
+bool startsConnection(const LogRun& run, std::size_t report) {
+    for (const ControllerGap& gap : run.gaps)
+        if (gap.beforeReport == report && report > 0) return true;
+    return false;
+}
+
+// The times without a controller, hatched over the whole height of the plot.
+std::string noControllerSpans(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    std::string svg;
+    for (const ControllerGap& gap : plotted.run->gaps) {
+        const double right = frame.x(reportSeconds(gap.beforeReport, interval, plotted.run->gaps));
+        const double left = right - gap.milliseconds / 1000.0 / frame.seconds * frame.width;
+        svg += formatText("<rect class=\"noController\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" "
+                          "fill=\"%s\"/>\n",
+                          left, frame.top + marginTop, std::max(right - left, 0.5), plotHeight, noControllerColour);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"11\" fill=\"#555\">"
+                          "no controller</text>\n",
+                          (left + right) / 2, frame.top + marginTop + 14);
+    }
+    return svg;
+}
+
 std::string keyDownSpans(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
     std::string svg;
     for (const KeySpan& span : plotted.timeline->keySpans) {
-        const double left = frame.x(reportSeconds(span.pressReport, interval));
-        const double right = frame.x(reportSeconds(span.releaseReport, interval));
+        const double left = frame.x(reportSeconds(span.pressReport, interval, plotted.run->gaps));
+        const double right = frame.x(reportSeconds(span.releaseReport, interval, plotted.run->gaps));
         svg += formatText("<rect class=\"keyDown\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
                       left, frame.top + marginTop, std::max(right - left, 0.5), plotHeight, keyDownColour);
     }
@@ -121,9 +145,12 @@ std::string buttonHolds(const PlottedRun& plotted, const Frame& frame, std::uint
             continue;
         }
         const std::size_t start = i;
-        while (i < reports.size() && (reports[i].buttons & button.bit) != 0) ++i;
-        const double left = frame.x(reportSeconds(start, interval));
-        const double right = frame.x(reportSeconds(i, interval));
+        // A new connection begins its holds anew.
+        do {
+            ++i;
+        } while (i < reports.size() && (reports[i].buttons & button.bit) != 0 && !startsConnection(*plotted.run, i));
+        const double left = frame.x(reportSeconds(start, interval, plotted.run->gaps));
+        const double right = frame.x(reportSeconds(i, interval, plotted.run->gaps));
         svg += formatText("<rect class=\"%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"14\" fill=\"#e8e0f4\" "
                       "stroke=\"#8a76b0\"/>\n",
                       button.seriesClass, left, y, std::max(right - left, 0.5));
@@ -178,28 +205,37 @@ std::string thresholdLine(const Frame& frame, std::int32_t threshold) {
                   marginLeft, y, marginLeft + frame.width, y, liftColour);
 }
 
+// One line per connection: none is drawn across a time without a controller.
 std::string swingSeries(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
-    std::string points;
+    std::string svg;
     const auto& reports = plotted.run->reports;
-    for (std::size_t i = 0; i < reports.size(); ++i)
-        points += formatText("%s%.1f,%.1f", i == 0 ? "" : " ", frame.x(reportSeconds(i, interval)),
-                         frame.y(reports[i].legSwing));
-    return formatText("<polyline class=\"legSwing\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" "
-                  "stroke-linejoin=\"round\" points=\"",
-                  swingColour) +
-           points + "\"/>\n";
+    for (std::size_t start = 0; start < reports.size();) {
+        std::string points;
+        std::size_t i = start;
+        do {
+            points += formatText("%s%.1f,%.1f", i == start ? "" : " ",
+                                 frame.x(reportSeconds(i, interval, plotted.run->gaps)), frame.y(reports[i].legSwing));
+            ++i;
+        } while (i < reports.size() && !startsConnection(*plotted.run, i));
+        svg += formatText("<polyline class=\"legSwing\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" "
+                          "stroke-linejoin=\"round\" points=\"",
+                          swingColour) +
+               points + "\"/>\n";
+        start = i;
+    }
+    return svg;
 }
 
 std::string liftMarks(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
     std::string svg;
     for (const Lift& lift : plotted.timeline->lifts)
         svg += formatText("<circle class=\"lift\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\" stroke=\"white\"/>\n",
-                      frame.x(reportSeconds(lift.report, interval)),
+                      frame.x(reportSeconds(lift.report, interval, plotted.run->gaps)),
                       frame.y(plotted.run->reports[lift.report].legSwing), liftColour);
     return svg;
 }
 
-std::string legend(const Frame& frame, std::int32_t threshold, bool runKey) {
+std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool withGaps) {
     const double y = frame.top + 40;
     const double x = marginLeft;
     std::string svg;
@@ -221,6 +257,12 @@ std::string legend(const Frame& frame, std::int32_t threshold, bool runKey) {
                           x + 440, y - 6, runKeyColour, runKeyEdge);
         svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">run key down</text>\n", x + 470, y + 4);
     }
+    const double gapsX = x + (runKey ? 570 : 440);
+    if (withGaps) {
+        svg += formatText("<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"%s\"/>", gapsX, y - 6,
+                          noControllerColour);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">no controller</text>\n", gapsX + 30, y + 4);
+    }
     return svg;
 }
 
@@ -239,7 +281,8 @@ std::string title(const PlottedRun& plotted, const Frame& frame, const Settings&
 std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings& settings, std::uint32_t interval) {
     std::string svg = "<g class=\"run\">\n";
     svg += title(plotted, frame, settings);
-    svg += legend(frame, settings.legUpThreshold, settings.runKeyTime != 0);
+    svg += legend(frame, settings.legUpThreshold, settings.runKeyTime != 0, !plotted.run->gaps.empty());
+    svg += noControllerSpans(plotted, frame, interval);
     svg += keyDownSpans(plotted, frame, interval);
     svg += runKeyDownSpans(plotted, frame, interval);
     svg += buttonHolds(plotted, frame, interval, {buttonSl, "slHeld", "SL"});

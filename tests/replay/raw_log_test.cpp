@@ -16,6 +16,8 @@ InputReport reportWith(std::uint8_t buttons, std::int16_t legSwing) {
 
 const std::string goodLine = rawPacketLine(reportWith(0, 100));
 
+std::string header() { return "\n\n2020-11-3 9:5:7\n"; }
+
 // A raw line whose numbers are these, each followed by a tab.
 std::string lineOf(const std::vector<std::string>& numbers) {
     std::string line;
@@ -79,6 +81,21 @@ TEST(RawLog, TakesTheRunKeysEventsAsEventLines) {
     EXPECT_EQ(read.runs[0].eventLines, 9u);
 }
 
+// A run with several connections (autoReconnect) is one run: the time without a controller
+// stands between the raw lines of two connections.
+TEST(RawLog, ReadsTheTimesWithoutAControllerOfARun) {
+    const LogRead read = readLog(header() + goodLine + "NO CONTROLLER FOR 2034 MS\n" + goodLine + goodLine +
+                                 "NO CONTROLLER FOR 0 MS\n" + goodLine);
+    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
+    ASSERT_EQ(read.runs.size(), 1u);
+    EXPECT_EQ(read.runs[0].reports.size(), 4u);
+    ASSERT_EQ(read.runs[0].gaps.size(), 2u);
+    EXPECT_EQ(read.runs[0].gaps[0].beforeReport, 1u);
+    EXPECT_EQ(read.runs[0].gaps[0].milliseconds, 2034u);
+    EXPECT_EQ(read.runs[0].gaps[1].beforeReport, 3u);
+    EXPECT_EQ(read.runs[0].gaps[1].milliseconds, 0u);
+}
+
 struct BadLog {
     const char* what;
     std::string text;
@@ -95,7 +112,6 @@ TEST_P(RawLogRefuses, NamingTheLine) {
     EXPECT_NE(read.error.find(GetParam().error), std::string::npos) << read.error;
 }
 
-const std::string header = "\n\n2020-11-3 9:5:7\n";
 
 std::vector<std::string> with(std::size_t index, const std::string& number) {
     std::vector<std::string> numbers = standardNumbers();
@@ -126,19 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadLog{"EmptyFile", "", 1, "no run header"},
         BadLog{"OnlyEmptyLines", "\n\n\n", 1, "no run header"},
         BadLog{"ReportsWithoutHeader", goodLine + goodLine, 1, "before the first run header"},
-        BadLog{"TooFewNumbers", header + goodLine + lineOf(numbersOf(64)), 5, "65 numbers expected, found 64"},
-        BadLog{"TooManyNumbers", header + lineOf(numbersOf(66)), 4, "found 66"},
-        BadLog{"NumberAbove255", header + lineOf(with(3, "256")), 4, "number 4 is above 255"},
-        BadLog{"NegativeNumber", header + lineOf(with(21, "-1")), 4, "number 22 is not a decimal number"},
-        BadLog{"LastTabMissing", header + withoutLastTab(goodLine), 4, "number 65 is not followed by a tab"},
-        BadLog{"SpacesForTabs", header + spaced(goodLine), 4, "number 1 is not followed by a tab"},
-        BadLog{"CarriageReturnLeft", header + goodLine.substr(0, goodLine.size() - 1) + "\r\n", 4,
+        BadLog{"TooFewNumbers", header() + goodLine + lineOf(numbersOf(64)), 5, "65 numbers expected, found 64"},
+        BadLog{"TooManyNumbers", header() + lineOf(numbersOf(66)), 4, "found 66"},
+        BadLog{"NumberAbove255", header() + lineOf(with(3, "256")), 4, "number 4 is above 255"},
+        BadLog{"NegativeNumber", header() + lineOf(with(21, "-1")), 4, "number 22 is not a decimal number"},
+        BadLog{"LastTabMissing", header() + withoutLastTab(goodLine), 4, "number 65 is not followed by a tab"},
+        BadLog{"SpacesForTabs", header() + spaced(goodLine), 4, "number 1 is not followed by a tab"},
+        BadLog{"CarriageReturnLeft", header() + goodLine.substr(0, goodLine.size() - 1) + "\r\n", 4,
                "not a raw packet line"},
-        BadLog{"NotAStandardReport", header + goodLine + lineOf(with(0, "33")), 5, "first number is 33, not 48"},
-        BadLog{"StrayText", header + goodLine + "walking\n", 5, "neither a raw packet line"},
+        BadLog{"NotAStandardReport", header() + goodLine + lineOf(with(0, "33")), 5, "first number is 33, not 48"},
+        BadLog{"StrayText", header() + goodLine + "walking\n", 5, "neither a raw packet line"},
+        BadLog{"GapWithoutMilliseconds", header() + goodLine + "NO CONTROLLER FOR  MS\n", 5, "neither a raw packet line"},
+        BadLog{"GapOfMinusOne", header() + goodLine + "NO CONTROLLER FOR -1 MS\n", 5, "neither a raw packet line"},
+        BadLog{"GapBeyondTheClock", header() + goodLine + "NO CONTROLLER FOR 4294967296 MS\n", 5,
+               "neither a raw packet line"},
         // A date without the empty line of a run header is no header.
-        BadLog{"DateInsideARun", header + goodLine + "2020-11-3 9:6:0\n" + goodLine, 5, "not a raw packet line"},
-        BadLog{"LaterRun", header + goodLine + header + goodLine + lineOf(numbersOf(12)), 9, "found 12"}),
+        BadLog{"DateInsideARun", header() + goodLine + "2020-11-3 9:6:0\n" + goodLine, 5, "not a raw packet line"},
+        BadLog{"LaterRun", header() + goodLine + header() + goodLine + lineOf(numbersOf(12)), 9, "found 12"}),
     [](const testing::TestParamInfo<BadLog>& info) { return info.param.what; });
 
 // A last line without its line feed that does not read is one the program was writing when it
@@ -151,12 +171,12 @@ TEST(RawLog, LeavesOutALastLineThatWasCutOff) {
         std::size_t reports;
         std::size_t cutLine;
     } cases[] = {
-        {"raw line cut", header + goodLine + goodLine.substr(0, 40), 1, 5},
-        {"raw line cut after a tab", header + goodLine + goodLine.substr(0, goodLine.find('\t') + 1), 1, 5},
-        {"run header cut", header + goodLine + "\n\n2021-1-", 1, 7},
-        {"event text cut", header + "LOOP STARTING\nPROGRAM E", 0, 5},
-        {"whole last event text", header + "LOOP STARTING\nPROGRAM END", 0, 0},
-        {"whole raw line", header + goodLine + goodLine, 2, 0},
+        {"raw line cut", header() + goodLine + goodLine.substr(0, 40), 1, 5},
+        {"raw line cut after a tab", header() + goodLine + goodLine.substr(0, goodLine.find('\t') + 1), 1, 5},
+        {"run header cut", header() + goodLine + "\n\n2021-1-", 1, 7},
+        {"event text cut", header() + "LOOP STARTING\nPROGRAM E", 0, 5},
+        {"whole last event text", header() + "LOOP STARTING\nPROGRAM END", 0, 0},
+        {"whole raw line", header() + goodLine + goodLine, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +187,7 @@ TEST(RawLog, LeavesOutALastLineThatWasCutOff) {
         EXPECT_EQ(read.cutLine, c.cutLine);
     }
     // Only the last line may be cut: a cut line that is followed by others is refused.
-    EXPECT_FALSE(readLog(header + goodLine.substr(0, 40) + "\n" + goodLine).ok);
+    EXPECT_FALSE(readLog(header() + goodLine.substr(0, 40) + "\n" + goodLine).ok);
 }
 
 TEST(RawLog, KnowsARunDate) {

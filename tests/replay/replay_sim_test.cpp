@@ -133,4 +133,56 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
 #endif
 }
 
+// A run with a controller that was lost and came back (autoReconnect): the log holds one run,
+// the time without a controller between its two connections, and the replay presses the key
+// as often as the program did, the tool telling the connections apart and drawing the gap.
+TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
+#ifndef STEPWRIGHT_SIM_EXE
+    FAIL() << "stepwright-sim, the test build of the program, is not built here";
+#else
+    TemporaryDirectory directory;
+    directory.write("setting.cfg", onDisk("prsKeyTime = 60000\nlegUpThreshold = 2000\ndebugLog = 2\nautoReconnect = 1\n"));
+    directory.write("back.scn",
+                    "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
+                    "interval 0\nreport buttons=0x20 count=101\nreport\nreport swing=3000\nreport count=3\n"
+                    "disconnect\nreappear 1500\n"
+                    "interval 15\nreport count=5\nreport swing=3000\nreport count=3\n"
+                    "interval 0\nreport buttons=0x10 count=101\n");
+    const std::string trace = (directory.path() / "trace.txt").string();
+    const ProcessResult program = testSupport::runProcess(
+        {.program = STEPWRIGHT_SIM_EXE,
+         .workingDirectory = directory.path(),
+         .environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / "back.scn").string(),
+                         "STEPWRIGHT_SIM_TRACE=" + trace}});
+    ASSERT_FALSE(program.timedOut);
+    ASSERT_EQ(program.status, 0) << program.out << program.err;
+
+    const LogRead log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.errorLine << ": " << log.error;
+    ASSERT_EQ(log.runs.size(), 1u);
+    const LogRun& run = log.runs[0];
+    EXPECT_EQ(run.reports.size(), 106u + 9u + 101u);
+    ASSERT_EQ(run.gaps.size(), 1u);
+    EXPECT_EQ(run.gaps[0].beforeReport, 106u);
+    EXPECT_GE(run.gaps[0].milliseconds, 1500u);
+    EXPECT_LE(run.gaps[0].milliseconds, 3000u);
+
+    Settings settings;
+    settings.legUpThreshold = 2000;
+    settings.prsKeyTime = 60000;
+    const ReplayTimeline timeline = replayReports(run.reports, settings, 15, run.gaps);
+    EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(sim::readTrace(trace)));
+    ASSERT_EQ(timeline.keySpans.size(), 2u);
+    EXPECT_EQ(timeline.keySpans[0].releaseReport, 106u);  // up at the loss, as the program let it up
+
+    const ProcessResult replay = testSupport::runProcess(
+        {.program = STEPWRIGHT_REPLAY_EXE, .arguments = {"--svg", "back.svg"}, .workingDirectory = directory.path()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.out.find(": 1 run,"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find("2 connections: 1 time without a controller"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find(liftsAndPresses(timeline)), std::string::npos) << replay.out;
+    EXPECT_NE(directory.read("back.svg").find("class=\"noController\""), std::string::npos);
+#endif
+}
+
 }  // namespace

@@ -185,4 +185,25 @@ TEST(Replay, AJogHoldsTheRunKeyFromItsSecondLiftToRunKeyTimeAfterItsLast) {
     EXPECT_TRUE(replayReports(jog.reports, settings, 15).runKeySpans.empty());
 }
 
+// A time without a controller: the key comes up where the connection was lost, and the next
+// connection starts with the leg down, so its first lift presses; its reports come after the gap.
+TEST(Replay, ATimeWithoutAControllerLetsTheKeyUpAndStartsTheLegAnew) {
+    std::vector<InputReport> reports = swings({0, 3000, 3000});  // 0-2: a lift, the leg still up
+    append(reports, swings({3000, 0, 3000, 0}));                  // 3-6: a new connection
+    const ControllerGap gaps[] = {{3, 500}};
+    const ReplayTimeline timeline = replayReports(reports, settingsWith(2000, 1000), 15, gaps);
+    ASSERT_EQ(timeline.keySpans.size(), 2u);
+    EXPECT_EQ(timeline.keySpans[0].pressReport, 1u);
+    EXPECT_EQ(timeline.keySpans[0].releaseReport, 3u);
+    EXPECT_EQ(timeline.keySpans[1].pressReport, 3u);
+    ASSERT_EQ(timeline.lifts.size(), 3u);
+    EXPECT_EQ(timeline.lifts[0].downReport, 3u);
+    EXPECT_EQ(timeline.lifts[1].report, 3u);
+    EXPECT_EQ(timeline.lifts[2].report, 5u);
+
+    // In time, the reports of the new connection come after the gap.
+    EXPECT_DOUBLE_EQ(reportSeconds(2, 15, gaps), 0.030);
+    EXPECT_DOUBLE_EQ(reportSeconds(3, 15, gaps), 0.545);
+}
+
 }  // namespace

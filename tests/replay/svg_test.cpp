@@ -84,8 +84,8 @@ Settings defaults() {
 
 TEST(ReplayPicture, IsWellFormedWithEachSeriesOfEachRun) {
     const Walk walk = generateWalk(exampleWalkPlan());
-    LogRun first{"2025-5-14 18:7:3", 3, walk.reports, 0};
-    LogRun second{"2025-5-14 18:9:30", 1830, {walk.reports.begin(), walk.reports.begin() + 600}, 0};
+    LogRun first{"2025-5-14 18:7:3", 3, walk.reports, 0, {}};
+    LogRun second{"2025-5-14 18:9:30", 1830, {walk.reports.begin(), walk.reports.begin() + 600}, 0, {}};
     const ReplayTimeline firstTimeline = replayReports(first.reports, defaults(), 15);
     const ReplayTimeline secondTimeline = replayReports(second.reports, defaults(), 15);
     const std::vector<PlottedRun> runs = {{&first, 1, &firstTimeline}, {&second, 3, &secondTimeline}};
@@ -127,7 +127,7 @@ TEST(ReplayPicture, IsWellFormedWithEachSeriesOfEachRun) {
 TEST(ReplayPicture, MarksEachLiftOnTheLegSwingLine) {
     std::vector<InputReport> reports(200);
     for (std::size_t i : {20u, 90u}) reports[i].legSwing = 3000;
-    LogRun run{"2020-11-3 9:5:7", 3, reports, 0};
+    LogRun run{"2020-11-3 9:5:7", 3, reports, 0, {}};
     const ReplayTimeline timeline = replayReports(run.reports, defaults(), 15);
     const std::vector<PlottedRun> runs = {{&run, 1, &timeline}};
     const Document document = parse(plotRuns(runs, defaults(), 15));
@@ -176,6 +176,44 @@ TEST(ReplayPicture, DrawsTheRunKeyInABandOfItsOwn) {
         EXPECT_NEAR(right - left, 40.0 * (timeline.runKeySpans[0].releaseReport - timeline.runKeySpans[0].pressReport) *
                                       0.015, 0.2);  // 40 pixels a second
     }
+}
+
+// A run with a time without a controller: one legSwing line per connection, and the gap shaded
+// between them, as long as it lasted; the SL hold that goes on across it is two holds.
+TEST(ReplayPicture, ShowsTheTimeWithoutAController) {
+    std::vector<InputReport> reports(200);
+    for (std::size_t i = 90; i < 110; ++i) reports[i].buttons = buttonSl;
+    LogRun run{"2020-11-3 9:5:7", 3, reports, 0, {{100, 3000}}};
+    const ReplayTimeline timeline = replayReports(run.reports, defaults(), 15, run.gaps);
+    const std::vector<PlottedRun> runs = {{&run, 1, &timeline}};
+    const Document document = parse(plotRuns(runs, defaults(), 15));
+    ASSERT_TRUE(document.wellFormed) << document.error;
+
+    const std::vector<Element> series = document.ofClass("polyline", "legSwing");
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(pointCount(series[0].attributes.at("points")), 100u);
+    EXPECT_EQ(pointCount(series[1].attributes.at("points")), 100u);
+    const auto firstX = [](const Element& line) {
+        const std::string points = line.attributes.at("points");
+        return std::stod(points.substr(0, points.find(',')));
+    };
+    const auto lastX = [](const Element& line) {
+        const std::string points = line.attributes.at("points");
+        const std::size_t last = points.rfind(' ') + 1;
+        return std::stod(points.substr(last, points.find(',', last) - last));
+    };
+
+    const std::vector<Element> gaps = document.ofClass("rect", "noController");
+    ASSERT_EQ(gaps.size(), 1u);
+    const double left = std::stod(gaps[0].attributes.at("x"));
+    const double right = left + std::stod(gaps[0].attributes.at("width"));
+    // 200 reports of 15 ms and the 3 s gap: 6 s; the gap ends where the second line begins.
+    const double pixelsPerSecond = (firstX(series[1]) - firstX(series[0])) / (1.5 + 3.0);
+    EXPECT_NEAR(right, firstX(series[1]), 0.2);
+    EXPECT_NEAR(right - left, 3.0 * pixelsPerSecond, 0.2);
+    EXPECT_LT(lastX(series[0]), left);
+    EXPECT_EQ(document.ofClass("rect", "slHeld").size(), 2u);
+    EXPECT_TRUE(document.hasText("no controller"));
 }
 
 TEST(ReplayPicture, SaysSoWhenNoRunHasReports) {

@@ -116,6 +116,8 @@ void reportEvent(DebugEvent event, std::int32_t value) {
 
 void recordRawPacket(const InputReport& report) { record("recordRawPacket " + fake::reportTag(report)); }
 
+void recordConnectionGap(std::uint32_t milliseconds) { record("recordConnectionGap " + std::to_string(milliseconds)); }
+
 void flushDebugLog() { record("flushDebugLog"); }
 
 void closeDebugLog() { record("closeDebugLog"); }
