@@ -12,7 +12,10 @@
 // has run out, the left Joy-Con goes on as a real one at rest: a standard report every 15 ms
 // (the driver counts a longer gap as lost reports and warns); SIGUSR1 then holds L through a
 // few of them ("press" in the trace). Without it nothing comes after the timeline, as the
-// scenario format says. Ends at the scenario's disconnect, or on SIGTERM.
+// scenario format says. With `appear`, READY is created at once and the devices come that much
+// later. At a disconnect the left Joy-Con is destroyed; with a `reappear` after it, it is made
+// again (a new hidraw node, "created" in the trace) and its next timeline played. Ends at a
+// disconnect that nothing follows, or on SIGTERM.
 
 #include <dirent.h>
 #include <poll.h>
@@ -91,14 +94,17 @@ struct Player {
     sim::Scenario scenario;
     std::vector<VirtualDevice> devices;
     VirtualDevice* joyCon = nullptr;  // the first left Joy-Con: the one the program opens
+    const sim::ScenarioDevice* joyConRecord = nullptr;
     std::size_t joyCons = 0;
     bool driver = false;
     vm::TraceFile trace;
     std::string readyPath;
     bool ready = false;
-    int writes = 0;
+    std::int64_t createAt = -1;  // when the devices, or the Joy-Con again, are to be made
+    std::size_t connection = 0;  // 0: the first timeline; n: that of the n-th reappearance
+    int writes = 0;              // of this connection
     std::int64_t timelineStart = -1;
-    std::size_t next = 0;  // the next point of the timeline
+    std::size_t next = 0;  // the next point of the connection's timeline
     std::int64_t lastReportAt = -1;
     int pressLeft = 0;  // standard reports still to send with L held
 };
@@ -117,16 +123,48 @@ bool createDevices(Player& player) {
         }
         player.devices.push_back(std::move(device));
     }
-    for (VirtualDevice& device : player.devices)
-        if (device.joyCon && player.joyCon == nullptr) player.joyCon = &device;
+    for (std::size_t i = 0; i < player.devices.size(); ++i) {
+        if (!player.devices[i].joyCon || player.joyCon != nullptr) continue;
+        player.joyCon = &player.devices[i];
+        player.joyConRecord = &player.scenario.devices[i];
+    }
     return true;
+}
+
+const std::vector<sim::TimelinePoint>& timelineOf(const Player& player) {
+    return player.connection == 0 ? player.scenario.timeline
+                                  : player.scenario.reappearances[player.connection - 1].timeline;
+}
+
+void markReady(Player& player) {
+    player.ready = true;
+    if (std::FILE* marker = std::fopen(player.readyPath.c_str(), "w")) std::fclose(marker);
 }
 
 void checkReady(Player& player) {
     if (player.ready || hidrawNodes() < player.devices.size()) return;
     if (player.driver && motionSensorDevices() < player.joyCons) return;
-    player.ready = true;
-    if (std::FILE* marker = std::fopen(player.readyPath.c_str(), "w")) std::fclose(marker);
+    markReady(player);
+}
+
+// Makes what is due: the late devices, or the Joy-Con back after its disconnect, as new. False
+// when it cannot be made.
+bool createDue(Player& player) {
+    if (player.createAt < 0 || vm::monotonicMilliseconds() < player.createAt) return true;
+    player.createAt = -1;
+    if (player.devices.empty()) {
+        if (!createDevices(player)) return false;
+        player.trace.line("created");
+        return true;
+    }
+    std::string error;
+    if (!player.joyCon->uhid->create(*player.joyConRecord, error)) {
+        std::fprintf(stderr, "player: %s\n", error.c_str());
+        return false;
+    }
+    player.joyCon->joyCon.emplace(vm::macFromSerial(player.joyConRecord->serial));
+    player.trace.line("created");
+    return true;
 }
 
 void sendInput(Player& player, VirtualDevice& device, const std::vector<std::uint8_t>& bytes) {
@@ -163,21 +201,28 @@ bool takeEvent(Player& player, VirtualDevice& device) {
 }
 
 bool timelineDone(const Player& player) {
-    return player.timelineStart >= 0 && player.next >= player.scenario.timeline.size();
+    return player.timelineStart >= 0 && player.next >= timelineOf(player).size();
 }
 
 // Plays every point that is due, and once the timeline has run out the reports that a
-// controller sends by itself; false at the disconnect.
+// controller sends by itself; false at a disconnect that no reappearance follows.
 bool playDue(Player& player) {
     if (player.timelineStart < 0) return true;
-    const std::vector<sim::TimelinePoint>& timeline = player.scenario.timeline;
+    const std::vector<sim::TimelinePoint>& timeline = timelineOf(player);
     while (player.next < timeline.size() &&
            player.timelineStart + timeline[player.next].at <= vm::monotonicMilliseconds()) {
         const sim::TimelinePoint& point = timeline[player.next++];
         if (point.kind == sim::TimelineKind::disconnect) {
             player.trace.line("lost");
             player.joyCon->uhid->destroy();
-            return false;
+            if (player.connection >= player.scenario.reappearances.size()) return false;
+            player.createAt = vm::monotonicMilliseconds() + player.scenario.reappearances[player.connection].after;
+            ++player.connection;
+            player.writes = 0;
+            player.timelineStart = -1;
+            player.next = 0;
+            player.lastReportAt = -1;
+            return true;
         }
         sendInput(player, *player.joyCon, fullSize(point.bytes));
     }
@@ -197,8 +242,12 @@ bool playDue(Player& player) {
 // How long to wait for the kernel before something else is due, -1 for as long as it takes.
 int waitMilliseconds(const Player& player) {
     if (!player.ready) return readyPollMilliseconds;
+    if (player.createAt >= 0) {
+        const std::int64_t due = player.createAt - vm::monotonicMilliseconds();
+        return due < 0 ? 0 : static_cast<int>(due);
+    }
     if (player.timelineStart < 0 || (!player.driver && timelineDone(player))) return -1;
-    const std::vector<sim::TimelinePoint>& timeline = player.scenario.timeline;
+    const std::vector<sim::TimelinePoint>& timeline = timelineOf(player);
     const std::int64_t dueAt = player.next < timeline.size() ? player.timelineStart + timeline[player.next].at
                                                              : player.lastReportAt + reportInterval;
     const std::int64_t due = dueAt - vm::monotonicMilliseconds();
@@ -220,10 +269,12 @@ int play(Player& player) {
     action.sa_handler = onPress;
     sigaction(SIGUSR1, &action, nullptr);
 
-    std::vector<pollfd> fds;
-    for (const VirtualDevice& device : player.devices) fds.push_back({device.uhid->descriptor(), POLLIN, 0});
     while (stopRequested == 0) {
+        if (!createDue(player)) return 1;
         checkReady(player);
+        // A destroyed device's descriptor is -1, which ppoll passes over.
+        std::vector<pollfd> fds;
+        for (const VirtualDevice& device : player.devices) fds.push_back({device.uhid->descriptor(), POLLIN, 0});
         const int wait = waitMilliseconds(player);
         timespec timeout{wait / 1000, (wait % 1000) * 1000000L};
         if (ppoll(fds.data(), fds.size(), wait < 0 ? nullptr : &timeout, &waiting) >= 0) {
@@ -264,6 +315,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     player.readyPath = argv[3];
-    if (!createDevices(player)) return 1;
+    if (player.scenario.appearAfter > 0) {
+        // The program starts now and finds nothing; the devices come later.
+        player.createAt = vm::monotonicMilliseconds() + player.scenario.appearAfter;
+        markReady(player);
+    } else if (!createDevices(player)) {
+        return 1;
+    }
     return play(player);
 }

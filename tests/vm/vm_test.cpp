@@ -301,6 +301,78 @@ TEST_F(RealKernelTest, UnpluggedControllerLetsTheKeyUpAndEndsWithStatusOne) {
     expectUnplugged(run);
 }
 
+const std::string reconnectSettings =
+    "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\nautoReconnect = 1\n";
+
+// When the player stamped this line of its own (lost, created); -1 when it did not.
+std::int64_t playerAt(const VmRun& run, const std::string& kind) {
+    for (const sim::TraceLine& line : run.player)
+        if (line.kind == kind) return line.t;
+    return -1;
+}
+
+// The virtual Joy-Con destroyed while W is down and made again 2 s later, a new hidraw node:
+// W up at the loss, the controller opened and initialized again, the lamp lit again, and W
+// down at the first lift after the reconnect.
+TEST_F(RealKernelTest, AControllerLostAndBackIsConnectedAgainWithAutoReconnect) {
+    VmRun run;
+    boot({"reconnect", "reconnect.scn", reconnectSettings}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0) << run.output;
+    namespace readable = testSupport::readable;
+    for (std::string_view text : {readable::connectionLost, readable::waiting, readable::connected})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+
+    const std::int64_t lost = playerAt(run, "lost");
+    const std::int64_t created = playerAt(run, "created");
+    ASSERT_GE(lost, 0);
+    ASSERT_GE(created, lost + 2000);
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x40, 0x01), subcommandReport(5, 0x03, 0x30), subcommandReport(6, 0x30, 0x00),
+                       subcommandReport(7, 0x30, 0x01), subcommandReport(8, 0x30, 0x00)});
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), 9u);
+    EXPECT_GE(writes[4].at, created);
+    EXPECT_GE(writes[5].at - writes[4].at, startupPause - stampSlack);
+    EXPECT_GE(writes[6].at - writes[5].at, startupPause - stampSlack);
+
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 4u);
+    for (const KeyEvent& key : keys) EXPECT_EQ(key.code, keyW);
+    EXPECT_EQ(keys[0].value, 1);
+    EXPECT_LT(keys[0].at, lost);
+    EXPECT_EQ(keys[1].value, 0);
+    EXPECT_GE(keys[1].at, lost);
+    EXPECT_LT(keys[1].at, created);
+    // The second lift comes 20 reports of 15 ms after the new timeline starts (the third write).
+    EXPECT_EQ(keys[2].value, 1);
+    EXPECT_GE(keys[2].at, writes[6].at + 20 * 15 - stampSlack);
+    EXPECT_EQ(keys[3].value, 0);
+    EXPECT_NE(run.log.find("KEY UP\r\nJOY_CON FOUND!!\r\nDEVICE OPEN\r\nINIT START\r\n"), std::string::npos) << run.log;
+    EXPECT_TRUE(run.log.ends_with("KEY UP\r\nPROGRAM END")) << run.log;
+}
+
+// The controller made 3 s after the program started: the program waits for it, then walks.
+TEST_F(RealKernelTest, AControllerConnectedLateIsWaitedForWithAutoReconnect) {
+    VmRun run;
+    boot({"late", "late.scn", reconnectSettings}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(testSupport::readable::waiting), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(testSupport::readable::notFound), std::string::npos) << run.output;
+    const std::int64_t created = playerAt(run, "created");
+    ASSERT_GE(created, 0);
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x30, 0x00)});
+    EXPECT_GE(run.writes()[0].at, created);
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].value, 1);
+    const std::vector<std::int64_t> lifts = run.liftsAt(2000);
+    ASSERT_EQ(lifts.size(), 1u);
+    EXPECT_GE(keys[0].at, lifts[0]);
+}
+
 TEST_F(RealKernelTest, WithoutUinputTheControllerIsLeftAloneAndTheRunEndsWithStatusOne) {
     VmRun run;
     boot({"no_uinput", "no_uinput.scn",
