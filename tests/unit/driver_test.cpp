@@ -130,6 +130,45 @@ TEST_F(DriverTest, EndsWithoutAControllerToUse) {
     }
 }
 
+// With autoReconnect the search goes on every second (100 waits of 10 ms) until the Joy-Con
+// opens; one that is listed but cannot be opened is told once for each time it appears.
+TEST_F(DriverTest, WaitingTellsAFailedOpenOnceForEachAppearance) {
+    using enum SearchOutcome;
+    const std::string search = "openJoyConL list";
+    const std::string cannotOpen = print(consoleTexts::cannotOpen), waiting = print(consoleTexts::waiting);
+    const struct {
+        const char* name;
+        std::vector<SearchOutcome> searches;
+        Calls told;  // the searches and the texts about them, in order
+    } rows[] = {
+        {"none at start",
+         {notFound, openFailed, openFailed, notFound, openFailed, opened},
+         {search, waiting, search, cannotOpen, search, search, search, cannotOpen, search}},
+        {"not opened at start", {openFailed, openFailed, opened}, {search, cannotOpen, waiting, search, search}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetWorld();
+        fake::world().settings.autoReconnect = 1;
+        fake::world().searches = row.searches;
+        addReports(buttonSr, 0, 101);
+        EXPECT_EQ(runStepwright(), 0);
+
+        const Calls& calls = fake::world().calls;
+        Calls told;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(told),
+                     [&](const std::string& call) { return call == search || call == cannotOpen || call == waiting; });
+        EXPECT_EQ(told, row.told);
+        const std::size_t waits = row.searches.size() - 1;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "sleep 10"), static_cast<std::ptrdiff_t>(100 * waits));
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "enumerateControllers"), static_cast<std::ptrdiff_t>(1 + waits));
+        // Each list of the wait is released at once; the first at the end.
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "releaseEnumeration list"), static_cast<std::ptrdiff_t>(1 + waits));
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), event("loopStarting")), 1);
+        EXPECT_EQ(calls.back(), "waitForEnter");
+    }
+}
+
 TEST_F(DriverTest, SrHeldFromTheFirstReportEndsWithTheHundredAndFirst) {
     addReports(buttonSr, 0, 101);
     addReports(0, 0, 5);  // never read

@@ -1,5 +1,6 @@
 // Recording fakes of the driver's collaborator operations.
 
+#include <algorithm>
 #include <string>
 
 #include "driver/collaborators.hpp"
@@ -38,7 +39,10 @@ DeviceList enumerateControllers() {
 // once the open call has returned.
 ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) {
     record("openJoyConL " + name(list));
-    switch (world().search) {
+    fake::World& w = world();
+    SearchOutcome outcome = w.search;
+    if (!w.searches.empty()) outcome = w.searches[std::min(w.nextSearch++, w.searches.size() - 1)];
+    switch (outcome) {
         case SearchOutcome::notFound: return {};
         case SearchOutcome::openFailed:
             stepDone(DebugEvent::joyConFound);

@@ -22,6 +22,8 @@ struct World {
     bool settingsFail = false;  // loadSettings ends the process with status 1
     bool logFail = false;       // openDebugLog ends the process with status 1
     SearchOutcome search = SearchOutcome::notFound;
+    // When not empty: the outcome of each search in turn, in place of `search`; the last stays.
+    std::vector<SearchOutcome> searches;
     bool keyboardReady = true;
     std::vector<InputReport> reports;  // handed out in order; the controller is lost after them
     // Poll steps that find nothing before the report of this index.
@@ -30,6 +32,7 @@ struct World {
     std::map<std::size_t, platform::OutsideRequest> requestAt;
 
     // State.
+    std::size_t nextSearch = 0;
     std::size_t nextReport = 0;
     int pendingGiven = 0;  // before nextReport
     platform::OutsideRequest request = platform::OutsideRequest::none;
