@@ -270,4 +270,45 @@ TEST_F(WindowsWalk, CtrlCWhileJoggingLeavesShiftAndWUp) {
     EXPECT_TRUE(log.ends_with("LEG UP\r\nRUN KEY DOWN\r\nRUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << log;
 }
 
+// With autoReconnect the controller goes away while W is down and comes back: the desktop sees W
+// up at the loss and down again at the first lift after the reconnect, and SR ends the run.
+TEST_F(WindowsWalk, AReconnectLetsWUpAtTheLossAndTheNextLiftPressesItAgain) {
+    SimRun sim("reconnect", settingsFile(0, 60000) + "autoReconnect = 1\n",
+               std::string(leftJoyCon) +
+                   "interval 5\n"
+                   "report buttons=0x20 count=101\n"  // SL held: conversion on
+                   "report count=3\n"
+                   "report swing=3000\n"  // the lift: W down
+                   "report count=3\n"
+                   "disconnect\n"
+                   "reappear 1500\n"
+                   "report count=20\n"
+                   "report swing=3000\n"  // the first lift after the reconnect
+                   "report count=3\n"
+                   "report buttons=0x10 count=101\n");  // SR held: the end
+    const wintest::Finished run = wintest::runToEnd(sim.launch);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+
+    const std::vector<TraceLine> trace = readTrace(sim.trace());
+    const int lost = findLine(trace, "lost");
+    const int reopened = findLine(trace, "open 0x057e 0x2006 ok", findLine(trace, "close"));
+    ASSERT_GE(lost, 0);
+    ASSERT_GT(reopened, lost);
+    EXPECT_EQ(countLines(trace, "sendinput "), 4);
+    const int firstDown = findLine(trace, "keystate W down");
+    const int firstUp = findLine(trace, "keystate W up");
+    const int secondDown = findLine(trace, "keystate W down", reopened);
+    const int secondUp = findLine(trace, "keystate W up", secondDown);
+    ASSERT_GE(firstDown, 0) << "the desktop never saw W down";
+    EXPECT_LT(firstDown, lost);
+    EXPECT_GT(firstUp, lost) << "W up at the loss";
+    EXPECT_LT(firstUp, reopened);
+    ASSERT_GT(secondDown, reopened) << "W down again after the reconnect";
+    EXPECT_GT(secondUp, secondDown);
+    EXPECT_EQ(countLines(trace, "keystate "), 4) << "no other key changes";
+    EXPECT_GE(trace[static_cast<std::size_t>(reopened)].t - trace[static_cast<std::size_t>(lost)].t, 1000);
+    EXPECT_FALSE(wintest::keyIsDown('W'));
+}
+
 }  // namespace
