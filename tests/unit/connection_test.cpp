@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controller/connection.hpp"
+#include "controller/silence_watch.hpp"
 #include "support/device_records.hpp"
 
 struct hid_device_ {};
@@ -111,6 +112,18 @@ TEST_F(ConnectionTest, InitializationWritesThreeCommandsWithTheirEventsBetween) 
     }
 }
 
+// Again for a silent controller: the sensor and the mode with their pauses, then the lamp as
+// asked; no event, and reads already non-blocking.
+TEST_F(ConnectionTest, ReinitializationSendsTheModeAgainThenTheLamp) {
+    const auto start = std::chrono::steady_clock::now();
+    reinitializeController(&fake.device, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_EQ(fake.calls.size(), 3u);
+    const std::string commands[] = {"00 00 00 00 00 00 00 00 40 01", "00 00 00 00 00 00 00 00 03 30",
+                                    "00 00 00 00 00 00 00 00 30 01"};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(fake.calls[i].substr(15, 29), commands[i]) << fake.calls[i];
+}
+
 TEST_F(ConnectionTest, LampWritesOneCommandWithTheValue) {
     showLamp(&fake.device, 1);
     showLamp(&fake.device, 0);
@@ -173,6 +186,28 @@ TEST_F(ConnectionTest, ReleaseAndCloseGiveBackWhatThereIs) {
     releaseEnumeration(&head);
     closeController(&fake.device);
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"free", "close", "exit"}));
+}
+
+// The silence watch over the clock's readings: initialized again once a second has passed
+// without a standard report, then at most every 3 s while the silence lasts; a report starts
+// the second anew. Across the clock's wrap as anywhere else.
+TEST(SilenceWatchTest, AsksForAReinitializationAfterASecondAndThenEveryThreeSeconds) {
+    for (const std::uint32_t start : {1000u, 0xFFFFFE00u}) {
+        SCOPED_TRACE(start);
+        SilenceWatch watch(start);
+        const struct {
+            std::uint32_t after;  // milliseconds after start
+            bool report;          // a standard report came at this moment
+            bool due;
+        } steps[] = {{999, false, false}, {1000, false, true}, {1001, false, false}, {3999, false, false},
+                     {4000, false, true}, {4500, true, false},  {5499, false, false}, {6999, false, false},
+                     {7000, false, true}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.after);
+            if (step.report) watch.reportCame(start + step.after);
+            EXPECT_EQ(watch.reinitializeDue(start + step.after), step.due);
+        }
+    }
 }
 
 }  // namespace
