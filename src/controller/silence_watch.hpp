@@ -18,6 +18,9 @@ public:
     explicit SilenceWatch(std::uint32_t now) : lastReport_(now) {}
 
     void reportCame(std::uint32_t now) { lastReport_ = now; }
+    // The program itself was not listening until `now` (it was stopped): the silence counts
+    // from then.
+    void listenAgain(std::uint32_t now) { lastReport_ = now; }
 
     // True when the controller is to be initialized again at `now`; from then on the gap counts.
     bool reinitializeDue(std::uint32_t now) {

@@ -32,7 +32,9 @@ bool carryOut(const StepActions& actions, ControllerHandle handle, const Setting
 // Answers a request from outside between two poll steps; false when the run is to end. Ctrl+Z
 // lets the key up first, so that the game does not walk on while the program is stopped and the
 // detector agrees that the key is up; the log is written out for whoever looks at it meanwhile.
-bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const Settings& settings) {
+// Once it goes on, the controller's silence counts from then: the program was not listening.
+bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const Settings& settings,
+                          SilenceWatch& silence) {
     switch (platform::outsideRequest()) {
         case platform::OutsideRequest::none: return true;
         case platform::OutsideRequest::end: return false;
@@ -40,6 +42,7 @@ bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const
             carryOut(detector.releaseHeldKey(), handle, settings);
             flushDebugLog();
             platform::suspendProcess();
+            silence.listenAgain(platform::clockMilliseconds());
             return true;
     }
     return true;
@@ -64,7 +67,7 @@ LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings
         platform::sleepMilliseconds(1);
         ReportPoll poll = readStandardReport(handle);
         while (poll.outcome == PollOutcome::pending) {
-            if (!answerOutsideRequest(detector, handle, settings)) return LoopEnd::request;
+            if (!answerOutsideRequest(detector, handle, settings, silence)) return LoopEnd::request;
             carryOut(detector.releaseIfExpired(settings, clock), handle, settings);
             watchSilence(silence, detector, handle, clock);
             poll = readStandardReport(handle);
@@ -73,7 +76,7 @@ LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings
         silence.reportCame(clock());
         recordRawPacket(poll.report);
         if (carryOut(detector.processReport(poll.report, settings, clock), handle, settings)) return LoopEnd::stop;
-        if (!answerOutsideRequest(detector, handle, settings)) return LoopEnd::request;
+        if (!answerOutsideRequest(detector, handle, settings, silence)) return LoopEnd::request;
     }
 }
 

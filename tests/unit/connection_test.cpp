@@ -210,6 +210,14 @@ TEST(SilenceWatchTest, AsksForAReinitializationAfterASecondAndThenEveryThreeSeco
     }
 }
 
+// After the program itself was stopped for a while, the silence counts from when it goes on.
+TEST(SilenceWatchTest, CountsTheSilenceFromWhenTheProgramListensAgain) {
+    SilenceWatch watch(0);
+    watch.listenAgain(60000);
+    EXPECT_FALSE(watch.reinitializeDue(60999));
+    EXPECT_TRUE(watch.reinitializeDue(61000));
+}
+
 }  // namespace
 
 // The recording HIDAPI.
