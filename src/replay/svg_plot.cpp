@@ -84,7 +84,7 @@ bool startsConnection(const LogRun& run, std::size_t report) {
     return false;
 }
 
-// The times without a controller, hatched over the whole height of the plot.
+// The times without a controller, shaded over the whole height of the plot.
 std::string noControllerSpans(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
     std::string svg;
     for (const ControllerGap& gap : plotted.run->gaps) {
