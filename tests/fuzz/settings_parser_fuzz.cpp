@@ -18,7 +18,7 @@ bool isKnownMessage(std::string_view message) {
     for (std::string_view known :
          {settingsTexts::lineTooLong, settingsTexts::parseError, settingsTexts::incorrectUpArrowMode,
           settingsTexts::incorrectPrsKeyTime, settingsTexts::incorrectLegUpThreshold, settingsTexts::incorrectDebugDisplay,
-          settingsTexts::incorrectDebugLog, settingsTexts::incorrectRunKeyTime}) {
+          settingsTexts::incorrectDebugLog, settingsTexts::incorrectRunKeyTime, settingsTexts::incorrectAutoReconnect}) {
         if (message == known) return true;
     }
     return false;
@@ -27,7 +27,8 @@ bool isKnownMessage(std::string_view message) {
 // Digits alone make every value 0 or more.
 bool withinBounds(const Settings& s) {
     return s.upArrowMode >= 0 && s.prsKeyTime >= 0 && s.legUpThreshold >= 0 && s.debugDisplay >= 0 &&
-           s.debugDisplay <= 1 && s.debugLog >= 0 && s.debugLog <= 2 && s.runKeyTime >= 0;
+           s.debugDisplay <= 1 && s.debugLog >= 0 && s.debugLog <= 2 && s.runKeyTime >= 0 && s.autoReconnect >= 0 &&
+           s.autoReconnect <= 1;
 }
 
 void check(const SettingsParse& parse) {
