@@ -151,7 +151,7 @@ TEST(ReplayPicture, MarksEachLiftOnTheLegSwingLine) {
 // The run key's spans in a band of their own, and in the legend and title only with a run key.
 TEST(ReplayPicture, DrawsTheRunKeyInABandOfItsOwn) {
     const Walk jog = generateWalk(exampleJogPlan());
-    LogRun run{exampleJogDate, 3, jog.reports, 0};
+    LogRun run{exampleJogDate, 3, jog.reports, 0, {}};
     Settings settings = defaults();
     for (const std::int32_t runKeyTime : {750, 0}) {
         SCOPED_TRACE(runKeyTime);

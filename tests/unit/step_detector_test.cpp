@@ -710,6 +710,9 @@ TEST(RunKeyTest, TheLongestListsFillTheActionList) {
         EXPECT_EQ(describe(actions), row.actions);
         EXPECT_EQ(actions.size(), StepActions::capacity);
     }
+}
+
+}  // namespace
 
 // --- A new connection after a loss -------------------------------------------------------------
 
