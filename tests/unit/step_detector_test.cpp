@@ -739,6 +739,27 @@ TEST(ResumeConnectionTest, KeepsConversionAndStartsLegAndHoldsAnew) {
     EXPECT_EQ(run.feed(sl | sr, 1001), (Actions{"modeChange 0", "lamp 0", "keyUp", "keyRelease", "stop"}));
 }
 
+// A jog cut by a lost connection: the new connection's first lift is one lift after a pause, and
+// it takes a second quick lift to run again.
+TEST(ResumeConnectionTest, StartsThePaceAnew) {
+    DetectorRun run;
+    run.settings = {.prsKeyTime = 1000, .legUpThreshold = 1000, .runKeyTime = 750};
+    run.switchOn();
+    run.clock = FakeClock{.now = 1000};
+    ASSERT_EQ(run.feed(0, 1001), lift);
+    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
+    run.clock = FakeClock{.now = 1500};
+    ASSERT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+    ASSERT_EQ(describe(run.detector.releaseHeldKey()), runUp + release);
+
+    EXPECT_EQ(describe(run.detector.resumeConnection()), Actions{"lamp 1"});
+    run.clock = FakeClock{.now = 1700};
+    EXPECT_EQ(run.feed(0, 1001), lift);
+    EXPECT_EQ(run.feed(0, 0), Actions{"legDown"});
+    run.clock = FakeClock{.now = 2300};
+    EXPECT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+}
+
 // Conversion off: nothing to ask for; a key still held (no loss seen) comes up first.
 TEST(ResumeConnectionTest, WithConversionOffAsksForNothing) {
     DetectorRun off;
