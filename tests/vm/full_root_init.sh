@@ -1,7 +1,8 @@
 #!/bin/busybox sh
-# The Windows VM's init: loads the modules, lays out a whole root file system (the host's, read
+# The full-root VM's init: loads the modules, lays out a whole root file system (the host's, read
 # only over 9p, with fresh /tmp, /run and /root, and the case's output directory at /run/out),
-# runs vm_case.sh in a chroot of it, and powers off. What it says goes to the console.
+# runs the case script that run.env names in a chroot of it, and powers off. What it says goes
+# to the console.
 
 /bin/busybox --install -s /bin
 export PATH=/bin
