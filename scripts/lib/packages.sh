@@ -24,6 +24,12 @@ ensure_packages() {
 # What building and running the program needs.
 build_packages=(build-essential cmake pkg-config libhidapi-dev libevdev-dev)
 
+# What the desktop tests need besides the real-kernel tests' VM: udevd, the X server on the
+# dummy video driver with xf86-input-libinput, and the libraries of the libinput and XInput2
+# watchers.
+desktop_packages=(udev xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput
+    libinput-dev libudev-dev libx11-dev libxi-dev)
+
 # What scripts/package needs beyond that: the Debian package, and the Windows zip (HIDAPI for
 # Windows comes from Debian's hidapi source package, through apt-get source).
 deb_packages=(debhelper dpkg-dev)

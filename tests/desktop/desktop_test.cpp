@@ -1,0 +1,208 @@
+// What a desktop makes of the virtual keyboard: the shipped stepwright walks over the virtual
+// Joy-Con in a VM with the real kernel, udevd and an X server (run_desktop_vm.sh), and the
+// step key is watched at the three places a program gets it from: the evdev device, libinput on
+// seat0 (what a Wayland compositor reads) and the X server's XInput2 (what an X client reads).
+// All traces are on the VM's CLOCK_MONOTONIC in milliseconds.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temporary_directory.hpp"
+
+namespace {
+
+using testSupport::readFile;
+
+const std::string keyboardName = "Stepwright virtual keyboard";
+constexpr int partMissing = 77;  // run_desktop_vm.sh: a part of the VM is missing here
+// The X server stamps a key event when its input thread hands it on, after the kernel did.
+constexpr std::int64_t xServerSlack = 250;
+
+struct TraceLine {
+    std::int64_t at = 0;
+    std::string kind;
+    std::vector<std::string> fields;
+    std::string rest;  // the text after the kind, for a line that ends with a name
+};
+
+std::vector<TraceLine> readTrace(const std::string& path) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(readFile(path));
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream words(text);
+        TraceLine line;
+        if (!(words >> line.at >> line.kind)) continue;
+        std::getline(words >> std::ws, line.rest);
+        std::istringstream fields(line.rest);
+        for (std::string field; fields >> field;) line.fields.push_back(field);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct KeyEvent {
+    std::int64_t at = 0;
+    int code = 0;
+    bool down = false;
+    bool operator==(const KeyEvent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeyEvent& key) {
+    return out << key.at << " " << key.code << (key.down ? " down" : " up");
+}
+
+// The key lines of one kind whose fields, before the last two (code, 1|0), start with `prefix`.
+std::vector<KeyEvent> keyEvents(const std::vector<TraceLine>& trace, const std::string& kind,
+                                const std::vector<std::string>& prefix = {}) {
+    std::vector<KeyEvent> found;
+    for (const TraceLine& line : trace) {
+        if (line.kind != kind || line.fields.size() < prefix.size() + 2) continue;
+        if (!std::equal(prefix.begin(), prefix.end(), line.fields.begin())) continue;
+        found.push_back({line.at, std::stoi(line.fields[prefix.size()]), line.fields[prefix.size() + 1] == "1"});
+    }
+    return found;
+}
+
+struct DesktopCase {
+    std::string name;
+    int upArrowMode = 0;
+    int evdevKey = 0;   // KEY_W 17, KEY_UP 103
+    int xKeycode = 0;   // the evdev code + 8: W 25, Up 111
+};
+
+std::ostream& operator<<(std::ostream& out, const DesktopCase& test) { return out << test.name; }
+
+std::string shellWord(const std::string& text) { return "'" + text + "'"; }
+
+class DesktopTest : public testing::TestWithParam<DesktopCase> {
+protected:
+    // Boots the VM for the case: the walk of the real-kernel tests, three lifts 150 ms apart
+    // with the hold time 600 ms. `booted` stays false (the test failed or skipped) when it gave
+    // no run.
+    void boot(const DesktopCase& test) {
+        runDir = std::string(STEPWRIGHT_DESKTOP_RUNS) + "/" + test.name;
+        const std::string caseDir = runDir + "/case";
+        std::filesystem::remove_all(runDir);
+        std::filesystem::create_directories(caseDir);
+        testSupport::writeFile(caseDir + "/setting.cfg",
+                               "upArrowMode = " + std::to_string(test.upArrowMode) +
+                                   "\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n");
+        testSupport::writeFile(caseDir + "/scenario", readFile(std::string(STEPWRIGHT_VM_SCENARIOS) + "/walk.scn"));
+        testSupport::writeFile(caseDir + "/case.env", "TIME_LIMIT=90\n");
+
+        const std::string command =
+            std::string(STEPWRIGHT_DESKTOP_SCRIPT) + " --stepwright " + shellWord(STEPWRIGHT_BIN) + " --player " +
+            shellWord(STEPWRIGHT_VM_PLAYER) + " --observer " + shellWord(STEPWRIGHT_VM_OBSERVER) +
+            " --libinput-watcher " + shellWord(STEPWRIGHT_LIBINPUT_WATCHER) + " --xi2-watcher " +
+            shellWord(STEPWRIGHT_XI2_WATCHER) + " --cache " + shellWord(STEPWRIGHT_DESKTOP_CACHE) + " " +
+            shellWord(caseDir) + " " + shellWord(runDir + "/out") + " 2>" + shellWord(runDir + "/run.err");
+        const int result = std::system(command.c_str());
+        const int status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
+        if (status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << readFile(runDir + "/run.err");
+        ASSERT_EQ(status, 0) << "the VM gave no run:\n" << readFile(runDir + "/run.err");
+        booted = true;
+    }
+
+    std::string out(const std::string& file) const { return runDir + "/out/" + file; }
+
+    // A failed test shows what the kernel, the servers and the programs said.
+    void TearDown() override {
+        if (!HasFailure() || runDir.empty()) return;
+        for (const char* file : {"console.log", "qemu.log", "stdout", "stderr", "status", "player.err", "udevd.err",
+                                 "observer.trace", "observer.err", "libinput.trace", "libinput.err", "xi2.trace",
+                                 "xi2.err", "Xorg.log"})
+            std::cout << "---- " << out(file) << "\n" << readFile(out(file)) << "\n";
+    }
+
+    std::string runDir;
+    bool booted = false;
+};
+
+// udev takes the virtual keyboard as a key device, and libinput adds it on seat0 as a keyboard
+// (its tag ID_INPUT_KEY is enough: ID_INPUT_KEYBOARD would need every key from 1 to 31) and
+// passes on the step key as the kernel stamped it.
+void expectLibinputKeyboard(const std::vector<TraceLine>& libinput, const std::vector<KeyEvent>& evdev) {
+    std::vector<std::string> added, properties;
+    for (const TraceLine& line : libinput) {
+        if (line.kind == "ldevice" && line.fields.at(0) == "added") added.push_back(line.rest);
+        if (line.kind == "udev") properties.push_back(line.rest);
+    }
+    EXPECT_EQ(added, std::vector<std::string>{"added seat0 default keyboard=1 " + keyboardName});
+    for (const std::string property : {"ID_INPUT=1", "ID_INPUT_KEY=1"})
+        EXPECT_NE(std::find(properties.begin(), properties.end(), property), properties.end()) << property;
+    EXPECT_EQ(keyEvents(libinput, "lkey"), evdev);
+}
+
+// The X server adds the virtual keyboard through udev and xf86-input-libinput as a keyboard of
+// its own and sends its raw key events of the step key, once each, a little after the kernel
+// stamped them; while the key is down it repeats it itself, as it does for any keyboard.
+void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<KeyEvent>& evdev, int xKeycode) {
+    std::string device;
+    for (const TraceLine& line : xi2)
+        if (line.kind == "xdevice" && line.rest.ends_with(" " + keyboardName)) {
+            EXPECT_TRUE(device.empty()) << "added twice";
+            EXPECT_EQ(line.fields.at(1), "slave-keyboard");
+            device = line.fields.at(0);
+        }
+    ASSERT_FALSE(device.empty()) << "the X server did not add the virtual keyboard";
+
+    const std::vector<KeyEvent> raw = keyEvents(xi2, "xraw", {device, device});
+    ASSERT_EQ(raw.size(), evdev.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        EXPECT_EQ(raw[i].code, xKeycode) << i;
+        EXPECT_EQ(raw[i].down, evdev[i].down) << i;
+        EXPECT_GE(raw[i].at, evdev[i].at) << i;
+        EXPECT_LE(raw[i].at, evdev[i].at + xServerSlack) << i;
+    }
+
+    // The master keyboard's events: the press from the virtual keyboard, the server's repeats
+    // (660 ms after the press and every 40 ms; the key is down for more than 900 ms), the release.
+    std::vector<std::string> master;
+    for (const TraceLine& line : xi2)
+        if (line.kind == "xkey") master.push_back(line.fields.at(1) + " " + line.fields.at(2) + " " + line.fields.at(3));
+    const std::string keycode = std::to_string(xKeycode);
+    ASSERT_GE(master.size(), 3u) << "no repeat";
+    EXPECT_EQ(master.front(), keycode + " 1 0");
+    for (std::size_t i = 1; i + 1 < master.size(); ++i) EXPECT_EQ(master[i], keycode + " 1 1") << i;
+    EXPECT_EQ(master.back(), keycode + " 0 0");
+}
+
+// The step key goes down at the first lift and up after the hold time: once each in evdev, and
+// the same in libinput and in the X server.
+TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPassOnTheStepKey) {
+    const DesktopCase& test = GetParam();
+    boot(test);
+    if (!booted) return;
+    EXPECT_EQ(readFile(out("status")), "0\n");
+
+    const std::vector<KeyEvent> evdev = keyEvents(readTrace(out("observer.trace")), "evkey");
+    ASSERT_EQ(evdev.size(), 2u);
+    EXPECT_EQ(evdev[0].code, test.evdevKey);
+    EXPECT_TRUE(evdev[0].down);
+    EXPECT_EQ(evdev[1].code, test.evdevKey);
+    EXPECT_FALSE(evdev[1].down);
+    {
+        SCOPED_TRACE("libinput");
+        expectLibinputKeyboard(readTrace(out("libinput.trace")), evdev);
+    }
+    {
+        SCOPED_TRACE("the X server");
+        expectXServerKeyboard(readTrace(out("xi2.trace")), evdev, test.xKeycode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, DesktopTest,
+                         testing::Values(DesktopCase{"w", 0, 17, 25}, DesktopCase{"up", 1, 103, 111}),
+                         [](const testing::TestParamInfo<DesktopCase>& info) { return info.param.name; });
+
+}  // namespace
