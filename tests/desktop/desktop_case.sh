@@ -73,6 +73,7 @@ sleep 0.5
 kill $player $observer $libinput $xi2 $xorg 2>/dev/null
 wait
 udevadm control --exit
+say "modules: $(cut -d' ' -f1 /proc/modules | tr '\n' ' ')"
 dmesg >"$out/dmesg"
 [ -e /tmp/run/stepwright.log ] && cp /tmp/run/stepwright.log "$out/stepwright.log"
 say "done"
