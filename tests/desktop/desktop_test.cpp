@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/trace_reader.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace {
@@ -27,26 +27,13 @@ constexpr int partMissing = 77;  // run_desktop_vm.sh: a part of the VM is missi
 // The X server stamps a key event when its input thread hands it on, after the kernel did.
 constexpr std::int64_t xServerSlack = 250;
 
-struct TraceLine {
-    std::int64_t at = 0;
-    std::string kind;
-    std::vector<std::string> fields;
-    std::string rest;  // the text after the kind, for a line that ends with a name
-};
+using sim::TraceLine;
 
-std::vector<TraceLine> readTrace(const std::string& path) {
-    std::vector<TraceLine> lines;
-    std::istringstream in(readFile(path));
-    for (std::string text; std::getline(in, text);) {
-        std::istringstream words(text);
-        TraceLine line;
-        if (!(words >> line.at >> line.kind)) continue;
-        std::getline(words >> std::ws, line.rest);
-        std::istringstream fields(line.rest);
-        for (std::string field; fields >> field;) line.fields.push_back(field);
-        lines.push_back(line);
-    }
-    return lines;
+std::vector<TraceLine> readTrace(const std::string& path) { return sim::readTrace(path).lines; }
+
+// The text of the line after its kind: the fields, with a name at the end as it was written.
+std::string afterKind(const TraceLine& line) {
+    return line.text.size() > line.kind.size() ? line.text.substr(line.kind.size() + 1) : std::string();
 }
 
 struct KeyEvent {
@@ -67,7 +54,7 @@ std::vector<KeyEvent> keyEvents(const std::vector<TraceLine>& trace, const std::
     for (const TraceLine& line : trace) {
         if (line.kind != kind || line.fields.size() < prefix.size() + 2) continue;
         if (!std::equal(prefix.begin(), prefix.end(), line.fields.begin())) continue;
-        found.push_back({line.at, std::stoi(line.fields[prefix.size()]), line.fields[prefix.size() + 1] == "1"});
+        found.push_back({line.t, std::stoi(line.fields[prefix.size()]), line.fields[prefix.size() + 1] == "1"});
     }
     return found;
 }
@@ -134,8 +121,8 @@ protected:
 void expectLibinputKeyboard(const std::vector<TraceLine>& libinput, const std::vector<KeyEvent>& evdev) {
     std::vector<std::string> added, properties;
     for (const TraceLine& line : libinput) {
-        if (line.kind == "ldevice" && line.fields.at(0) == "added") added.push_back(line.rest);
-        if (line.kind == "udev") properties.push_back(line.rest);
+        if (line.kind == "ldevice" && line.fields.at(0) == "added") added.push_back(afterKind(line));
+        if (line.kind == "udev") properties.push_back(afterKind(line));
     }
     EXPECT_EQ(added, std::vector<std::string>{"added seat0 default keyboard=1 " + keyboardName});
     for (const std::string property : {"ID_INPUT=1", "ID_INPUT_KEY=1"})
@@ -149,7 +136,7 @@ void expectLibinputKeyboard(const std::vector<TraceLine>& libinput, const std::v
 void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<KeyEvent>& evdev, int xKeycode) {
     std::string device;
     for (const TraceLine& line : xi2)
-        if (line.kind == "xdevice" && line.rest.ends_with(" " + keyboardName)) {
+        if (line.kind == "xdevice" && afterKind(line).ends_with(" " + keyboardName)) {
             EXPECT_TRUE(device.empty()) << "added twice";
             EXPECT_EQ(line.fields.at(1), "slave-keyboard");
             device = line.fields.at(0);

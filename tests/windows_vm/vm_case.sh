@@ -1,5 +1,5 @@
 #!/bin/bash
-# One case of the Windows VM tests, in the VM's chroot of the host's root (vm_init.sh): makes
+# One case of the Windows VM tests, in the full-root VM's chroot of the host's root: makes
 # the virtual Joy-Con, starts the Wine session with the key watcher, which waits until Wine's
 # HID class lists the Joy-Con, runs stepwright.exe in a fresh directory with the case's
 # setting.cfg, and leaves what the run left in /run/out. What it says goes to the console.
