@@ -53,8 +53,12 @@ observer=$!
 wait_for /run/xi2-ready 300 $xi2 || say "the XI2 watcher did not start"
 wait_for /run/libinput-ready 300 $libinput || say "the libinput watcher did not start"
 
-# stepwright enumerates the HID devices only once, at its start.
-"$PLAYER" "$CASE_DIR/scenario" "$out/player.trace" /run/joycon-ready 2>"$out/player.err" &
+# stepwright enumerates the HID devices only once, at its start. With HID_NINTENDO=1 udevd loads
+# the kernel's Joy-Con driver for the virtual Joy-Con, as on a desktop, and the player waits for
+# the driver's set-up too.
+player_options=()
+[ "${HID_NINTENDO:-0}" = 1 ] && player_options=(--driver)
+"$PLAYER" "${player_options[@]}" "$CASE_DIR/scenario" "$out/player.trace" /run/joycon-ready 2>"$out/player.err" &
 player=$!
 wait_for /run/joycon-ready 300 $player || say "the virtual Joy-Con did not get its hidraw node"
 say "hidraw: $(ls /sys/class/hidraw | tr '\n' ' ')"

@@ -64,6 +64,7 @@ struct DesktopCase {
     int upArrowMode = 0;
     int evdevKey = 0;   // KEY_W 17, KEY_UP 103
     int xKeycode = 0;   // the evdev code + 8: W 25, Up 111
+    bool joyConDriver = false;  // the kernel's Joy-Con driver takes the virtual Joy-Con, as on a desktop
 };
 
 std::ostream& operator<<(std::ostream& out, const DesktopCase& test) { return out << test.name; }
@@ -84,7 +85,8 @@ protected:
                                "upArrowMode = " + std::to_string(test.upArrowMode) +
                                    "\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n");
         testSupport::writeFile(caseDir + "/scenario", readFile(std::string(STEPWRIGHT_VM_SCENARIOS) + "/walk.scn"));
-        testSupport::writeFile(caseDir + "/case.env", "TIME_LIMIT=90\n");
+        testSupport::writeFile(caseDir + "/case.env",
+                               std::string("TIME_LIMIT=90\nHID_NINTENDO=") + (test.joyConDriver ? "1" : "0") + "\n");
 
         const std::string command =
             std::string(STEPWRIGHT_DESKTOP_SCRIPT) + " --stepwright " + shellWord(STEPWRIGHT_BIN) + " --player " +
@@ -171,6 +173,9 @@ TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPas
     boot(test);
     if (!booted) return;
     EXPECT_EQ(readFile(out("status")), "0\n");
+    // The driver's motion sensor device is the last thing its set-up makes.
+    EXPECT_EQ(readFile(out("dmesg")).find("input: Nintendo Switch Left Joy-Con IMU as ") != std::string::npos,
+              test.joyConDriver);
 
     const std::vector<KeyEvent> evdev = keyEvents(readTrace(out("observer.trace")), "evkey");
     ASSERT_EQ(evdev.size(), 2u);
@@ -189,7 +194,8 @@ TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPas
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, DesktopTest,
-                         testing::Values(DesktopCase{"w", 0, 17, 25}, DesktopCase{"up", 1, 103, 111}),
+                         testing::Values(DesktopCase{"w", 0, 17, 25}, DesktopCase{"up", 1, 103, 111},
+                                         DesktopCase{"w_beside_the_joycon_driver", 0, 17, 25, true}),
                          [](const testing::TestParamInfo<DesktopCase>& info) { return info.param.name; });
 
 }  // namespace
