@@ -5,9 +5,9 @@
 // All traces are on the VM's CLOCK_MONOTONIC in milliseconds.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/trace_reader.hpp"
+#include "support/process.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace {
@@ -69,8 +70,6 @@ struct DesktopCase {
 
 std::ostream& operator<<(std::ostream& out, const DesktopCase& test) { return out << test.name; }
 
-std::string shellWord(const std::string& text) { return "'" + text + "'"; }
-
 class DesktopTest : public testing::TestWithParam<DesktopCase> {
 protected:
     // Boots the VM for the case: the walk of the real-kernel tests, three lifts 150 ms apart
@@ -88,17 +87,17 @@ protected:
         testSupport::writeFile(caseDir + "/case.env",
                                std::string("TIME_LIMIT=90\nHID_NINTENDO=") + (test.joyConDriver ? "1" : "0") + "\n");
 
-        const std::string command =
-            std::string(STEPWRIGHT_DESKTOP_SCRIPT) + " --stepwright " + shellWord(STEPWRIGHT_BIN) + " --player " +
-            shellWord(STEPWRIGHT_VM_PLAYER) + " --observer " + shellWord(STEPWRIGHT_VM_OBSERVER) +
-            " --libinput-watcher " + shellWord(STEPWRIGHT_LIBINPUT_WATCHER) + " --xi2-watcher " +
-            shellWord(STEPWRIGHT_XI2_WATCHER) + " --cache " + shellWord(STEPWRIGHT_DESKTOP_CACHE) + " " +
-            shellWord(caseDir) + " " + shellWord(runDir + "/out") + " 2>" + shellWord(runDir + "/run.err");
-        const int result = std::system(command.c_str());
-        const int status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        const testSupport::ProcessResult vm = testSupport::runProcess(
+            {.program = STEPWRIGHT_DESKTOP_SCRIPT,
+             .arguments = {"--stepwright", STEPWRIGHT_BIN, "--player", STEPWRIGHT_VM_PLAYER, "--observer",
+                           STEPWRIGHT_VM_OBSERVER, "--libinput-watcher", STEPWRIGHT_LIBINPUT_WATCHER,
+                           "--xi2-watcher", STEPWRIGHT_XI2_WATCHER, "--cache", STEPWRIGHT_DESKTOP_CACHE, caseDir,
+                           runDir + "/out"},
+             .limit = std::chrono::seconds(280),
+             .outputDirectory = runDir});
         // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
-        if (status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << readFile(runDir + "/run.err");
-        ASSERT_EQ(status, 0) << "the VM gave no run:\n" << readFile(runDir + "/run.err");
+        if (vm.status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << vm.err;
+        ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
         booted = true;
     }
 
