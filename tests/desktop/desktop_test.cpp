@@ -1,6 +1,6 @@
 // What a desktop makes of the virtual keyboard: the shipped stepwright walks over the virtual
 // Joy-Con in a VM with the real kernel, udevd and an X server (run_desktop_vm.sh), and the
-// step key is watched at the three places a program gets it from: the evdev device, libinput on
+// keys are watched at the three places a program gets them from: the evdev device, libinput on
 // seat0 (what a Wayland compositor reads) and the X server's XInput2 (what an X client reads).
 // All traces are on the VM's CLOCK_MONOTONIC in milliseconds.
 
@@ -60,30 +60,54 @@ std::vector<KeyEvent> keyEvents(const std::vector<TraceLine>& trace, const std::
     return found;
 }
 
+// A key as the kernel and as the X server name it: the X keycode is the evdev code + 8.
+struct Key {
+    int evdev = 0;
+    int x = 0;
+};
+constexpr Key keyW{17, 25};           // KEY_W
+constexpr Key keyUp{103, 111};        // KEY_UP
+constexpr Key keyLeftShift{42, 50};  // KEY_LEFTSHIFT
+
+struct KeyChange {
+    Key key;
+    bool down = false;
+};
+
 struct DesktopCase {
     std::string name;
-    int upArrowMode = 0;
-    int evdevKey = 0;   // KEY_W 17, KEY_UP 103
-    int xKeycode = 0;   // the evdev code + 8: W 25, Up 111
-    bool joyConDriver = false;  // the kernel's Joy-Con driver takes the virtual Joy-Con, as on a desktop
+    std::string scenario;  // in tests/vm/scenarios
+    std::string settings;
+    std::vector<KeyChange> keys;  // what the virtual keyboard sends, in order
+    bool joyConDriver = false;    // the kernel's Joy-Con driver takes the virtual Joy-Con, as on a desktop
 };
+
+// The walk of the real-kernel tests: three lifts 150 ms apart, with the hold time 600 ms.
+std::string walkSettings(int upArrowMode) {
+    return "upArrowMode = " + std::to_string(upArrowMode) +
+           "\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n";
+}
+
+// The jog of the real-kernel tests: lifts 600 ms apart, a pause, two more lifts and SR while
+// jogging on; with runKeyTime 750 Left Shift goes down twice while W stays down, and comes up
+// before W at the end.
+const std::string jogSettings =
+    "upArrowMode = 0\nprsKeyTime = 1500\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\nrunKeyTime = 750\n";
 
 std::ostream& operator<<(std::ostream& out, const DesktopCase& test) { return out << test.name; }
 
 class DesktopTest : public testing::TestWithParam<DesktopCase> {
 protected:
-    // Boots the VM for the case: the walk of the real-kernel tests, three lifts 150 ms apart
-    // with the hold time 600 ms. `booted` stays false (the test failed or skipped) when it gave
+    // Boots the VM for the case. `booted` stays false (the test failed or skipped) when it gave
     // no run.
     void boot(const DesktopCase& test) {
         runDir = std::string(STEPWRIGHT_DESKTOP_RUNS) + "/" + test.name;
         const std::string caseDir = runDir + "/case";
         std::filesystem::remove_all(runDir);
         std::filesystem::create_directories(caseDir);
-        testSupport::writeFile(caseDir + "/setting.cfg",
-                               "upArrowMode = " + std::to_string(test.upArrowMode) +
-                                   "\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n");
-        testSupport::writeFile(caseDir + "/scenario", readFile(std::string(STEPWRIGHT_VM_SCENARIOS) + "/walk.scn"));
+        testSupport::writeFile(caseDir + "/setting.cfg", test.settings);
+        testSupport::writeFile(caseDir + "/scenario",
+                               readFile(std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario));
         testSupport::writeFile(caseDir + "/case.env",
                                std::string("TIME_LIMIT=90\nHID_NINTENDO=") + (test.joyConDriver ? "1" : "0") + "\n");
 
@@ -118,7 +142,7 @@ protected:
 
 // udev takes the virtual keyboard as a key device, and libinput adds it on seat0 as a keyboard
 // (its tag ID_INPUT_KEY is enough: ID_INPUT_KEYBOARD would need every key from 1 to 31) and
-// passes on the step key as the kernel stamped it.
+// passes on its keys as the kernel stamped them.
 void expectLibinputKeyboard(const std::vector<TraceLine>& libinput, const std::vector<KeyEvent>& evdev) {
     std::vector<std::string> added, properties;
     for (const TraceLine& line : libinput) {
@@ -132,9 +156,10 @@ void expectLibinputKeyboard(const std::vector<TraceLine>& libinput, const std::v
 }
 
 // The X server adds the virtual keyboard through udev and xf86-input-libinput as a keyboard of
-// its own and sends its raw key events of the step key, once each, a little after the kernel
-// stamped them; while the key is down it repeats it itself, as it does for any keyboard.
-void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<KeyEvent>& evdev, int xKeycode) {
+// its own and sends the raw key events of its keys, once each, a little after the kernel
+// stamped them; while the step key is down it repeats it itself, as it does for any keyboard.
+void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<KeyEvent>& evdev,
+                           const std::vector<KeyChange>& keys) {
     std::string device;
     for (const TraceLine& line : xi2)
         if (line.kind == "xdevice" && afterKind(line).ends_with(" " + keyboardName)) {
@@ -145,29 +170,46 @@ void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<
     ASSERT_FALSE(device.empty()) << "the X server did not add the virtual keyboard";
 
     const std::vector<KeyEvent> raw = keyEvents(xi2, "xraw", {device, device});
-    ASSERT_EQ(raw.size(), evdev.size());
+    ASSERT_EQ(raw.size(), keys.size());
+    ASSERT_EQ(evdev.size(), keys.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        EXPECT_EQ(raw[i].code, xKeycode) << i;
-        EXPECT_EQ(raw[i].down, evdev[i].down) << i;
+        EXPECT_EQ(raw[i].code, keys[i].key.x) << i;
+        EXPECT_EQ(raw[i].down, keys[i].down) << i;
         EXPECT_GE(raw[i].at, evdev[i].at) << i;
         EXPECT_LE(raw[i].at, evdev[i].at + xServerSlack) << i;
     }
 
-    // The master keyboard's events: the press from the virtual keyboard, the server's repeats
-    // (660 ms after the press and every 40 ms; the key is down for more than 900 ms), the release.
-    std::vector<std::string> master;
-    for (const TraceLine& line : xi2)
-        if (line.kind == "xkey") master.push_back(line.fields.at(1) + " " + line.fields.at(2) + " " + line.fields.at(3));
-    const std::string keycode = std::to_string(xKeycode);
-    ASSERT_GE(master.size(), 3u) << "no repeat";
-    EXPECT_EQ(master.front(), keycode + " 1 0");
-    for (std::size_t i = 1; i + 1 < master.size(); ++i) EXPECT_EQ(master[i], keycode + " 1 1") << i;
-    EXPECT_EQ(master.back(), keycode + " 0 0");
+    // The master keyboard's events: the presses and releases from the virtual keyboard, in
+    // order, and between them the server's repeats (660 ms after a press and every 40 ms) of
+    // the key down at the time; the step key is down for more than 900 ms.
+    std::vector<KeyEvent> master;
+    std::vector<int> repeated;
+    std::vector<int> down;
+    for (const TraceLine& line : xi2) {
+        if (line.kind != "xkey") continue;
+        const KeyEvent key{line.t, std::stoi(line.fields.at(1)), line.fields.at(2) == "1"};
+        if (line.fields.at(3) == "1") {
+            EXPECT_TRUE(key.down) << line.text;
+            EXPECT_NE(std::find(down.begin(), down.end(), key.code), down.end()) << "a repeat of a key that is up: "
+                                                                                  << line.text;
+            repeated.push_back(key.code);
+            continue;
+        }
+        if (key.down) down.push_back(key.code);
+        else std::erase(down, key.code);
+        master.push_back(key);
+    }
+    ASSERT_EQ(master.size(), keys.size());
+    for (std::size_t i = 0; i < master.size(); ++i) {
+        EXPECT_EQ(master[i].code, keys[i].key.x) << i;
+        EXPECT_EQ(master[i].down, keys[i].down) << i;
+    }
+    EXPECT_NE(std::find(repeated.begin(), repeated.end(), keys.front().key.x), repeated.end()) << "no repeat";
 }
 
-// The step key goes down at the first lift and up after the hold time: once each in evdev, and
-// the same in libinput and in the X server.
-TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPassOnTheStepKey) {
+// What the virtual keyboard sends (once each press and release, in evdev) reaches libinput and
+// the X server the same.
+TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPassOnItsKeys) {
     const DesktopCase& test = GetParam();
     boot(test);
     if (!booted) return;
@@ -177,24 +219,34 @@ TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPas
               test.joyConDriver);
 
     const std::vector<KeyEvent> evdev = keyEvents(readTrace(out("observer.trace")), "evkey");
-    ASSERT_EQ(evdev.size(), 2u);
-    EXPECT_EQ(evdev[0].code, test.evdevKey);
-    EXPECT_TRUE(evdev[0].down);
-    EXPECT_EQ(evdev[1].code, test.evdevKey);
-    EXPECT_FALSE(evdev[1].down);
+    ASSERT_EQ(evdev.size(), test.keys.size());
+    for (std::size_t i = 0; i < evdev.size(); ++i) {
+        EXPECT_EQ(evdev[i].code, test.keys[i].key.evdev) << i;
+        EXPECT_EQ(evdev[i].down, test.keys[i].down) << i;
+    }
     {
         SCOPED_TRACE("libinput");
         expectLibinputKeyboard(readTrace(out("libinput.trace")), evdev);
     }
     {
         SCOPED_TRACE("the X server");
-        expectXServerKeyboard(readTrace(out("xi2.trace")), evdev, test.xKeycode);
+        expectXServerKeyboard(readTrace(out("xi2.trace")), evdev, test.keys);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Walks, DesktopTest,
-                         testing::Values(DesktopCase{"w", 0, 17, 25}, DesktopCase{"up", 1, 103, 111},
-                                         DesktopCase{"w_beside_the_joycon_driver", 0, 17, 25, true}),
-                         [](const testing::TestParamInfo<DesktopCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Walks, DesktopTest,
+    testing::Values(DesktopCase{"w", "walk.scn", walkSettings(0), {{keyW, true}, {keyW, false}}},
+                    DesktopCase{"up", "walk.scn", walkSettings(1), {{keyUp, true}, {keyUp, false}}},
+                    DesktopCase{"w_beside_the_joycon_driver", "walk.scn", walkSettings(0),
+                                {{keyW, true}, {keyW, false}}, true},
+                    DesktopCase{"jog_with_left_shift", "jog.scn", jogSettings,
+                                {{keyW, true},
+                                 {keyLeftShift, true},
+                                 {keyLeftShift, false},
+                                 {keyLeftShift, true},
+                                 {keyLeftShift, false},
+                                 {keyW, false}}}),
+    [](const testing::TestParamInfo<DesktopCase>& info) { return info.param.name; });
 
 }  // namespace
