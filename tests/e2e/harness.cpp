@@ -1,7 +1,7 @@
 #include "harness.hpp"
 
 #include <sstream>
-
+#include <thread>
 
 namespace e2e {
 
@@ -41,6 +41,15 @@ void Sandbox::useScenario(const std::string& name) { scenario_ = fs::path(STEPWR
 void Sandbox::writeScenario(std::string_view text) {
     scenario_ = root_.path() / "scenario.txt";
     testSupport::writeFile(*scenario_, text);
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 Trace Sandbox::traceSoFar() const { return sim::readTrace(root_.path() / "trace.txt"); }

@@ -5,6 +5,7 @@
 // files and the trace of the simulated controller and the recording keyboard.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -92,6 +93,15 @@ private:
 std::string missingInOrder(std::string_view text, const std::vector<std::string_view>& pieces);
 
 using testSupport::subcommandReport;
+
+// The scenario line of the left Joy-Con, as it is listed.
+inline constexpr std::string_view leftJoyCon = "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n";
+
+// A line's index in a trace; past every line when there is none, so that an order check fails.
+inline std::size_t position(const std::optional<std::size_t>& found) { return found.value_or(SIZE_MAX); }
+
+// Polls `condition` every 2 ms while a program runs; false when it is still not met at `limit`.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // What every run prints before it searches for the controller, in order: the banner's frame,
 // the progress texts and the instructions.

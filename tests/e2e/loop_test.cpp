@@ -10,17 +10,6 @@
 namespace e2e {
 namespace {
 
-std::size_t position(const std::optional<std::size_t>& found) { return found.value_or(SIZE_MAX); }
-
-// Lines of the log with CR LF read back as line feeds.
-std::string logText(const Sandbox& box) {
-    std::string text = box.readFile("stepwright.log").value_or("");
-    std::string lf;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
-    return lf;
-}
-
 // Reports of other ids are read and dropped: the SR hold around them stays unbroken.
 TEST(SimulatedProgram, ReportsOfOtherIdsAreSkipped) {
     Sandbox box;
@@ -144,7 +133,7 @@ TEST(SimulatedProgram, EventLogOfAWalk) {
     Sandbox box;
     const RunResult run = walk(box, 1);
     EXPECT_RUN(run, 0);
-    const std::string log = logText(box);
+    const std::string log = box.logText();
     ASSERT_TRUE(log.starts_with("\n\n")) << log;
     const std::size_t list = log.find("Device list\n");
     ASSERT_NE(list, std::string::npos) << log;
@@ -180,7 +169,7 @@ TEST(SimulatedProgram, RawPacketLogOfAWalk) {
         expected += "\n";
     }
     EXPECT_EQ(run.trace.ofKind("deliver").size(), 239u);
-    const std::string log = logText(box);
+    const std::string log = box.logText();
     const std::size_t header = log.find('\n', 2);
     ASSERT_NE(header, std::string::npos);
     const std::string packets = log.substr(header + 1);
@@ -289,7 +278,7 @@ TEST(SimulatedProgram, AShortReportIsNotReadWithOlderBytes) {
     EXPECT_FALSE(run.trace.find("sendinput"));
     std::string shortLine = "48\t";
     for (int i = 1; i < 65; ++i) shortLine += "0\t";
-    EXPECT_NE(logText(box).find("\n" + shortLine + "\n"), std::string::npos);
+    EXPECT_NE(box.logText().find("\n" + shortLine + "\n"), std::string::npos);
 }
 
 }  // namespace

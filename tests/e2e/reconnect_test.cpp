@@ -6,9 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "harness.hpp"
 
@@ -17,25 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t position(const std::optional<std::size_t>& found) { return found.value_or(SIZE_MAX); }
-
 std::size_t occurrences(std::string_view text, std::string_view piece) {
     std::size_t count = 0;
     for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + piece.size()))
         ++count;
     return count;
 }
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-const std::string joyConL = "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n";
 
 // The start-up events of one connection, as the event log holds them.
 constexpr std::string_view connectionEvents =
@@ -46,7 +31,7 @@ constexpr std::string_view connectionEvents =
 // Conversion on, then simple reports only (id 0x3F, every 15 ms) for a while, then standard
 // reports again with a lift (report 107 + simple), and SR.
 std::string simpleReportsFor(int simple) {
-    return joyConL +
+    return std::string(leftJoyCon) +
            "interval 0\n"
            "report buttons=0x20 count=101\n"  // 0-100: conversion on, the lamp lit
            "report\n"                         // 101: the last standard report before the spell
@@ -128,7 +113,7 @@ const std::string liftAndEnd =
 TEST(SimulatedProgram, WithAutoReconnectWaitsForAControllerConnectedLate) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 60000, .autoReconnect = 1}.text());
-    box.writeScenario(joyConL + "appear 3000\n" + liftAndEnd);
+    box.writeScenario(std::string(leftJoyCon) + "appear 3000\n" + liftAndEnd);
     const RunResult run = box.run(Program::simulated);
     EXPECT_RUN(run, 0);
     std::vector<std::string_view> console = startupTexts();
@@ -163,7 +148,7 @@ TEST(SimulatedProgram, WithAutoReconnectWaitsForAControllerConnectedLate) {
 // told, the old handle closed, the wait, then the controller opened and initialized again, the
 // lamp lit again for conversion that stayed on, and the next lift presses W.
 std::string lostAndBack() {
-    return joyConL +
+    return std::string(leftJoyCon) +
            "interval 0\n"
            "report buttons=0x20 count=101\n"  // 0-100: conversion on
            "report\n"                         // 101
@@ -283,7 +268,7 @@ TEST(SignalledProgram, AnEndSignalEndsAWaitingRun) {
 TEST(SignalledProgram, AControllerThatCannotBeOpenedIsToldOnceAndTriedAgain) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.autoReconnect = 1}.text());
-    box.writeScenario(joyConL + "open-fails\n");
+    box.writeScenario(std::string(leftJoyCon) + "open-fails\n");
     const RunResult run = box.run(Program::simulated, 20s, [&](int pid) {
         waitUntil([&] { return box.traceSoFar().ofKind("open").size() >= 3; });
         kill(pid, SIGTERM);

@@ -8,8 +8,6 @@
 namespace e2e {
 namespace {
 
-std::size_t position(const std::optional<std::size_t>& found) { return found.value_or(SIZE_MAX); }
-
 // One key event as the trace shows it: "W down", "SHIFT up".
 std::string keyEvent(const TraceLine& line) {
     const std::string vk = line.named("vk");

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,17 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t position(const std::optional<std::size_t>& found) { return found.value_or(SIZE_MAX); }
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 std::size_t keyEvents(const Sandbox& box) { return box.traceSoFar().ofKind("sendinput").size(); }
 
 // The state letter of /proc/PID/stat: 'T' for a stopped process.
@@ -37,14 +25,6 @@ char processState(int pid) {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
-
-std::string logText(const Sandbox& box) {
-    std::string text = box.readFile("stepwright.log").value_or("");
-    std::string lf;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
-    return lf;
 }
 
 // Conversion on, a lift (102), then standing still for half a minute; the hold time is longer.
@@ -91,7 +71,7 @@ TEST(SignalledProgram, AnEndSignalEndsTheRunCleanlyThenAsTheSignalWould) {
             EXPECT_LT(up, position(trace.find("write", up)));
             EXPECT_EQ(trace.lines.back().kind, "close");
 
-            const std::string log = logText(box);
+            const std::string log = box.logText();
             if (debugLog == 1) {
                 EXPECT_TRUE(log.ends_with("LEG UP\nKEY DOWN\nLEG DOWN\nKEY UP\nPROGRAM END")) << log;
             } else {
@@ -141,7 +121,7 @@ TEST(SignalledProgram, CtrlZLetsTheKeyUpBeforeTheStopAndTheRunGoesOn) {
     EXPECT_EQ(keys[1].named("flags"), "0x2");
     EXPECT_EQ(keys[2].named("flags"), "0x0");
     EXPECT_GT(position(run.trace.find("sendinput", position(run.trace.delivery(163)))), position(run.trace.delivery(163)));
-    EXPECT_TRUE(logText(box).ends_with("KEY UP\nLEG UP\nKEY DOWN\nLEG DOWN\nKEY UP\nPROGRAM END")) << logText(box);
+    EXPECT_TRUE(box.logText().ends_with("KEY UP\nLEG UP\nKEY DOWN\nLEG DOWN\nKEY UP\nPROGRAM END")) << box.logText();
 }
 
 // Jogging, with Left Shift down: SIGTERM, and Ctrl+Z, let Shift up first and then W.
