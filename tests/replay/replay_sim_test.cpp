@@ -77,6 +77,18 @@ std::size_t keyDownsInTrace(const sim::Trace& trace) {
     return downs;
 }
 
+#ifdef STEPWRIGHT_SIM_EXE
+// The test build of the program, run in `directory` with the scenario file `scenario` there; its
+// trace goes to trace.txt beside it.
+ProcessResult runSimulatedProgram(const TemporaryDirectory& directory, const std::string& scenario) {
+    return testSupport::runProcess(
+        {.program = STEPWRIGHT_SIM_EXE,
+         .workingDirectory = directory.path(),
+         .environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / scenario).string(),
+                         "STEPWRIGHT_SIM_TRACE=" + (directory.path() / "trace.txt").string()}});
+}
+#endif
+
 std::string liftsAndPresses(const ReplayTimeline& timeline) {
     const std::size_t lifts = timeline.lifts.size(), presses = timeline.keySpans.size();
     return std::to_string(lifts) + (lifts == 1 ? " lift, " : " lifts, ") + std::to_string(presses) +
@@ -92,12 +104,7 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
     directory.write("setting.cfg", onDisk("upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\n"
                                           "debugDisplay = 0\ndebugLog = 2\n"));
     directory.write("walk.scn", scenarioOf(walk));
-    const std::string trace = (directory.path() / "trace.txt").string();
-    const ProcessResult program = testSupport::runProcess(
-        {.program = STEPWRIGHT_SIM_EXE,
-         .workingDirectory = directory.path(),
-         .environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / "walk.scn").string(),
-                         "STEPWRIGHT_SIM_TRACE=" + trace}});
+    const ProcessResult program = runSimulatedProgram(directory, "walk.scn");
     ASSERT_FALSE(program.timedOut);
     ASSERT_EQ(program.status, 0) << program.out << program.err;
 
@@ -148,12 +155,7 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
                     "disconnect\nreappear 1500\n"
                     "interval 15\nreport count=5\nreport swing=3000\nreport count=3\n"
                     "interval 0\nreport buttons=0x10 count=101\n");
-    const std::string trace = (directory.path() / "trace.txt").string();
-    const ProcessResult program = testSupport::runProcess(
-        {.program = STEPWRIGHT_SIM_EXE,
-         .workingDirectory = directory.path(),
-         .environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / "back.scn").string(),
-                         "STEPWRIGHT_SIM_TRACE=" + trace}});
+    const ProcessResult program = runSimulatedProgram(directory, "back.scn");
     ASSERT_FALSE(program.timedOut);
     ASSERT_EQ(program.status, 0) << program.out << program.err;
 
@@ -171,7 +173,7 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
     settings.legUpThreshold = 2000;
     settings.prsKeyTime = 60000;
     const ReplayTimeline timeline = replayReports(run.reports, settings, 15, run.gaps);
-    EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(sim::readTrace(trace)));
+    EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(sim::readTrace(directory.path() / "trace.txt")));
     ASSERT_EQ(timeline.keySpans.size(), 2u);
     EXPECT_EQ(timeline.keySpans[0].releaseReport, 106u);  // up at the loss, as the program let it up
 
