@@ -5,23 +5,8 @@
 # X server's XInput2); then the virtual Joy-Con and the shipped stepwright, run in a fresh
 # directory with the case's setting.cfg. What the run left goes to /run/out; what the script
 # says goes to the console.
-set -u
-out=/run/out
-. "$out/run.env"
-. "$CASE_DIR/case.env"
+. "$(dirname "$0")/../vm/full_root_case.sh"
 keyboard="Stepwright virtual keyboard"
-
-say() { echo "case: $(cut -d' ' -f1 /proc/uptime) s: $*"; }
-# wait_for FILE TENTHS PID: true once FILE exists; false after TENTHS tenths of a second, or
-# once the process PID has ended.
-wait_for() {
-    local waited=0
-    while [ ! -e "$1" ]; do
-        [ $waited -lt "$2" ] && kill -0 "$3" 2>/dev/null || return 1
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
 
 # udevd and udevadm do nothing in a chroot unless told to.
 export SYSTEMD_IGNORE_CHROOT=1

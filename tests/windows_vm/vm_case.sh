@@ -3,22 +3,8 @@
 # the virtual Joy-Con, starts the Wine session with the key watcher, which waits until Wine's
 # HID class lists the Joy-Con, runs stepwright.exe in a fresh directory with the case's
 # setting.cfg, and leaves what the run left in /run/out. What it says goes to the console.
-set -u
-out=/run/out
-. "$out/run.env"
-. "$CASE_DIR/case.env"
+. "$(dirname "$0")/../vm/full_root_case.sh"
 
-say() { echo "case: $(cut -d' ' -f1 /proc/uptime) s: $*"; }
-# wait_for FILE TENTHS PID: true once FILE exists; false after TENTHS tenths of a second, or
-# once the process PID has ended.
-wait_for() {
-    local waited=0
-    while [ ! -e "$1" ]; do
-        [ $waited -lt "$2" ] && kill -0 "$3" 2>/dev/null || return 1
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
 # wait_end PID TENTHS: until the process PID has ended, for at most TENTHS tenths of a second.
 wait_end() {
     local waited=0
