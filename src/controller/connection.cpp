@@ -96,6 +96,6 @@ void closeControllerHandle(ControllerHandle handle) {
 }
 
 void closeController(ControllerHandle handle) {
-    if (handle != nullptr) hid_close(handle);
+    closeControllerHandle(handle);
     hid_exit();
 }

@@ -29,10 +29,17 @@ bool carryOut(const StepActions& actions, ControllerHandle handle, const Setting
     return false;
 }
 
+// Ctrl+Z: the log written out for whoever looks at it meanwhile, then the process stopped until
+// it is continued.
+void suspendRun() {
+    flushDebugLog();
+    platform::suspendProcess();
+}
+
 // Answers a request from outside between two poll steps; false when the run is to end. Ctrl+Z
 // lets the key up first, so that the game does not walk on while the program is stopped and the
-// detector agrees that the key is up; the log is written out for whoever looks at it meanwhile.
-// Once it goes on, the controller's silence counts from then: the program was not listening.
+// detector agrees that the key is up. Once it goes on, the controller's silence counts from
+// then: the program was not listening.
 bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const Settings& settings,
                           SilenceWatch& silence) {
     switch (platform::outsideRequest()) {
@@ -40,8 +47,7 @@ bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const
         case platform::OutsideRequest::end: return false;
         case platform::OutsideRequest::suspend:
             carryOut(detector.releaseHeldKey(), handle, settings);
-            flushDebugLog();
-            platform::suspendProcess();
+            suspendRun();
             silence.listenAgain(platform::clockMilliseconds());
             return true;
     }
@@ -98,8 +104,7 @@ bool pauseBeforeEnumeration() {
             case platform::OutsideRequest::end: return false;
             case platform::OutsideRequest::suspend:
                 // No key is down while there is no controller.
-                flushDebugLog();
-                platform::suspendProcess();
+                suspendRun();
                 break;
         }
         platform::sleepMilliseconds(waitStepMilliseconds);

@@ -90,7 +90,6 @@ struct StepActions {
 
 const char* toString(StepActionKind kind);
 
-
 // Turns leg movement and button holds into key, lamp, event and stop decisions.
 // Pure logic: it reads nothing but the report, the settings and the clock it is given.
 class StepDetector {
