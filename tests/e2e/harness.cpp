@@ -3,6 +3,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/text_file.hpp"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -55,11 +57,9 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 Trace Sandbox::traceSoFar() const { return sim::readTrace(root_.path() / "trace.txt"); }
 
 std::string Sandbox::logText() const {
-    const std::string text = readFile("stepwright.log").value_or("");
-    std::string lf;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf.push_back(text[i]);
-    return lf;
+    const std::string disk = readFile("stepwright.log").value_or("");
+    const std::vector<std::uint8_t> text = platform::fromDiskLineEnds({disk.begin(), disk.end()});
+    return {text.begin(), text.end()};
 }
 
 RunResult Sandbox::run(Program program, std::chrono::milliseconds limit,
