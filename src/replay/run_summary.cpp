@@ -11,7 +11,7 @@ std::string plural(std::size_t count, const char* one, const char* many) {
 
 std::string liftLines(const ReplayTimeline& timeline, std::size_t reportCount) {
     const double keyDownShare =
-        100.0 * static_cast<double>(keyDownReports(timeline)) / static_cast<double>(reportCount);
+        100.0 * static_cast<double>(downReports(timeline.keySpans)) / static_cast<double>(reportCount);
     std::string text = "  " + plural(timeline.lifts.size(), "lift", "lifts") + ", " +
                        plural(timeline.keySpans.size(), "key press", "key presses") +
                        formatText(", the key down for %.1f%% of the time\n", keyDownShare);
@@ -70,7 +70,7 @@ std::string adviceLines(const ThresholdAdvice& advice, std::int32_t threshold) {
 }
 
 std::string runKeyLines(const ReplayTimeline& timeline, std::size_t reportCount, std::uint32_t interval) {
-    const std::size_t down = runKeyDownReports(timeline);
+    const std::size_t down = downReports(timeline.runKeySpans);
     return formatText("  the run key (Left Shift) pressed at %zu of the %zu lifts, down for %.2f s (%.1f%% of the "
                       "time)\n",
                       timeline.runKeySpans.size(), timeline.lifts.size(), reportSeconds(down, interval),
@@ -111,15 +111,9 @@ std::string paceLines(const PaceAdvice& advice, std::int32_t runKeyTime) {
 
 }  // namespace
 
-std::size_t keyDownReports(const ReplayTimeline& timeline) {
+std::size_t downReports(std::span<const KeySpan> spans) {
     std::size_t reports = 0;
-    for (const KeySpan& span : timeline.keySpans) reports += span.releaseReport - span.pressReport;
-    return reports;
-}
-
-std::size_t runKeyDownReports(const ReplayTimeline& timeline) {
-    std::size_t reports = 0;
-    for (const KeySpan& span : timeline.runKeySpans) reports += span.releaseReport - span.pressReport;
+    for (const KeySpan& span : spans) reports += span.releaseReport - span.pressReport;
     return reports;
 }
 

@@ -4,15 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "replay/raw_log.hpp"
 #include "replay/replay.hpp"
 #include "settings/settings.hpp"
 
-// Reports during which the step key was down, and the run key.
-std::size_t keyDownReports(const ReplayTimeline& timeline);
-std::size_t runKeyDownReports(const ReplayTimeline& timeline);
+// Reports during which a key was down: the step key's spans, or the run key's.
+std::size_t downReports(std::span<const KeySpan> spans);
 
 // `number` counts the runs of the log from 1; `timeline` is the run's replay (empty for a run
 // without reports).
