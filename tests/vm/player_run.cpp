@@ -1,20 +1,29 @@
 #include "vm/player_run.hpp"
 
+#include <algorithm>
+#include <optional>
+
+#include "controller/reports.hpp"
 #include "stepping/step_detector.hpp"
 
 namespace vm {
 
 namespace {
 
-bool isStandard(const sim::TimelinePoint& point) {
-    return point.kind == sim::TimelineKind::report && point.bytes[0] == 0x30;
-}
-
-std::int16_t swingOf(const sim::TimelinePoint& point) {
-    return static_cast<std::int16_t>(point.bytes[21] | (point.bytes[22] << 8));
+// The standard report a point delivers, read as the program reads it: bytes past those the
+// point gives are 0.
+std::optional<InputReport> standardReportOf(const sim::TimelinePoint& point) {
+    if (!isStandardReport(point)) return std::nullopt;
+    ReportBuffer buffer{};
+    std::copy_n(point.bytes.begin(), std::min(point.bytes.size(), buffer.size()), buffer.begin());
+    return decodeInputReport(buffer);
 }
 
 }  // namespace
+
+bool isStandardReport(const sim::TimelinePoint& point) {
+    return point.kind == sim::TimelineKind::report && !point.bytes.empty() && point.bytes[0] == standardReportId;
+}
 
 std::vector<Write> writesOf(const std::vector<sim::TraceLine>& player) {
     std::vector<Write> found;
@@ -29,10 +38,11 @@ std::vector<std::int64_t> liftsOf(const sim::Scenario& scenario, int threshold) 
     std::vector<std::int64_t> lifts;
     bool up = false;
     for (const sim::TimelinePoint& point : scenario.timeline) {
-        if (!isStandard(point)) continue;
-        if (!up && swingOf(point) > threshold) lifts.push_back(point.at);
-        if (swingOf(point) > threshold) up = true;
-        if (swingOf(point) < 1) up = false;
+        const std::optional<InputReport> report = standardReportOf(point);
+        if (!report) continue;
+        if (!up && report->legSwing > threshold) lifts.push_back(point.at);
+        if (report->legSwing > threshold) up = true;
+        if (report->legSwing < 1) up = false;
     }
     return lifts;
 }
@@ -41,8 +51,9 @@ std::int64_t holdCompleteOf(const sim::Scenario& scenario, std::uint8_t buttons,
     int run = 0;
     int holds = 0;
     for (const sim::TimelinePoint& point : scenario.timeline) {
-        if (!isStandard(point)) continue;
-        run = (point.bytes[5] & buttons) != 0 ? run + 1 : 0;
+        const std::optional<InputReport> report = standardReportOf(point);
+        if (!report) continue;
+        run = (report->buttons & buttons) != 0 ? run + 1 : 0;
         if (run == holdReports && ++holds == n) return point.at;
     }
     return -1;

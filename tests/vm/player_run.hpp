@@ -19,6 +19,9 @@ struct Write {
     std::vector<std::uint8_t> bytes;
 };
 
+// A point of the timeline that delivers a standard full input report (id 0x30).
+bool isStandardReport(const sim::TimelinePoint& point);
+
 std::vector<Write> writesOf(const std::vector<sim::TraceLine>& player);
 
 // When the player's timeline started: at the third output report; -1 when there were fewer.

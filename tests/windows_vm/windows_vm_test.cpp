@@ -67,10 +67,6 @@ std::vector<std::uint8_t> lamp(std::uint8_t packet, std::uint8_t value) { return
 using testSupport::readFile;
 using vm::Write;
 
-bool isStandard(const sim::TimelinePoint& point) {
-    return point.kind == sim::TimelineKind::report && point.bytes[0] == 0x30;
-}
-
 // What one run in the VM left behind.
 struct WindowsVmRun {
     bool booted = false;
@@ -267,7 +263,7 @@ TEST_F(WindowsVmTest, RawLogHoldsEveryStandardReportThePlayerSent) {
 
     std::vector<std::vector<std::uint8_t>> sent;
     for (const sim::TimelinePoint& point : run.scenario.timeline)
-        if (isStandard(point)) sent.push_back(point.bytes);
+        if (vm::isStandardReport(point)) sent.push_back(point.bytes);
     ASSERT_EQ(logged.size(), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const std::vector<std::uint8_t> first48(logged[i].buffer.begin(), logged[i].buffer.begin() + 48);
