@@ -134,6 +134,6 @@ std::string describeRun(const LogRun& run, std::size_t number, const ReplayTimel
     text += controlLines(run, timeline, interval);
     const std::vector<std::int32_t> swings = swingPeaks(run.reports);
     text += adviceLines(adviseThreshold(swings, settings.legUpThreshold), settings.legUpThreshold);
-    text += paceLines(advisePace(strideTimes(timeline.lifts, interval), settings.runKeyTime), settings.runKeyTime);
+    text += paceLines(advisePace(strideTimes(timeline.lifts, interval, run.gaps), settings.runKeyTime), settings.runKeyTime);
     return text;
 }

@@ -115,8 +115,8 @@ std::string keyDownSpans(const PlottedRun& plotted, const Frame& frame, std::uin
 std::string runKeyDownSpans(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
     std::string svg;
     for (const KeySpan& span : plotted.timeline->runKeySpans) {
-        const double left = frame.x(reportSeconds(span.pressReport, interval));
-        const double right = frame.x(reportSeconds(span.releaseReport, interval));
+        const double left = frame.x(reportSeconds(span.pressReport, interval, plotted.run->gaps));
+        const double right = frame.x(reportSeconds(span.releaseReport, interval, plotted.run->gaps));
         svg += formatText("<rect class=\"runKeyDown\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.0f\" "
                           "fill=\"%s\" stroke=\"%s\"/>\n",
                           left, frame.top + marginTop + 2, std::max(right - left, 0.5), runKeyBandHeight,

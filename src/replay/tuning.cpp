@@ -1,6 +1,7 @@
 #include "replay/tuning.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -84,10 +85,13 @@ ThresholdAdvice adviseThreshold(std::span<const std::int32_t> swingPeaks, std::i
     return advice;
 }
 
-std::vector<std::uint32_t> strideTimes(std::span<const Lift> lifts, std::uint32_t interval) {
+std::vector<std::uint32_t> strideTimes(std::span<const Lift> lifts, std::uint32_t interval,
+                                       std::span<const ControllerGap> gaps) {
     std::vector<std::uint32_t> strides;
     for (std::size_t i = 1; i < lifts.size(); ++i) {
-        const auto stride = static_cast<std::uint32_t>((lifts[i].report - lifts[i - 1].report) * interval);
+        const double seconds =
+            reportSeconds(lifts[i].report, interval, gaps) - reportSeconds(lifts[i - 1].report, interval, gaps);
+        const auto stride = static_cast<std::uint32_t>(std::lround(seconds * 1000.0));
         if (stride <= longestStride) strides.push_back(stride);
     }
     return strides;

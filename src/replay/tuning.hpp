@@ -73,8 +73,10 @@ inline constexpr double paceGap = 1.2;
 // threshold), not a walk: the slower pace's median stride must stay under this many quick ones.
 inline constexpr double missedStepRatio = 1.8;
 
-// Milliseconds from each lift to the next, in order, the pauses left out.
-std::vector<std::uint32_t> strideTimes(std::span<const Lift> lifts, std::uint32_t interval);
+// Milliseconds from each lift to the next, in order, the pauses left out; a time without a
+// controller between two lifts counts as part of their stride.
+std::vector<std::uint32_t> strideTimes(std::span<const Lift> lifts, std::uint32_t interval,
+                                       std::span<const ControllerGap> gaps = {});
 
 struct StrideRange {
     std::size_t count = 0;

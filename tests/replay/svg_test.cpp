@@ -178,6 +178,26 @@ TEST(ReplayPicture, DrawsTheRunKeyInABandOfItsOwn) {
     }
 }
 
+// After a time without a controller the run key's band stands where its span is, as the step
+// key's does: both are placed after the gap.
+TEST(ReplayPicture, PlacesTheRunKeyAfterATimeWithoutAController) {
+    const Walk jog = generateWalk(exampleJogPlan());
+    LogRun run{exampleJogDate, 3, jog.reports, 0, {{1, 3000}}};
+    Settings settings = defaults();
+    settings.runKeyTime = 750;
+    const ReplayTimeline timeline = replayReports(run.reports, settings, 15, run.gaps);
+    const std::vector<PlottedRun> runs = {{&run, 1, &timeline}};
+    const Document document = parse(plotRuns(runs, settings, 15));
+    ASSERT_TRUE(document.wellFormed) << document.error;
+    ASSERT_EQ(timeline.runKeySpans.size(), 1u);
+    const std::vector<Element> bands = document.ofClass("rect", "runKeyDown");
+    ASSERT_EQ(bands.size(), 1u);
+    const Element stepKey = document.ofClass("rect", "keyDown").at(0);
+    const double reportsApart = static_cast<double>(timeline.runKeySpans[0].pressReport - timeline.keySpans[0].pressReport);
+    EXPECT_NEAR(std::stod(bands[0].attributes.at("x")) - std::stod(stepKey.attributes.at("x")),
+                40.0 * reportsApart * 0.015, 0.2);  // 40 pixels a second
+}
+
 // A run with a time without a controller: one legSwing line per connection, and the gap shaded
 // between them, as long as it lasted; the SL hold that goes on across it is two holds.
 TEST(ReplayPicture, ShowsTheTimeWithoutAController) {

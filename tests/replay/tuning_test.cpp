@@ -107,6 +107,9 @@ TEST(Pace, StridesRunFromLiftToLiftWithoutThePauses) {
     EXPECT_EQ(strideTimes(liftsAt({0, 40, 107, 240, 374, 377}), 15), (std::vector<std::uint32_t>{600, 1005, 1995, 45}));
     EXPECT_EQ(strideTimes(liftsAt({0, 134}), 15), std::vector<std::uint32_t>{});  // 2010 ms
     EXPECT_TRUE(strideTimes(liftsAt({7}), 15).empty());
+    // Half a second of reports around a reconnect that took 2 s: a pause, not a quick stride.
+    const ControllerGap reconnect[] = {{20, 2000}};
+    EXPECT_EQ(strideTimes(liftsAt({0, 10, 40}), 15, reconnect), (std::vector<std::uint32_t>{150}));
 }
 
 struct PaceCase {
