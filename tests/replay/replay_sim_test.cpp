@@ -109,17 +109,17 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
     ASSERT_EQ(program.status, 0) << program.out << program.err;
 
     // The program logged every report as it received it.
-    const LogRead log = readLog(fromDisk(directory.read("stepwright.log")));
-    ASSERT_TRUE(log.ok) << log.errorLine << ": " << log.error;
-    ASSERT_EQ(log.runs.size(), 1u);
-    ASSERT_EQ(log.runs[0].reports.size(), walk.reports.size());
+    const ParseResult<LogContent> log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.line << ": " << log.message;
+    ASSERT_EQ(log.value.runs.size(), 1u);
+    ASSERT_EQ(log.value.runs[0].reports.size(), walk.reports.size());
     for (std::size_t i = 0; i < walk.reports.size(); ++i)
-        ASSERT_EQ(log.runs[0].reports[i].buffer, walk.reports[i].buffer) << "report " << i;
+        ASSERT_EQ(log.value.runs[0].reports[i].buffer, walk.reports[i].buffer) << "report " << i;
 
     Settings settings;
     settings.legUpThreshold = 2000;
     settings.prsKeyTime = 1000;
-    const ReplayTimeline timeline = replayReports(log.runs[0].reports, settings, 15);
+    const ReplayTimeline timeline = replayReports(log.value.runs[0].reports, settings, 15);
     EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(sim::readTrace(directory.path() / "trace.txt")));
     EXPECT_EQ(timeline.keySpans.size(), 2u);  // the weak step is missed and the key comes up
 
@@ -159,10 +159,10 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
     ASSERT_FALSE(program.timedOut);
     ASSERT_EQ(program.status, 0) << program.out << program.err;
 
-    const LogRead log = readLog(fromDisk(directory.read("stepwright.log")));
-    ASSERT_TRUE(log.ok) << log.errorLine << ": " << log.error;
-    ASSERT_EQ(log.runs.size(), 1u);
-    const LogRun& run = log.runs[0];
+    const ParseResult<LogContent> log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.line << ": " << log.message;
+    ASSERT_EQ(log.value.runs.size(), 1u);
+    const LogRun& run = log.value.runs[0];
     EXPECT_EQ(run.reports.size(), 106u + 9u + 101u);
     ASSERT_EQ(run.gaps.size(), 1u);
     EXPECT_EQ(run.gaps[0].beforeReport, 106u);
