@@ -157,6 +157,18 @@ LineFault readLine(std::string_view line, bool header, LogContent& read, std::si
     return {};
 }
 
+// Whether `rest`, the text after a line's line feed, begins with a run header: one empty line or
+// more, then a run date. A cut line then ends a run that was cut off, and the header that the
+// next run wrote is what ended the line.
+bool runHeaderFollows(std::string_view rest) {
+    if (rest.empty() || rest.front() != '\n') return false;
+    const std::size_t dateStart = rest.find_first_not_of('\n');
+    if (dateStart == std::string_view::npos) return false;
+    const std::size_t dateEnd = rest.find('\n', dateStart);
+    return isRunDate(rest.substr(dateStart, dateEnd == std::string_view::npos ? rest.size() - dateStart
+                                                                              : dateEnd - dateStart));
+}
+
 }  // namespace
 
 ParseResult<LogContent> readLog(std::string_view text) {
@@ -178,8 +190,13 @@ ParseResult<LogContent> readLog(std::string_view text) {
         if (empty) continue;
         LineFault fault = readLine(line, header, read, lineNumber);
         if (fault.error.empty()) continue;
-        if (!unterminated) return ParseResult<LogContent>::failure(std::move(fault.error), lineNumber);
-        read.cutLine = lineNumber;
+        if (unterminated) {
+            read.cutLine = lineNumber;
+        } else if (!read.runs.empty() && runHeaderFollows(text.substr(start))) {
+            read.cutRunEnds.push_back(lineNumber);
+        } else {
+            return ParseResult<LogContent>::failure(std::move(fault.error), lineNumber);
+        }
     }
     if (read.runs.empty())
         return ParseResult<LogContent>::failure(
