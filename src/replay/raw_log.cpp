@@ -164,6 +164,18 @@ LineFault readLine(std::string_view line, bool header, LogRead& read, std::size_
     return {};
 }
 
+// Whether `rest`, the text after a line's line feed, begins with a run header: one empty line or
+// more, then a run date. A cut line then ends a run that was cut off, and the header that the
+// next run wrote is what ended the line.
+bool runHeaderFollows(std::string_view rest) {
+    if (rest.empty() || rest.front() != '\n') return false;
+    const std::size_t dateStart = rest.find_first_not_of('\n');
+    if (dateStart == std::string_view::npos) return false;
+    const std::size_t dateEnd = rest.find('\n', dateStart);
+    return isRunDate(rest.substr(dateStart, dateEnd == std::string_view::npos ? rest.size() - dateStart
+                                                                              : dateEnd - dateStart));
+}
+
 }  // namespace
 
 LogRead readLog(std::string_view text) {
@@ -185,8 +197,13 @@ LogRead readLog(std::string_view text) {
         if (empty) continue;
         LineFault fault = readLine(line, header, read, lineNumber);
         if (fault.error.empty()) continue;
-        if (!unterminated) return failure(lineNumber, std::move(fault.error));
-        read.cutLine = lineNumber;
+        if (unterminated) {
+            read.cutLine = lineNumber;
+        } else if (!read.runs.empty() && runHeaderFollows(text.substr(start))) {
+            read.cutRunEnds.push_back(lineNumber);
+        } else {
+            return failure(lineNumber, std::move(fault.error));
+        }
     }
     if (read.runs.empty()) return failure(1, "no run header in the file (a run begins with an empty line and a date line "
                                             "such as 2020-11-3 9:5:7)");

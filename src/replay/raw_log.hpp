@@ -28,6 +28,10 @@ struct LogRead {
     // When ok: the 1-based number of a last line that was cut off (no line feed, and not a whole
     // line: a run killed or a disk that filled up while writing) and is left out; 0 when none.
     std::size_t cutLine = 0;
+    // When ok: the 1-based numbers of the lines that do not read and are followed by a later
+    // run's header, in order: the last line of a run that was cut off, which the next run's
+    // header ended. They are left out, and the runs around them read.
+    std::vector<std::size_t> cutRunEnds;
 };
 
 // `text` is the log as read in text mode, each CR LF already one line feed.

@@ -81,6 +81,9 @@ Failure readRuns(const std::string& path, LogRead& read) {
     if (file.status == platform::ReadStatus::unreadable) return {path + ": cannot be read"};
     read = readLog({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
     if (!read.ok) return {path + ":" + std::to_string(read.errorLine) + ": " + read.error};
+    for (std::size_t line : read.cutRunEnds)
+        std::fprintf(stderr, "stepwright-replay: warning: %s:%zu: a run's last line is incomplete (the run was cut "
+                     "off while it was written) and is left out; the later runs are replayed\n", path.c_str(), line);
     if (read.cutLine != 0)
         std::fprintf(stderr, "stepwright-replay: warning: %s:%zu: the last line is incomplete (the log was cut off "
                      "while it was written); the lines before it are replayed\n", path.c_str(), read.cutLine);

@@ -190,6 +190,38 @@ TEST(RawLog, LeavesOutALastLineThatWasCutOff) {
     EXPECT_FALSE(readLog(header() + goodLine.substr(0, 40) + "\n" + goodLine).ok);
 }
 
+// A run cut off mid-line, and a later run appended: the later run's header ended the cut line.
+// That line is left out and named, the runs on both sides are read; a line that does not read
+// anywhere else is still refused.
+TEST(RawLog, LeavesOutACutLineThatALaterRunHeaderEnded) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::size_t> reports;  // per run
+        std::vector<std::size_t> cutRunEnds;
+    } cases[] = {
+        {"raw line cut", header() + goodLine + goodLine.substr(0, 40) + header() + goodLine, {1, 1}, {5}},
+        {"cut after a tab, two later runs", header() + goodLine.substr(0, goodLine.find('\t') + 1) + header() +
+             goodLine + goodLine.substr(0, 9) + header() + goodLine + goodLine, {0, 1, 2}, {4, 8}},
+        {"event text cut", header() + "LOOP STARTING\nKEY D" + header() + goodLine, {0, 1}, {5}},
+        {"an empty line more before the header", header() + goodLine.substr(0, 40) + "\n" + header() + goodLine,
+         {0, 1}, {4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LogRead read = readLog(c.text);
+        ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
+        std::vector<std::size_t> reports;
+        for (const LogRun& run : read.runs) reports.push_back(run.reports.size());
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(read.cutRunEnds, c.cutRunEnds);
+        EXPECT_EQ(read.cutLine, 0u);
+    }
+    // An empty line and a date that is no run date, or no empty line before the date: refused.
+    EXPECT_FALSE(readLog(header() + goodLine.substr(0, 40) + "\n\n2020-11-3\n" + goodLine).ok);
+    EXPECT_FALSE(readLog(header() + goodLine.substr(0, 40) + "\n2020-11-3 9:6:0\n" + goodLine).ok);
+}
+
 TEST(RawLog, KnowsARunDate) {
     EXPECT_TRUE(isRunDate("2020-11-3 9:5:7"));
     EXPECT_TRUE(isRunDate("1900-1-0 0:0:0"));

@@ -187,4 +187,38 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
 #endif
 }
 
+// A log whose last run was cut off mid-line (a kill, a power cut, a full disk), and a run of the
+// program appended to it: the cut line stands alone, and the replay leaves it out with one
+// warning and replays both runs.
+TEST(ReplayOfTheProgramsLog, ReplaysTheRunAfterOneThatWasCutOff) {
+#ifndef STEPWRIGHT_SIM_EXE
+    FAIL() << "stepwright-sim, the test build of the program, is not built here";
+#else
+    TemporaryDirectory directory;
+    std::vector<InputReport> reports(3);
+    for (InputReport& report : reports) report.buffer[0] = standardReportId;
+    const std::string cutRun = rawLogText("2020-11-3 9:5:7", reports);
+    directory.write("stepwright.log", onDisk(cutRun + cutRun.substr(cutRun.find("48"), 30)));
+    directory.write("setting.cfg", onDisk("debugLog = 2\n"));
+    directory.write("end.scn", "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
+                               "interval 0\nreport buttons=0x10 count=101\n");
+    const ProcessResult program = runSimulatedProgram(directory, "end.scn");
+    ASSERT_FALSE(program.timedOut);
+    ASSERT_EQ(program.status, 0) << program.out << program.err;
+
+    const LogRead log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.errorLine << ": " << log.error;
+    ASSERT_EQ(log.runs.size(), 2u);
+    EXPECT_EQ(log.runs[0].reports.size(), 3u);
+    EXPECT_EQ(log.runs[1].reports.size(), 101u);
+    EXPECT_EQ(log.cutRunEnds, std::vector<std::size_t>{7});
+
+    const ProcessResult replay =
+        testSupport::runProcess({.program = STEPWRIGHT_REPLAY_EXE, .workingDirectory = directory.path()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("stepwright.log:7: a run's last line is incomplete"), std::string::npos) << replay.err;
+    EXPECT_NE(replay.out.find(": 2 runs"), std::string::npos) << replay.out;
+#endif
+}
+
 }  // namespace
