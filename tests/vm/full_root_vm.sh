@@ -3,7 +3,8 @@
 # over 9p and runs a case script in a chroot of it, with fresh /tmp, /run and /root and the
 # case's output directory at /run/out. The programs run at the host's paths, with the host's
 # libraries; the paths that the case is given are seen at their own paths even where they lie
-# below /tmp, /run or /root (a checkout in /tmp). The caller defines fail MESSAGE (exit 1) and missing MESSAGE (exit 77).
+# below /tmp, /run or /root (a checkout in /tmp). The caller defines fail MESSAGE (exit 1) and
+# missing MESSAGE (exit 77).
 
 full_root_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$full_root_here/kernel.sh"
