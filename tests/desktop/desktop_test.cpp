@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sim/trace_reader.hpp"
+#include "support/cannot_run.hpp"
 #include "support/process.hpp"
 #include "support/temporary_directory.hpp"
 
@@ -151,8 +152,7 @@ protected:
                            products.xi2Watcher, "--cache", STEPWRIGHT_DESKTOP_CACHE, caseDir, runDir + "/out"},
              .limit = std::chrono::seconds(280),
              .outputDirectory = runDir});
-        // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
-        if (vm.status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << vm.err;
+        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
         ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
         booted = true;
     }
