@@ -181,9 +181,6 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
 // program appended to it: the cut line stands alone, and the replay leaves it out with one
 // warning and replays both runs.
 TEST(ReplayOfTheProgramsLog, ReplaysTheRunAfterOneThatWasCutOff) {
-#ifndef STEPWRIGHT_SIM_EXE
-    FAIL() << "stepwright-sim, the test build of the program, is not built here";
-#else
     TemporaryDirectory directory;
     std::vector<InputReport> reports(3);
     for (InputReport& report : reports) report.buffer[0] = standardReportId;
@@ -208,7 +205,6 @@ TEST(ReplayOfTheProgramsLog, ReplaysTheRunAfterOneThatWasCutOff) {
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_NE(replay.err.find("stepwright.log:7: a run's last line is incomplete"), std::string::npos) << replay.err;
     EXPECT_NE(replay.out.find(": 2 runs"), std::string::npos) << replay.out;
-#endif
 }
 
 }  // namespace
