@@ -1,0 +1,154 @@
+#include "stepping/adaptive_lift.hpp"
+
+#include <algorithm>
+
+namespace {
+
+// 0 is kept for "none", so a reading of 0 is kept as 1.
+std::uint32_t reading(std::uint32_t now) { return now != 0 ? now : 1; }
+
+// Elapsed time modulo 2^32, read as signed, as the template's release timer reads it.
+std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) { return static_cast<std::int32_t>(now - start); }
+
+// The levels of the mode, all relative to the threshold the player set.
+std::int32_t swingLevel(std::int32_t legUpThreshold) { return legUpThreshold / 5; }
+std::int32_t floorLevel(std::int32_t legUpThreshold) { return legUpThreshold / 2; }
+std::int32_t strongLevel(std::int32_t legUpThreshold) { return legUpThreshold + legUpThreshold / 4; }
+
+// The upper median of the first `count` values (count at least 1), by an insertion sort of a copy:
+// eight values at most.
+template <std::size_t N>
+std::int32_t median(const std::array<std::int32_t, N>& ring, std::int32_t count) {
+    std::array<std::int32_t, N> sorted{};
+    const auto size = static_cast<std::size_t>(count);
+    for (std::size_t i = 0; i < size; ++i) {
+        std::size_t j = i;
+        for (; j > 0 && sorted[j - 1] > ring[i]; --j) sorted[j] = sorted[j - 1];
+        sorted[j] = ring[i];
+    }
+    return sorted[size / 2];
+}
+
+template <std::size_t N>
+void remember(std::array<std::int32_t, N>& ring, std::int32_t& count, std::int32_t& next, std::int32_t value) {
+    ring[static_cast<std::size_t>(next)] = value;
+    next = (next + 1) % static_cast<std::int32_t>(N);
+    count = std::min(count + 1, static_cast<std::int32_t>(N));
+}
+
+}  // namespace
+
+std::int32_t AdaptiveLift::threshold(std::int32_t legUpThreshold) const {
+    const std::int32_t floor = floorLevel(legUpThreshold);
+    if (state_.peakCount == 0) return floor;
+    return std::clamp(median(state_.peaks, state_.peakCount) / 2, floor, std::max(floor, legUpThreshold));
+}
+
+std::int32_t AdaptiveLift::stride() const {
+    return state_.strideCount == 0 ? 0 : median(state_.strides, state_.strideCount);
+}
+
+AdaptiveLiftStep AdaptiveLift::take(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now,
+                                    bool keyHeld) {
+    AdaptiveLiftStep step;
+    if (state_.inSwing == 0 && legSwing > swingLevel(legUpThreshold)) startSwing(legSwing, now);
+    if (state_.inSwing == 0) return step;
+    state_.swingPeak = std::max(state_.swingPeak, legSwing);
+    judgeSwing(legSwing, legUpThreshold, now, keyHeld, step);
+    if (legSwing < 1) {
+        state_.inSwing = 0;
+        if (state_.swingLifted != 0) {
+            endLift(now);
+            remember(state_.peaks, state_.peakCount, state_.peakNext, state_.swingPeak);
+            step.legDown = true;
+        }
+    } else if (state_.swingLifted != 0 && state_.liftEnded == 0 &&
+               elapsedSince(state_.swingStart, now) >= liftLongestMs) {
+        endLift(now);  // the hold counts from here; the leg stays up until legSwing falls under 1
+    }
+    return step;
+}
+
+void AdaptiveLift::startSwing(std::int32_t legSwing, std::uint32_t now) {
+    state_.inSwing = 1;
+    state_.swingStart = now;
+    state_.swingPeak = legSwing;
+    state_.swingJudged = 0;
+    state_.swingLifted = 0;
+    state_.swingPressed = 0;
+}
+
+// A swing's lift, timed from its start (briskRiseMs 250, legUpThreshold 2000, threshold 1000):
+//   t      legSwing 450    the swing starts
+//   t+60   legSwing 1400   over the threshold within 250 ms: a lift (legUp); pressed when the key
+//                          is down, the lift recurs a stride after the last, or legSwing is over 2500
+//   t+90   legSwing 2700   not pressed yet: strong within 250 ms of the start, pressed now
+// A sit-down that reaches the threshold at t+500 is judged too slow and is no lift at all.
+void AdaptiveLift::judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld,
+                              AdaptiveLiftStep& step) {
+    const bool brisk = elapsedSince(state_.swingStart, now) <= briskRiseMs;
+    if (state_.swingJudged == 0 && legSwing > threshold(legUpThreshold)) {
+        state_.swingJudged = 1;
+        const bool sameSwing = state_.lastLift != 0 && elapsedSince(state_.lastLift, now) < strideShortestMs;
+        if (!brisk || sameSwing) return;
+        const bool rhythm = recurs(now);
+        if (rhythm) remember(state_.strides, state_.strideCount, state_.strideNext, elapsedSince(state_.lastLift, now));
+        state_.swingLifted = 1;
+        state_.lastLift = reading(now);
+        state_.liftEnded = 0;
+        state_.quietSince = 0;
+        step.legUp = true;
+        if (keyHeld || rhythm) {
+            state_.swingPressed = 1;
+            step.press = true;
+        }
+    }
+    if (state_.swingLifted != 0 && state_.swingPressed == 0 && brisk && legSwing > strongLevel(legUpThreshold)) {
+        state_.swingPressed = 1;
+        step.press = true;
+    }
+}
+
+bool AdaptiveLift::recurs(std::uint32_t now) const {
+    if (state_.lastLift == 0) return false;
+    const std::int32_t since = elapsedSince(state_.lastLift, now);
+    return since >= strideShortestMs && since <= strideLongestMs;
+}
+
+void AdaptiveLift::endLift(std::uint32_t now) {
+    if (state_.liftEnded == 0) state_.liftEnded = reading(now);
+    state_.quietSince = 0;
+}
+
+// After the last lift of a walk (stride 1000 ms, prsKeyTime 1000, quiet under 400):
+//   t      lift
+//   t+400  the lift ends (legSwing under 1); the thigh swings back, |legSwing| over 400
+//   t+700  |legSwing| under 400: the leg is quiet
+//   t+1000 quiet for 300 ms and 0.9 x 1000 ms after the lift: the key comes up
+// Without a lift after it, it would come up at t+1401 at the latest (prsKeyTime after the end).
+bool AdaptiveLift::releaseDue(const std::int32_t* legSwing, std::int32_t legUpThreshold, std::int32_t prsKeyTime,
+                              std::uint32_t now) {
+    if (state_.lastLift == 0) return true;
+    if (state_.liftEnded == 0) return false;
+    if (elapsedSince(state_.liftEnded, now) > prsKeyTime) return true;
+    if (legSwing == nullptr) return false;
+    const std::int32_t magnitude = *legSwing < 0 ? -*legSwing : *legSwing;
+    if (magnitude >= swingLevel(legUpThreshold)) {
+        state_.quietSince = 0;
+        return false;
+    }
+    if (state_.quietSince == 0) state_.quietSince = reading(now);
+    const bool quietLongEnough = elapsedSince(state_.quietSince, now) >= quietReleaseMs;
+    const bool strideOver = elapsedSince(state_.lastLift, now) * 10 >= stride() * 9;
+    return quietLongEnough && strideOver;
+}
+
+void AdaptiveLift::forgetSwing() {
+    state_.inSwing = 0;
+    state_.swingJudged = 0;
+    state_.swingLifted = 0;
+    state_.swingPressed = 0;
+    state_.lastLift = 0;
+    state_.liftEnded = 0;
+    state_.quietSince = 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The lift and hold rules of adaptiveDetection 1: a detector that learns the wearer's own swings
+// and stride as they walk. Pure logic like StepDetector, which owns one and carries out what it
+// decides: it reads nothing but the legSwing, the settings' values and the clock reading it is given.
+//
+// A swing of the leg starts when legSwing rises over a fifth of legUpThreshold. It is a lift (the
+// leg counts as lifted) when it is brisk: it passes the moving threshold within briskRiseMs of its
+// start. Sitting down, standing up and squatting bend the thigh as far as a step does but slowly, so
+// they never pass this test. The moving threshold is half the median peak of the last lifts, never
+// under half of legUpThreshold (the floor: standing still never teaches it to fire at noise) and
+// never over legUpThreshold itself (the ceiling: nobody needs a stronger swing than the template asks).
+//
+// A lift presses the key when it is strong (over 1.25 x legUpThreshold, still within briskRiseMs of
+// its start), or when it recurs at a stride's distance after the lift before it (the rhythm of a walk
+// catches a weak walker's swings; a lone weight shift or small step does not press).
+//
+// The key comes up when the steps stop: once the leg has been quiet (|legSwing| under a fifth of
+// legUpThreshold) for quietReleaseMs after the last lift has ended, at least 0.9 of the wearer's
+// measured stride after that lift (between the raises of a walk in place the leg rests, but not
+// for a whole stride), and at the latest prsKeyTime after the last lift has ended.
+struct AdaptiveLiftState {
+    static constexpr std::size_t remembered = 8;  // lifts whose peaks and strides are remembered
+
+    std::array<std::int32_t, remembered> peaks{};    // legSwing peaks of the last lifts, a ring
+    std::int32_t peakCount = 0;                      // up to remembered
+    std::int32_t peakNext = 0;                       // ring position of the next peak
+    std::array<std::int32_t, remembered> strides{};  // ms from lift to lift, a ring
+    std::int32_t strideCount = 0;
+    std::int32_t strideNext = 0;
+
+    std::int32_t inSwing = 0;       // legSwing rose over the swing level and has not fallen under 1
+    std::uint32_t swingStart = 0;   // clock reading at the swing's start
+    std::int32_t swingPeak = 0;     // highest legSwing of this swing
+    std::int32_t swingJudged = 0;   // the swing passed the moving threshold (a lift or too slow)
+    std::int32_t swingLifted = 0;   // this swing is a lift: the leg counts as lifted
+    std::int32_t swingPressed = 0;  // this lift has pressed the key or found it down
+
+    std::uint32_t lastLift = 0;     // clock reading at the last lift (1 for a reading of 0); 0: none
+    std::uint32_t liftEnded = 0;    // clock reading at which the last lift ended; 0: it has not
+    std::uint32_t quietSince = 0;   // clock reading since which the leg is quiet after it; 0: not quiet
+};
+
+// What one report did in the adaptive rules; StepDetector turns it into events and key actions.
+struct AdaptiveLiftStep {
+    bool legUp = false;    // a lift starts: the leg counts as lifted
+    bool press = false;    // the key goes down now (or stays down, when it already is)
+    bool legDown = false;  // the lift ended: the leg is down
+};
+
+class AdaptiveLift {
+public:
+    // The swing rules for one report: `keyHeld` tells whether the step key is down before it.
+    AdaptiveLiftStep take(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld);
+
+    // Whether the step key, down, should come up at `now`; `legSwing` is the report's value, or
+    // nothing for a moment without a report, which the quiet rule cannot judge.
+    bool releaseDue(const std::int32_t* legSwing, std::int32_t legUpThreshold, std::int32_t prsKeyTime,
+                    std::uint32_t now);
+
+    // A new connection, or conversion switched off: the current swing and the timers are forgotten;
+    // what was learnt of the wearer stays.
+    void forgetSwing();
+
+    // The moving threshold: legSwing above it, reached briskly, is a lift.
+    std::int32_t threshold(std::int32_t legUpThreshold) const;
+    // The median of the remembered strides in ms; 0 while none is known.
+    std::int32_t stride() const;
+
+    const AdaptiveLiftState& state() const { return state_; }
+
+    static constexpr std::int32_t briskRiseMs = 250;      // swing start to the threshold, at most
+    static constexpr std::int32_t strideShortestMs = 350;  // a lift sooner after the last one is the same swing
+    static constexpr std::int32_t strideLongestMs = 2200;  // a lift later than this after the last one starts anew
+    static constexpr std::int32_t liftLongestMs = 600;     // a lift ends by then even if legSwing stays above 0
+    static constexpr std::int32_t quietReleaseMs = 300;
+
+private:
+    void startSwing(std::int32_t legSwing, std::uint32_t now);
+    void judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld,
+                    AdaptiveLiftStep& step);
+    void endLift(std::uint32_t now);
+    bool recurs(std::uint32_t now) const;
+
+    AdaptiveLiftState state_{};
+};
