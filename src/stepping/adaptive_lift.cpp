@@ -10,6 +10,8 @@ std::uint32_t reading(std::uint32_t now) { return now != 0 ? now : 1; }
 // Elapsed time modulo 2^32, read as signed, as the template's release timer reads it.
 std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) { return static_cast<std::int32_t>(now - start); }
 
+std::uint32_t later(std::uint32_t a, std::uint32_t b) { return elapsedSince(a, b) >= 0 ? b : a; }
+
 // The levels of the mode, all relative to the threshold the player set.
 std::int32_t swingLevel(std::int32_t legUpThreshold) { return legUpThreshold / 5; }
 std::int32_t floorLevel(std::int32_t legUpThreshold) { return legUpThreshold / 2; }
@@ -44,6 +46,11 @@ std::int32_t AdaptiveLift::threshold(std::int32_t legUpThreshold) const {
     return std::clamp(median(state_.peaks, state_.peakCount) / 2, floor, std::max(floor, legUpThreshold));
 }
 
+std::int32_t AdaptiveLift::quietLevel(std::int32_t legUpThreshold) const {
+    if (state_.peakCount == 0) return swingLevel(legUpThreshold);
+    return std::clamp(median(state_.peaks, state_.peakCount) / 5, legUpThreshold * 3 / 20, legUpThreshold * 3 / 10);
+}
+
 std::int32_t AdaptiveLift::stride() const {
     return state_.strideCount == 0 ? 0 : median(state_.strides, state_.strideCount);
 }
@@ -51,22 +58,42 @@ std::int32_t AdaptiveLift::stride() const {
 AdaptiveLiftStep AdaptiveLift::take(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now,
                                     bool keyHeld) {
     AdaptiveLiftStep step;
+    trackExtension(legSwing, now);
     if (state_.inSwing == 0 && legSwing > swingLevel(legUpThreshold)) startSwing(legSwing, now);
-    if (state_.inSwing == 0) return step;
-    state_.swingPeak = std::max(state_.swingPeak, legSwing);
-    judgeSwing(legSwing, legUpThreshold, now, keyHeld, step);
-    if (legSwing < 1) {
-        state_.inSwing = 0;
-        if (state_.swingLifted != 0) {
-            endLift(now);
-            remember(state_.peaks, state_.peakCount, state_.peakNext, state_.swingPeak);
-            step.legDown = true;
+    if (state_.inSwing != 0) {
+        // The rise is timed from the last report at the swing level: a leg that lingers just above
+        // it before a step is not judged slow for that.
+        if (state_.swingJudged == 0 && legSwing <= swingLevel(legUpThreshold)) state_.swingStart = now;
+        state_.swingPeak = std::max(state_.swingPeak, legSwing);
+        judgeSwing(legSwing, legUpThreshold, now, keyHeld, step);
+        if (legSwing < 1) {
+            state_.inSwing = 0;
+            if (state_.swingLifted != 0) {
+                endLift(now);
+                remember(state_.peaks, state_.peakCount, state_.peakNext, state_.swingPeak);
+                step.legDown = true;
+            }
+        } else if (state_.swingLifted != 0 && state_.liftEnded == 0 &&
+                   elapsedSince(state_.swingStart, now) >= liftLongestMs) {
+            endLift(now);  // the hold counts from here; the leg stays up until legSwing falls under 1
         }
-    } else if (state_.swingLifted != 0 && state_.liftEnded == 0 &&
-               elapsedSince(state_.swingStart, now) >= liftLongestMs) {
-        endLift(now);  // the hold counts from here; the leg stays up until legSwing falls under 1
     }
+    pressAfter(legSwing, now, keyHeld || step.press, step);
     return step;
+}
+
+// The extension of the thigh in the last moments, in legSwing x ms, fading by the time since the
+// report before: the stance that carries the body before a step of a walk leaves it high when the
+// swing starts; a weight shift from standing still leaves it near 0.
+void AdaptiveLift::trackExtension(std::int32_t legSwing, std::uint32_t now) {
+    const std::int32_t dt =
+        state_.lastReport == 0 ? 0 : std::clamp(elapsedSince(state_.lastReport, now), 0, stanceFadeMs);
+    state_.lastReport = reading(now);
+    const std::int64_t faded = static_cast<std::int64_t>(state_.extension) * (stanceFadeMs - dt) / stanceFadeMs;
+    const std::int64_t added = legSwing < 0 ? static_cast<std::int64_t>(-legSwing) * dt : 0;
+    state_.extension = static_cast<std::int32_t>(std::min<std::int64_t>(faded + added, stanceDegrees * 16));
+    if (state_.stanceAfter != 0 && legSwing < 0)
+        state_.stanceAfterArea = std::min(state_.stanceAfterArea + -legSwing * dt, stanceDegrees * 16);
 }
 
 void AdaptiveLift::startSwing(std::int32_t legSwing, std::uint32_t now) {
@@ -76,37 +103,62 @@ void AdaptiveLift::startSwing(std::int32_t legSwing, std::uint32_t now) {
     state_.swingJudged = 0;
     state_.swingLifted = 0;
     state_.swingPressed = 0;
+    state_.strongPending = 0;
+    state_.swingStance = state_.extension >= stanceDegrees ? 1 : 0;
 }
 
-// A swing's lift, timed from its start (briskRiseMs 250, legUpThreshold 2000, threshold 1000):
+void AdaptiveLift::press(std::uint32_t now, AdaptiveLiftStep& step) {
+    state_.pressedAt = reading(now);
+    state_.swingPressed = 1;
+    state_.strongPending = 0;
+    state_.stanceAfter = 0;
+    step.press = true;
+}
+
+// A swing's lift, timed from its rise over the swing level (legUpThreshold 2000, threshold 1000):
 //   t      legSwing 450    the swing starts
-//   t+60   legSwing 1400   over the threshold within 250 ms: a lift (legUp); pressed when the key
-//                          is down, the lift recurs a stride after the last, or legSwing is over 2500
-//   t+90   legSwing 2700   not pressed yet: strong within 250 ms of the start, pressed now
+//   t+60   legSwing 1400   over the threshold within 250 ms: a lift (legUp); pressed at once when the
+//                          key is down, the lift recurs a stride after the last, or a stance came before
+//   t+90   legSwing 2700   strong within 250 ms of the start: it presses once it falls back
+//   t+240  legSwing 1500   under 0.6 of its peak within 400 ms of the start: pressed now
 // A sit-down that reaches the threshold at t+500 is judged too slow and is no lift at all.
 void AdaptiveLift::judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld,
                               AdaptiveLiftStep& step) {
-    const bool brisk = elapsedSince(state_.swingStart, now) <= briskRiseMs;
+    const std::int32_t sinceStart = elapsedSince(state_.swingStart, now);
     if (state_.swingJudged == 0 && legSwing > threshold(legUpThreshold)) {
         state_.swingJudged = 1;
         const bool sameSwing = state_.lastLift != 0 && elapsedSince(state_.lastLift, now) < strideShortestMs;
-        if (!brisk || sameSwing) return;
+        if (sinceStart > briskRiseMs || sameSwing) return;
         const bool rhythm = recurs(now);
         if (rhythm) remember(state_.strides, state_.strideCount, state_.strideNext, elapsedSince(state_.lastLift, now));
         state_.swingLifted = 1;
         state_.lastLift = reading(now);
         state_.liftEnded = 0;
         state_.quietSince = 0;
+        state_.stanceAfter = 1;
+        state_.stanceAfterArea = 0;
         step.legUp = true;
-        if (keyHeld || rhythm) {
-            state_.swingPressed = 1;
-            step.press = true;
-        }
+        if (keyHeld || rhythm || state_.swingStance != 0) press(now, step);
     }
-    if (state_.swingLifted != 0 && state_.swingPressed == 0 && brisk && legSwing > strongLevel(legUpThreshold)) {
-        state_.swingPressed = 1;
-        step.press = true;
+    if (state_.swingLifted == 0 || state_.swingPressed != 0) return;
+    if (state_.strongPending == 0 && sinceStart <= briskRiseMs && legSwing > strongLevel(legUpThreshold))
+        state_.strongPending = 1;
+    if (state_.strongPending != 0 && legSwing * 10 < state_.swingPeak * 6) {
+        state_.strongPending = 0;
+        if (sinceStart <= fallLongestMs && !keyHeld) press(now, step);
     }
+}
+
+// A weak lift that pressed nothing presses when the stance of a step follows it: the thigh swings
+// back by twice stanceDegrees within stanceAfterMs of the lift.
+void AdaptiveLift::pressAfter(std::int32_t legSwing, std::uint32_t now, bool keyHeld, AdaptiveLiftStep& step) {
+    (void)legSwing;
+    if (state_.stanceAfter == 0) return;
+    if (keyHeld || elapsedSince(state_.lastLift, now) > stanceAfterMs) {
+        state_.stanceAfter = 0;
+        return;
+    }
+    if (state_.stanceAfterArea >= 2 * stanceDegrees) press(now, step);
 }
 
 bool AdaptiveLift::recurs(std::uint32_t now) const {
@@ -120,26 +172,28 @@ void AdaptiveLift::endLift(std::uint32_t now) {
     state_.quietSince = 0;
 }
 
-// After the last lift of a walk (stride 1000 ms, prsKeyTime 1000, quiet under 400):
+// After the last lift of a walk (stride 1000 ms, prsKeyTime 1000, quiet under 500):
 //   t      lift
-//   t+400  the lift ends (legSwing under 1); the thigh swings back, |legSwing| over 400
-//   t+700  |legSwing| under 400: the leg is quiet
-//   t+1000 quiet for 300 ms and 0.9 x 1000 ms after the lift: the key comes up
+//   t+400  the lift ends (legSwing under 1); the thigh swings back, |legSwing| over 500
+//   t+600  |legSwing| under 500: the leg is quiet
+//   t+900  quiet for 300 ms and 0.8 x 1000 ms after the lift: the key comes up
 // Without a lift after it, it would come up at t+1401 at the latest (prsKeyTime after the end).
 bool AdaptiveLift::releaseDue(const std::int32_t* legSwing, std::int32_t legUpThreshold, std::int32_t prsKeyTime,
                               std::uint32_t now) {
     if (state_.lastLift == 0) return true;
     if (state_.liftEnded == 0) return false;
-    if (elapsedSince(state_.liftEnded, now) > prsKeyTime) return true;
+    if (elapsedSince(later(state_.liftEnded, state_.pressedAt), now) > prsKeyTime) return true;
     if (legSwing == nullptr) return false;
     const std::int32_t magnitude = *legSwing < 0 ? -*legSwing : *legSwing;
-    if (magnitude >= swingLevel(legUpThreshold)) {
+    if (magnitude >= quietLevel(legUpThreshold)) {
         state_.quietSince = 0;
         return false;
     }
     if (state_.quietSince == 0) state_.quietSince = reading(now);
     const bool quietLongEnough = elapsedSince(state_.quietSince, now) >= quietReleaseMs;
-    const bool strideOver = elapsedSince(state_.lastLift, now) * 10 >= stride() * 9;
+    const std::int32_t measured = stride();
+    const bool strideOver = elapsedSince(later(state_.lastLift, state_.pressedAt), now) * 10 >=
+                            (measured != 0 ? measured : unknownStrideMs) * 8;
     return quietLongEnough && strideOver;
 }
 
@@ -148,6 +202,8 @@ void AdaptiveLift::forgetSwing() {
     state_.swingJudged = 0;
     state_.swingLifted = 0;
     state_.swingPressed = 0;
+    state_.strongPending = 0;
+    state_.stanceAfter = 0;
     state_.lastLift = 0;
     state_.liftEnded = 0;
     state_.quietSince = 0;

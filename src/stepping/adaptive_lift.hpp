@@ -7,21 +7,28 @@
 // and stride as they walk. Pure logic like StepDetector, which owns one and carries out what it
 // decides: it reads nothing but the legSwing, the settings' values and the clock reading it is given.
 //
-// A swing of the leg starts when legSwing rises over a fifth of legUpThreshold. It is a lift (the
-// leg counts as lifted) when it is brisk: it passes the moving threshold within briskRiseMs of its
-// start. Sitting down, standing up and squatting bend the thigh as far as a step does but slowly, so
-// they never pass this test. The moving threshold is half the median peak of the last lifts, never
-// under half of legUpThreshold (the floor: standing still never teaches it to fire at noise) and
-// never over legUpThreshold itself (the ceiling: nobody needs a stronger swing than the template asks).
+// A swing of the leg starts when legSwing rises over a fifth of legUpThreshold (the swing level).
+// It is a lift (the leg counts as lifted) when it is brisk: it passes the moving threshold within
+// briskRiseMs of leaving the swing level. Sitting down, standing up and squatting bend the thigh as
+// far as a step does, but slowly, so they never pass this test. The moving threshold is half the
+// median peak of the last lifts, never under half of legUpThreshold (the floor: standing still
+// never teaches it to fire at noise) and never over legUpThreshold itself (the ceiling).
 //
-// A lift presses the key when it is strong (over 1.25 x legUpThreshold, still within briskRiseMs of
-// its start), or when it recurs at a stride's distance after the lift before it (the rhythm of a walk
-// catches a weak walker's swings; a lone weight shift or small step does not press).
+// A lift presses the key when one of these shows it to be a step of a walk:
+// - it comes after a stance: the thigh swung back (extension, legSwing below 0) by stanceDegrees
+//   in the time just before, as it does while it carries the body before each step of a walk;
+// - it recurs at a stride's distance after the lift before it (a weak walker's rhythm);
+// - it is strong and ballistic: over 1.25 x legUpThreshold within briskRiseMs, and back under 0.6 of
+//   its peak within fallLongestMs of its start (a plop into a chair rises as fast but stays up);
+// - a stance follows it: the thigh swings back by twice stanceDegrees within stanceAfterMs of the lift.
+// A lone weight shift or a small step from standing does none of these and presses nothing.
 //
-// The key comes up when the steps stop: once the leg has been quiet (|legSwing| under a fifth of
-// legUpThreshold) for quietReleaseMs after the last lift has ended, at least 0.9 of the wearer's
-// measured stride after that lift (between the raises of a walk in place the leg rests, but not
-// for a whole stride), and at the latest prsKeyTime after the last lift has ended.
+// The key comes up when the steps stop: once the leg has been quiet (|legSwing| under a fifth of the
+// median lift peak, within 0.15 to 0.3 x legUpThreshold; a fifth of legUpThreshold until a peak is
+// known) for quietReleaseMs after the last lift has ended, and at least 0.8 of the wearer's measured
+// stride after that lift (1000 ms until one is measured: between the raises of a walk in place the
+// leg rests, but not for most of a stride); and at the latest prsKeyTime after the last lift ended.
+// A press that comes after its lift (the stance after it) counts as that lift for both times.
 struct AdaptiveLiftState {
     static constexpr std::size_t remembered = 8;  // lifts whose peaks and strides are remembered
 
@@ -38,10 +45,18 @@ struct AdaptiveLiftState {
     std::int32_t swingJudged = 0;   // the swing passed the moving threshold (a lift or too slow)
     std::int32_t swingLifted = 0;   // this swing is a lift: the leg counts as lifted
     std::int32_t swingPressed = 0;  // this lift has pressed the key or found it down
+    std::int32_t swingStance = 0;   // a stance came just before the swing
+    std::int32_t strongPending = 0; // the lift was strong and presses once it falls back in time
+    std::int32_t stanceAfter = 0;   // the lift pressed nothing yet: the stance after it may
+    std::int32_t stanceAfterArea = 0;  // legSwing x ms of extension since that lift
+
+    std::uint32_t lastReport = 0;   // clock reading of the last report (1 for a reading of 0); 0: none
+    std::int32_t extension = 0;     // legSwing x ms of recent extension, fading with stanceFadeMs
 
     std::uint32_t lastLift = 0;     // clock reading at the last lift (1 for a reading of 0); 0: none
     std::uint32_t liftEnded = 0;    // clock reading at which the last lift ended; 0: it has not
     std::uint32_t quietSince = 0;   // clock reading since which the leg is quiet after it; 0: not quiet
+    std::uint32_t pressedAt = 0;    // clock reading at the last press, or lift with the key down
 };
 
 // What one report did in the adaptive rules; StepDetector turns it into events and key actions.
@@ -77,9 +92,19 @@ public:
     static constexpr std::int32_t strideLongestMs = 2200;  // a lift later than this after the last one starts anew
     static constexpr std::int32_t liftLongestMs = 600;     // a lift ends by then even if legSwing stays above 0
     static constexpr std::int32_t quietReleaseMs = 300;
+    static constexpr std::int32_t fallLongestMs = 400;      // a strong lift is back under 0.6 of its peak by then
+    static constexpr std::int32_t stanceAfterMs = 900;      // the stance after a weak lift counts until then
+    static constexpr std::int32_t stanceFadeMs = 600;       // the extension before a swing fades at this pace
+    static constexpr std::int32_t unknownStrideMs = 1000;   // a walker's stride until one is measured
+    // 8 degrees of thigh extension, in legSwing x ms (14.2842 legSwing per deg/s).
+    static constexpr std::int32_t stanceDegrees = 114274;
 
 private:
     void startSwing(std::int32_t legSwing, std::uint32_t now);
+    void trackExtension(std::int32_t legSwing, std::uint32_t now);
+    void pressAfter(std::int32_t legSwing, std::uint32_t now, bool keyHeld, AdaptiveLiftStep& step);
+    void press(std::uint32_t now, AdaptiveLiftStep& step);
+    std::int32_t quietLevel(std::int32_t legUpThreshold) const;
     void judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld,
                     AdaptiveLiftStep& step);
     void endLift(std::uint32_t now);
