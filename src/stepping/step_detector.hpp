@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "controller/reports.hpp"
-#include "diagnostics/debug_event.hpp"
+#include "events/debug_event.hpp"
 #include "settings/settings.hpp"
 #include "stepping/adaptive_lift.hpp"
 
