@@ -79,7 +79,20 @@ AdaptiveLiftStep AdaptiveLift::take(std::int32_t legSwing, std::int32_t legUpThr
         }
     }
     pressAfter(legSwing, now, keyHeld || step.press, step);
+    trackQuiet(legSwing, legUpThreshold, now);
     return step;
+}
+
+// The leg at rest after a lift has ended, whether the key is down or not: the release rule reads
+// it, and the next lift learns from it whether the wearer rests within a stride.
+void AdaptiveLift::trackQuiet(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now) {
+    const std::int32_t magnitude = legSwing < 0 ? -legSwing : legSwing;
+    if (state_.liftEnded == 0 || magnitude >= quietLevel(legUpThreshold)) {
+        state_.quietSince = 0;
+        return;
+    }
+    if (state_.quietSince == 0) state_.quietSince = reading(now);
+    if (elapsedSince(state_.quietSince, now) >= quietReleaseMs) state_.restedSinceLift = 1;
 }
 
 // The extension of the thigh in the last moments, in legSwing x ms, fading by the time since the
@@ -130,6 +143,8 @@ void AdaptiveLift::judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold
         const bool sameSwing = state_.lastLift != 0 && elapsedSince(state_.lastLift, now) < strideShortestMs;
         if (sinceStart > briskRiseMs || sameSwing) return;
         const bool rhythm = recurs(now);
+        state_.restsInStride = rhythm ? state_.restedSinceLift : 0;
+        state_.restedSinceLift = 0;
         if (rhythm) remember(state_.strides, state_.strideCount, state_.strideNext, elapsedSince(state_.lastLift, now));
         state_.swingLifted = 1;
         state_.lastLift = reading(now);
@@ -169,7 +184,6 @@ bool AdaptiveLift::recurs(std::uint32_t now) const {
 
 void AdaptiveLift::endLift(std::uint32_t now) {
     if (state_.liftEnded == 0) state_.liftEnded = reading(now);
-    state_.quietSince = 0;
 }
 
 // After the last lift of a walk (stride 1000 ms, prsKeyTime 1000, quiet under 500):
@@ -178,23 +192,15 @@ void AdaptiveLift::endLift(std::uint32_t now) {
 //   t+600  |legSwing| under 500: the leg is quiet
 //   t+900  quiet for 300 ms and 0.8 x 1000 ms after the lift: the key comes up
 // Without a lift after it, it would come up at t+1401 at the latest (prsKeyTime after the end).
-bool AdaptiveLift::releaseDue(const std::int32_t* legSwing, std::int32_t legUpThreshold, std::int32_t prsKeyTime,
-                              std::uint32_t now) {
+bool AdaptiveLift::releaseDue(bool reportNow, std::int32_t prsKeyTime, std::uint32_t now) const {
     if (state_.lastLift == 0) return true;
     if (state_.liftEnded == 0) return false;
     if (elapsedSince(later(state_.liftEnded, state_.pressedAt), now) > prsKeyTime) return true;
-    if (legSwing == nullptr) return false;
-    const std::int32_t magnitude = *legSwing < 0 ? -*legSwing : *legSwing;
-    if (magnitude >= quietLevel(legUpThreshold)) {
-        state_.quietSince = 0;
-        return false;
-    }
-    if (state_.quietSince == 0) state_.quietSince = reading(now);
-    const bool quietLongEnough = elapsedSince(state_.quietSince, now) >= quietReleaseMs;
+    if (!reportNow || state_.quietSince == 0 || elapsedSince(state_.quietSince, now) < quietReleaseMs) return false;
     const std::int32_t measured = stride();
-    const bool strideOver = elapsedSince(later(state_.lastLift, state_.pressedAt), now) * 10 >=
-                            (measured != 0 ? measured : unknownStrideMs) * 8;
-    return quietLongEnough && strideOver;
+    const std::int32_t tenths = state_.restsInStride != 0 ? 11 : 8;
+    return elapsedSince(later(state_.lastLift, state_.pressedAt), now) * 10 >=
+           (measured != 0 ? measured : unknownStrideMs) * tenths;
 }
 
 void AdaptiveLift::forgetSwing() {
@@ -204,6 +210,8 @@ void AdaptiveLift::forgetSwing() {
     state_.swingPressed = 0;
     state_.strongPending = 0;
     state_.stanceAfter = 0;
+    state_.restedSinceLift = 0;
+    state_.restsInStride = 0;
     state_.lastLift = 0;
     state_.liftEnded = 0;
     state_.quietSince = 0;

@@ -29,6 +29,8 @@
 // stride after that lift (1000 ms until one is measured: between the raises of a walk in place the
 // leg rests, but not for most of a stride); and at the latest prsKeyTime after the last lift ended.
 // A press that comes after its lift (the stance after it) counts as that lift for both times.
+// When the leg rested that long between the last two lifts, as between the knee raises of a walk in
+// place, a rest is no stop until 1.1 strides have passed since the lift: the next raise is overdue.
 struct AdaptiveLiftState {
     static constexpr std::size_t remembered = 8;  // lifts whose peaks and strides are remembered
 
@@ -57,6 +59,8 @@ struct AdaptiveLiftState {
     std::uint32_t liftEnded = 0;    // clock reading at which the last lift ended; 0: it has not
     std::uint32_t quietSince = 0;   // clock reading since which the leg is quiet after it; 0: not quiet
     std::uint32_t pressedAt = 0;    // clock reading at the last press, or lift with the key down
+    std::int32_t restedSinceLift = 0;  // the leg was quiet for quietReleaseMs since the last lift
+    std::int32_t restsInStride = 0;    // it was so between the last two lifts: a walk in place
 };
 
 // What one report did in the adaptive rules; StepDetector turns it into events and key actions.
@@ -71,10 +75,9 @@ public:
     // The swing rules for one report: `keyHeld` tells whether the step key is down before it.
     AdaptiveLiftStep take(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld);
 
-    // Whether the step key, down, should come up at `now`; `legSwing` is the report's value, or
-    // nothing for a moment without a report, which the quiet rule cannot judge.
-    bool releaseDue(const std::int32_t* legSwing, std::int32_t legUpThreshold, std::int32_t prsKeyTime,
-                    std::uint32_t now);
+    // Whether the step key, down, should come up at `now`: at a report that take() has just
+    // judged (`reportNow`), or at a moment without one, which only the prsKeyTime ceiling judges.
+    bool releaseDue(bool reportNow, std::int32_t prsKeyTime, std::uint32_t now) const;
 
     // A new connection, or conversion switched off: the current swing and the timers are forgotten;
     // what was learnt of the wearer stays.
@@ -102,6 +105,7 @@ public:
 private:
     void startSwing(std::int32_t legSwing, std::uint32_t now);
     void trackExtension(std::int32_t legSwing, std::uint32_t now);
+    void trackQuiet(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now);
     void pressAfter(std::int32_t legSwing, std::uint32_t now, bool keyHeld, AdaptiveLiftStep& step);
     void press(std::uint32_t now, AdaptiveLiftStep& step);
     std::int32_t quietLevel(std::int32_t legUpThreshold) const;

@@ -37,7 +37,7 @@ StepActions StepDetector::processReport(const InputReport& report, const Setting
 StepActions StepDetector::releaseIfExpired(const Settings& settings, ClockSource clock) {
     StepActions actions;
     if (settings.adaptiveDetection == 1) {
-        adaptiveReleaseTest(settings, clock(), nullptr, actions);
+        adaptiveReleaseTest(settings, clock(), false, actions);
     } else {
         releaseTest(settings, clock, actions);
     }
@@ -192,14 +192,14 @@ void StepDetector::adaptiveStepLogic(const InputReport& report, const Settings& 
         actions.append(eventAction(DebugEvent::legDown));
         state_.legUp = 0;
     }
-    adaptiveReleaseTest(settings, now, &legSwing, actions);
+    adaptiveReleaseTest(settings, now, true, actions);
 }
 
-void StepDetector::adaptiveReleaseTest(const Settings& settings, std::uint32_t now, const std::int32_t* legSwing,
+void StepDetector::adaptiveReleaseTest(const Settings& settings, std::uint32_t now, bool reportNow,
                                        StepActions& actions) {
     paceTest(settings, now, actions);
     if (state_.keyHeld == 0) return;
-    if (adaptive_.releaseDue(legSwing, settings.legUpThreshold, settings.prsKeyTime, now)) release(actions);
+    if (adaptive_.releaseDue(reportNow, settings.prsKeyTime, now)) release(actions);
 }
 
 void StepDetector::slHold(const InputReport& report, StepActions& actions) {

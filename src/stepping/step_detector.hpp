@@ -126,8 +126,7 @@ private:
     void paceTest(const Settings& settings, std::uint32_t now, StepActions& actions);
     void adaptiveStepLogic(const InputReport& report, const Settings& settings, std::uint32_t now,
                            StepActions& actions);
-    void adaptiveReleaseTest(const Settings& settings, std::uint32_t now, const std::int32_t* legSwing,
-                             StepActions& actions);
+    void adaptiveReleaseTest(const Settings& settings, std::uint32_t now, bool reportNow, StepActions& actions);
     void release(StepActions& actions);
     void pressRunKeyAfterQuickLift(const Settings& settings, std::uint32_t now, StepActions& actions);
     void releaseRunKey(StepActions& actions);

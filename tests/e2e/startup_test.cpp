@@ -115,7 +115,8 @@ TEST(SimulatedProgram, SettingsErrorEndsTheRunBeforeAnyHidCall) {
         const char* message;
     } cases[] = {{"debugLog = 3\n", "setting.cfg: Incorrect debugLog value.\n"},
                  {"prsKeyTime = 5 \n", "Config parse error\n"},
-                 {"autoReconnect = 2\n", "setting.cfg: Incorrect autoReconnect value.\n"}};
+                 {"autoReconnect = 2\n", "setting.cfg: Incorrect autoReconnect value.\n"},
+                 {"adaptiveDetection = 2\n", "setting.cfg: Incorrect adaptiveDetection value.\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Sandbox box;
