@@ -31,11 +31,13 @@ std::int32_t median(const std::array<std::int32_t, N>& ring, std::int32_t count)
     return sorted[size / 2];
 }
 
+// Adds a value to a ring and gives the ring's new median, kept so that a report reads it for free.
 template <std::size_t N>
-void remember(std::array<std::int32_t, N>& ring, std::int32_t& count, std::int32_t& next, std::int32_t value) {
+std::int32_t remember(std::array<std::int32_t, N>& ring, std::int32_t& count, std::int32_t& next, std::int32_t value) {
     ring[static_cast<std::size_t>(next)] = value;
     next = (next + 1) % static_cast<std::int32_t>(N);
     count = std::min(count + 1, static_cast<std::int32_t>(N));
+    return median(ring, count);
 }
 
 }  // namespace
@@ -43,16 +45,16 @@ void remember(std::array<std::int32_t, N>& ring, std::int32_t& count, std::int32
 std::int32_t AdaptiveLift::threshold(std::int32_t legUpThreshold) const {
     const std::int32_t floor = floorLevel(legUpThreshold);
     if (state_.peakCount == 0) return floor;
-    return std::clamp(median(state_.peaks, state_.peakCount) / 2, floor, std::max(floor, legUpThreshold));
+    return std::clamp(state_.peakMedian / 2, floor, std::max(floor, legUpThreshold));
 }
 
 std::int32_t AdaptiveLift::quietLevel(std::int32_t legUpThreshold) const {
     if (state_.peakCount == 0) return swingLevel(legUpThreshold);
-    return std::clamp(median(state_.peaks, state_.peakCount) / 5, legUpThreshold * 3 / 20, legUpThreshold * 3 / 10);
+    return std::clamp(state_.peakMedian / 5, legUpThreshold * 3 / 20, legUpThreshold * 3 / 10);
 }
 
 std::int32_t AdaptiveLift::stride() const {
-    return state_.strideCount == 0 ? 0 : median(state_.strides, state_.strideCount);
+    return state_.strideMedian;
 }
 
 AdaptiveLiftStep AdaptiveLift::take(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now,
@@ -70,7 +72,7 @@ AdaptiveLiftStep AdaptiveLift::take(std::int32_t legSwing, std::int32_t legUpThr
             state_.inSwing = 0;
             if (state_.swingLifted != 0) {
                 endLift(now);
-                remember(state_.peaks, state_.peakCount, state_.peakNext, state_.swingPeak);
+                state_.peakMedian = remember(state_.peaks, state_.peakCount, state_.peakNext, state_.swingPeak);
                 step.legDown = true;
             }
         } else if (state_.swingLifted != 0 && state_.liftEnded == 0 &&
@@ -102,9 +104,10 @@ void AdaptiveLift::trackExtension(std::int32_t legSwing, std::uint32_t now) {
     const std::int32_t dt =
         state_.lastReport == 0 ? 0 : std::clamp(elapsedSince(state_.lastReport, now), 0, stanceFadeMs);
     state_.lastReport = reading(now);
-    const std::int64_t faded = static_cast<std::int64_t>(state_.extension) * (stanceFadeMs - dt) / stanceFadeMs;
-    const std::int64_t added = legSwing < 0 ? static_cast<std::int64_t>(-legSwing) * dt : 0;
-    state_.extension = static_cast<std::int32_t>(std::min<std::int64_t>(faded + added, stanceDegrees * 16));
+    // At most 16 stances: 1.83e6 x 600 stays within 32 bits.
+    const std::int32_t faded = state_.extension * (stanceFadeMs - dt) / stanceFadeMs;
+    const std::int32_t added = legSwing < 0 ? -legSwing * dt : 0;
+    state_.extension = std::min(faded + added, stanceDegrees * 16);
     if (state_.stanceAfter != 0 && legSwing < 0)
         state_.stanceAfterArea = std::min(state_.stanceAfterArea + -legSwing * dt, stanceDegrees * 16);
 }
@@ -145,7 +148,9 @@ void AdaptiveLift::judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold
         const bool rhythm = recurs(now);
         state_.restsInStride = rhythm ? state_.restedSinceLift : 0;
         state_.restedSinceLift = 0;
-        if (rhythm) remember(state_.strides, state_.strideCount, state_.strideNext, elapsedSince(state_.lastLift, now));
+        if (rhythm)
+            state_.strideMedian =
+                remember(state_.strides, state_.strideCount, state_.strideNext, elapsedSince(state_.lastLift, now));
         state_.swingLifted = 1;
         state_.lastLift = reading(now);
         state_.liftEnded = 0;

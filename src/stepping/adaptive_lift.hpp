@@ -37,9 +37,11 @@ struct AdaptiveLiftState {
     std::array<std::int32_t, remembered> peaks{};    // legSwing peaks of the last lifts, a ring
     std::int32_t peakCount = 0;                      // up to remembered
     std::int32_t peakNext = 0;                       // ring position of the next peak
+    std::int32_t peakMedian = 0;                     // of the remembered peaks; 0: none yet
     std::array<std::int32_t, remembered> strides{};  // ms from lift to lift, a ring
     std::int32_t strideCount = 0;
     std::int32_t strideNext = 0;
+    std::int32_t strideMedian = 0;                   // of the remembered strides; 0: none yet
 
     std::int32_t inSwing = 0;       // legSwing rose over the swing level and has not fallen under 1
     std::uint32_t swingStart = 0;   // clock reading at the swing's start
