@@ -31,6 +31,7 @@ TEST(RealProgram, NoDeviceCreatesTheTemplateAndEnds) {
 
     std::vector<std::string_view> pieces = startupTexts();
     pieces.push_back(texts::cannotCreateKeyboard);
+    pieces.push_back(texts::noUinputHint);
     pieces.push_back(texts::notFound);
     EXPECT_EQ(missingInOrder(run.out, pieces), "") << run.out;
     EXPECT_TRUE(run.out.starts_with(texts::bannerTop)) << run.out;
