@@ -18,50 +18,27 @@
 #include <vector>
 
 #include "sim/trace_reader.hpp"
-#include "support/cannot_run.hpp"
-#include "support/process.hpp"
-#include "support/temporary_directory.hpp"
+#include "support/settings_file.hpp"
+#include "vm/vm_case.hpp"
+#include "vm/vm_trace.hpp"
 
 namespace {
 
-using testSupport::readFile;
+using testSupport::SettingsFile;
 
 const std::string keyboardName = "Stepwright virtual keyboard";
-constexpr int partMissing = 77;  // run_desktop_vm.sh: a part of the VM is missing here
 // The X server stamps a key event when its input thread hands it on, after the kernel did.
 constexpr std::int64_t xServerSlack = 250;
 
 using sim::TraceLine;
-
-std::vector<TraceLine> readTrace(const std::string& path) { return sim::readTrace(path).lines; }
 
 // The text of the line after its kind: the fields, with a name at the end as it was written.
 std::string afterKind(const TraceLine& line) {
     return line.text.size() > line.kind.size() ? line.text.substr(line.kind.size() + 1) : std::string();
 }
 
-struct KeyEvent {
-    std::int64_t at = 0;
-    int code = 0;
-    bool down = false;
-    bool operator==(const KeyEvent&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const KeyEvent& key) {
-    return out << key.at << " " << key.code << (key.down ? " down" : " up");
-}
-
-// The key lines of one kind whose fields, before the last two (code, 1|0), start with `prefix`.
-std::vector<KeyEvent> keyEvents(const std::vector<TraceLine>& trace, const std::string& kind,
-                                const std::vector<std::string>& prefix = {}) {
-    std::vector<KeyEvent> found;
-    for (const TraceLine& line : trace) {
-        if (line.kind != kind || line.fields.size() < prefix.size() + 2) continue;
-        if (!std::equal(prefix.begin(), prefix.end(), line.fields.begin())) continue;
-        found.push_back({line.t, std::stoi(line.fields[prefix.size()]), line.fields[prefix.size() + 1] == "1"});
-    }
-    return found;
-}
+using vm::KeyEvent;
+using vm::keyEvents;
 
 // A key as the kernel and as the X server name it: the X keycode is the evdev code + 8.
 struct Key {
@@ -86,16 +63,12 @@ struct DesktopCase {
 };
 
 // The walk of the real-kernel tests: three lifts 150 ms apart, with the hold time 600 ms.
-std::string walkSettings(int upArrowMode) {
-    return "upArrowMode = " + std::to_string(upArrowMode) +
-           "\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n";
-}
+std::string walkSettings(int upArrowMode) { return SettingsFile{.upArrowMode = upArrowMode, .prsKeyTime = 600}.text(); }
 
 // The jog of the real-kernel tests: lifts 600 ms apart, a pause, two more lifts and SR while
 // jogging on; with runKeyTime 750 Left Shift goes down twice while W stays down, and comes up
 // before W at the end.
-const std::string jogSettings =
-    "upArrowMode = 0\nprsKeyTime = 1500\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\nrunKeyTime = 750\n";
+const std::string jogSettings = SettingsFile{.prsKeyTime = 1500, .runKeyTime = 750}.text();
 
 std::ostream& operator<<(std::ostream& out, const DesktopCase& test) { return out << test.name; }
 
@@ -130,46 +103,33 @@ Products copiedProducts(const std::filesystem::path& root) {
     return copy;
 }
 
-class DesktopVm : public testing::Test {
+// A failed test shows what the kernel, the servers and the programs said.
+class DesktopVm : public vm::VmCase {
 protected:
+    DesktopVm()
+        : VmCase({"console.log", "qemu.log", "stdout", "stderr", "status", "player.err", "udevd.err", "observer.trace",
+                  "observer.err", "libinput.trace", "libinput.err", "xi2.trace", "xi2.err", "Xorg.log"}) {}
+
     // Boots the VM for the case. `booted` stays false (the test failed or skipped) when it gave
     // no run.
     void boot(const DesktopCase& test, const Products& products = {}) {
-        runDir = std::string(STEPWRIGHT_DESKTOP_RUNS) + "/" + test.name;
-        const std::string caseDir = runDir + "/case";
-        std::filesystem::remove_all(runDir);
-        std::filesystem::create_directories(caseDir);
-        testSupport::writeFile(caseDir + "/setting.cfg", test.settings);
-        testSupport::writeFile(caseDir + "/scenario",
-                               readFile(std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario));
-        testSupport::writeFile(caseDir + "/case.env",
-                               std::string("TIME_LIMIT=90\nHID_NINTENDO=") + (test.joyConDriver ? "1" : "0") + "\n");
-
-        const testSupport::ProcessResult vm = testSupport::runProcess(
-            {.program = products.script,
-             .arguments = {"--stepwright", products.stepwright, "--player", products.player, "--observer",
-                           products.observer, "--libinput-watcher", products.libinputWatcher, "--xi2-watcher",
-                           products.xi2Watcher, "--cache", STEPWRIGHT_DESKTOP_CACHE, caseDir, runDir + "/out"},
-             .limit = std::chrono::seconds(280),
-             .outputDirectory = runDir});
-        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
-        ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
-        booted = true;
+        booted = VmCase::boot({.runs = STEPWRIGHT_DESKTOP_RUNS,
+                               .script = products.script,
+                               .arguments = {"--stepwright", products.stepwright, "--player", products.player,
+                                             "--observer", products.observer, "--libinput-watcher",
+                                             products.libinputWatcher, "--xi2-watcher", products.xi2Watcher,
+                                             "--cache", STEPWRIGHT_DESKTOP_CACHE},
+                               .limit = std::chrono::seconds(280)},
+                              {.name = test.name,
+                               .scenarioPath = std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario,
+                               .settings = test.settings,
+                               .environment = {{"TIME_LIMIT", "90"},
+                                               {"HID_NINTENDO", test.joyConDriver ? "1" : "0"}}})
+                     .has_value();
     }
 
-    std::string out(const std::string& file) const { return runDir + "/out/" + file; }
     void expectKeysPassedOn(const DesktopCase& test) const;
 
-    // A failed test shows what the kernel, the servers and the programs said.
-    void TearDown() override {
-        if (!HasFailure() || runDir.empty()) return;
-        for (const char* file : {"console.log", "qemu.log", "stdout", "stderr", "status", "player.err", "udevd.err",
-                                 "observer.trace", "observer.err", "libinput.trace", "libinput.err", "xi2.trace",
-                                 "xi2.err", "Xorg.log"})
-            std::cout << "---- " << out(file) << "\n" << readFile(out(file)) << "\n";
-    }
-
-    std::string runDir;
     bool booted = false;
 };
 
@@ -209,7 +169,7 @@ void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<
     ASSERT_EQ(evdev.size(), keys.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
         EXPECT_EQ(raw[i].code, keys[i].key.x) << i;
-        EXPECT_EQ(raw[i].down, keys[i].down) << i;
+        EXPECT_EQ(raw[i].down(), keys[i].down) << i;
         EXPECT_GE(raw[i].at, evdev[i].at) << i;
         EXPECT_LE(raw[i].at, evdev[i].at + xServerSlack) << i;
     }
@@ -222,22 +182,22 @@ void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<
     std::vector<int> down;
     for (const TraceLine& line : xi2) {
         if (line.kind != "xkey") continue;
-        const KeyEvent key{line.t, std::stoi(line.fields.at(1)), line.fields.at(2) == "1"};
+        const KeyEvent key{line.t, std::stoi(line.fields.at(1)), line.fields.at(2) == "1" ? 1 : 0};
         if (line.fields.at(3) == "1") {
-            EXPECT_TRUE(key.down) << line.text;
+            EXPECT_TRUE(key.down()) << line.text;
             EXPECT_NE(std::find(down.begin(), down.end(), key.code), down.end()) << "a repeat of a key that is up: "
                                                                                   << line.text;
             repeated.push_back(key.code);
             continue;
         }
-        if (key.down) down.push_back(key.code);
+        if (key.down()) down.push_back(key.code);
         else std::erase(down, key.code);
         master.push_back(key);
     }
     ASSERT_EQ(master.size(), keys.size());
     for (std::size_t i = 0; i < master.size(); ++i) {
         EXPECT_EQ(master[i].code, keys[i].key.x) << i;
-        EXPECT_EQ(master[i].down, keys[i].down) << i;
+        EXPECT_EQ(master[i].down(), keys[i].down) << i;
     }
     EXPECT_NE(std::find(repeated.begin(), repeated.end(), keys.front().key.x), repeated.end()) << "no repeat";
 }
@@ -245,24 +205,24 @@ void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<
 // What the virtual keyboard sends (once each press and release, in evdev) reaches libinput and
 // the X server the same.
 void DesktopVm::expectKeysPassedOn(const DesktopCase& test) const {
-    EXPECT_EQ(readFile(out("status")), "0\n");
+    EXPECT_EQ(outFile("status"), "0\n");
     // The driver's motion sensor device is the last thing its set-up makes.
-    EXPECT_EQ(readFile(out("dmesg")).find("input: Nintendo Switch Left Joy-Con IMU as ") != std::string::npos,
+    EXPECT_EQ(outFile("dmesg").find("input: Nintendo Switch Left Joy-Con IMU as ") != std::string::npos,
               test.joyConDriver);
 
-    const std::vector<KeyEvent> evdev = keyEvents(readTrace(out("observer.trace")), "evkey");
+    const std::vector<KeyEvent> evdev = keyEvents(outTrace("observer.trace"), "evkey");
     ASSERT_EQ(evdev.size(), test.keys.size());
     for (std::size_t i = 0; i < evdev.size(); ++i) {
         EXPECT_EQ(evdev[i].code, test.keys[i].key.evdev) << i;
-        EXPECT_EQ(evdev[i].down, test.keys[i].down) << i;
+        EXPECT_EQ(evdev[i].down(), test.keys[i].down) << i;
     }
     {
         SCOPED_TRACE("libinput");
-        expectLibinputKeyboard(readTrace(out("libinput.trace")), evdev);
+        expectLibinputKeyboard(outTrace("libinput.trace"), evdev);
     }
     {
         SCOPED_TRACE("the X server");
-        expectXServerKeyboard(readTrace(out("xi2.trace")), evdev, test.keys);
+        expectXServerKeyboard(outTrace("xi2.trace"), evdev, test.keys);
     }
 }
 

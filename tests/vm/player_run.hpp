@@ -10,8 +10,18 @@
 
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
+#include "support/output_reports.hpp"
 
 namespace vm {
+
+// The three start-up commands of every run, with their packet numbers; the controller is given
+// at least this long after each of the first two.
+inline const std::vector<std::uint8_t> enableGyro = testSupport::subcommandReport(0, 0x40, 0x01);
+inline const std::vector<std::uint8_t> setDataMode = testSupport::subcommandReport(1, 0x03, 0x30);
+inline const std::vector<std::uint8_t> lampsOff = testSupport::subcommandReport(2, 0x30, 0x00);
+inline constexpr int startupPause = 100;
+// The player stamps an output report when it wakes for it, a little after the write.
+inline constexpr int stampSlack = 5;
 
 // An output report that reached the virtual Joy-Con.
 struct Write {

@@ -9,20 +9,19 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
-#include "support/cannot_run.hpp"
 #include "support/output_reports.hpp"
-#include "support/process.hpp"
 #include "support/readable_texts.hpp"
-#include "support/temporary_directory.hpp"
+#include "support/settings_file.hpp"
 #include "vm/player_run.hpp"
+#include "vm/vm_case.hpp"
+#include "vm/vm_trace.hpp"
 
 namespace {
 
@@ -33,36 +32,19 @@ constexpr int buttonSl = 0x137;  // BTN_TR
 constexpr int buttonSr = 0x139;  // BTN_TR2
 constexpr int buttonL = 0x136;   // BTN_TL
 constexpr int keyLeftShift = 42;  // KEY_LEFTSHIFT
-constexpr int startupPause = 100;
-// The player stamps an output report when it wakes for it, a little after the write.
-constexpr int stampSlack = 5;
-// run_in_vm.sh: a part of the VM (qemu, the kernel, busybox) is missing here.
-constexpr int partMissing = 77;
 
 const std::string connectionLost(testSupport::readable::connectionLost);
 const std::string noVirtualKeyboard(testSupport::readable::cannotCreateKeyboard);
 
-using vm::Write;
-
-struct KeyEvent {
-    std::int64_t at = 0;
-    int code = 0;
-    int value = 0;
-};
-
+using testSupport::SettingsFile;
 using testSupport::subcommandReport;
-
-const std::vector<std::uint8_t> enableGyro = subcommandReport(0, 0x40, 0x01);
-const std::vector<std::uint8_t> setDataMode = subcommandReport(1, 0x03, 0x30);
-const std::vector<std::uint8_t> lampsOff = subcommandReport(2, 0x30, 0x00);
-
-std::vector<KeyEvent> keyEvents(const std::vector<sim::TraceLine>& trace) {
-    std::vector<KeyEvent> found;
-    for (const sim::TraceLine& line : trace)
-        if (line.kind == "evkey" && line.fields.size() == 2)
-            found.push_back({line.t, std::stoi(line.fields[0]), std::stoi(line.fields[1])});
-    return found;
-}
+using vm::enableGyro;
+using vm::KeyEvent;
+using vm::lampsOff;
+using vm::setDataMode;
+using vm::stampSlack;
+using vm::startupPause;
+using vm::Write;
 
 struct Case {
     std::string name;
@@ -76,7 +58,6 @@ struct Case {
 // What one run in the VM left behind.
 struct VmRun {
     bool booted = false;
-    std::string dir;
     int status = -1;
     std::string output;  // stepwright's standard output
     std::string log;     // stepwright.log
@@ -88,7 +69,7 @@ struct VmRun {
 
     std::vector<Write> writes() const { return vm::writesOf(player); }
 
-    std::vector<KeyEvent> keys() const { return keyEvents(observer); }
+    std::vector<KeyEvent> keys() const { return vm::keyEvents(observer); }
 
     // When the observer sent the signal of this name.
     std::int64_t signalAt(const std::string& name) const {
@@ -125,59 +106,41 @@ struct VmRun {
     }
 };
 
-class RealKernelTest : public testing::Test {
+// A failed test shows what the kernel and the programs said.
+class RealKernelTest : public vm::VmCase {
 protected:
+    RealKernelTest()
+        : VmCase({"console.log", "qemu.log", "dmesg", "stdout", "stderr", "status", "stepwright.log", "player.trace",
+                  "player.err", "observer.trace", "observer.err", "gamepad.trace", "gamepad.err"}) {}
+
     // Boots the VM for the case; `run.booted` stays false (the test failed or skipped) when
     // it gave no run.
     void boot(const Case& test, VmRun& run) {
-        run.dir = std::string(STEPWRIGHT_VM_RUNS) + "/" + test.name;
-        runDir = run.dir;
-        const std::string caseDir = run.dir + "/case";
-        std::filesystem::remove_all(run.dir);
-        std::filesystem::create_directories(caseDir);
-        const std::string scenarioPath = std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario;
-        testSupport::writeFile(caseDir + "/setting.cfg", test.settings);
-        testSupport::writeFile(caseDir + "/scenario", testSupport::readFile(scenarioPath));
-        testSupport::writeFile(caseDir + "/case.env", std::string("UINPUT=") + (test.uinput ? "1" : "0") +
-                                                          "\nHID_NINTENDO=" + (test.joyConDriver ? "1" : "0") +
-                                                          "\nTIME_LIMIT=60\nSIGNALS=" + test.signals + "\n");
-
-        sim::ScenarioResult parsed = sim::loadScenario(scenarioPath);
-        ASSERT_TRUE(parsed.scenario) << parsed.error;
-        run.scenario = std::move(*parsed.scenario);
-
-        const testSupport::ProcessResult vm = testSupport::runProcess(
-            {.program = STEPWRIGHT_VM_SCRIPT,
+        std::optional<sim::Scenario> scenario = VmCase::boot(
+            {.runs = STEPWRIGHT_VM_RUNS,
+             .script = STEPWRIGHT_VM_SCRIPT,
              .arguments = {"--stepwright", STEPWRIGHT_BIN, "--player", STEPWRIGHT_VM_PLAYER, "--observer",
                            STEPWRIGHT_VM_OBSERVER, "--job", STEPWRIGHT_VM_JOB, "--init", STEPWRIGHT_VM_INIT,
-                           "--cache", STEPWRIGHT_VM_CACHE, caseDir, run.dir + "/out"},
-             .limit = std::chrono::seconds(200),
-             .outputDirectory = run.dir});
-        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
-        ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
-        const std::string out = run.dir + "/out/";
-        run.status = std::atoi(testSupport::readFile(out + "status").c_str());
-        run.output = testSupport::readFile(out + "stdout");
-        run.log = testSupport::readFile(out + "stepwright.log");
-        run.player = sim::readTrace(out + "player.trace").lines;
-        run.observer = sim::readTrace(out + "observer.trace").lines;
-        run.gamepad = sim::readTrace(out + "gamepad.trace").lines;
-        run.kernelLog = testSupport::readFile(out + "dmesg");
+                           "--cache", STEPWRIGHT_VM_CACHE},
+             .limit = std::chrono::seconds(200)},
+            {.name = test.name,
+             .scenarioPath = std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario,
+             .settings = test.settings,
+             .environment = {{"UINPUT", test.uinput ? "1" : "0"},
+                             {"HID_NINTENDO", test.joyConDriver ? "1" : "0"},
+                             {"TIME_LIMIT", "60"},
+                             {"SIGNALS", test.signals}}});
+        if (!scenario) return;
+        run.scenario = std::move(*scenario);
+        run.status = std::atoi(outFile("status").c_str());
+        run.output = outFile("stdout");
+        run.log = outFile("stepwright.log");
+        run.player = outTrace("player.trace");
+        run.observer = outTrace("observer.trace");
+        run.gamepad = outTrace("gamepad.trace");
+        run.kernelLog = outFile("dmesg");
         run.booted = true;
     }
-
-    // A failed test shows what the kernel and the programs said.
-    void TearDown() override {
-        if (!HasFailure() || runDir.empty()) return;
-        const std::string out = runDir + "/out/";
-        for (const char* file : {"console.log", "qemu.log", "dmesg", "stdout", "stderr", "status", "stepwright.log",
-                                 "player.trace", "player.err", "observer.trace", "observer.err", "gamepad.trace",
-                                 "gamepad.err"}) {
-            std::cout << "---- " << out << file << "\n" << testSupport::readFile(out + file) << "\n";
-        }
-    }
-
-    std::string runDir;
 };
 
 void expectWrites(const VmRun& run, const std::vector<std::vector<std::uint8_t>>& expected) {
@@ -194,10 +157,8 @@ void expectStartupPauses(const VmRun& run) {
     EXPECT_GE(writes[2].at - writes[1].at, startupPause - stampSlack);
 }
 
-const std::string walkSettings =
-    "upArrowMode = 0\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n";
-const std::string unplugSettings =
-    "upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n";
+const std::string walkSettings = SettingsFile{.prsKeyTime = 600, .debugLog = 1}.text();
+const std::string unplugSettings = SettingsFile{.debugLog = 1}.text();
 
 // walk.scn with walkSettings: W down at the first lift, up after the hold time, conversion on
 // and off with the lamp, SR to end.
@@ -275,8 +236,7 @@ TEST_F(RealKernelTest, WalkPressesWAtTheFirstLiftAndLetsItUpAfterTheHoldTime) {
 
 TEST_F(RealKernelTest, UpArrowModePressesTheUpKeyAndPutsTheLampOutAtTheEnd) {
     VmRun run;
-    boot({"up_arrow", "up_arrow.scn",
-                      "upArrowMode = 1\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n"}, run);
+    boot({"up_arrow", "up_arrow.scn", SettingsFile{.upArrowMode = 1, .prsKeyTime = 600}.text()}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0);
     // SR ended the run with the lamp lit: it goes out after the loop.
@@ -301,8 +261,7 @@ TEST_F(RealKernelTest, UnpluggedControllerLetsTheKeyUpAndEndsWithStatusOne) {
     expectUnplugged(run);
 }
 
-const std::string reconnectSettings =
-    "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\nautoReconnect = 1\n";
+const std::string reconnectSettings = SettingsFile{.prsKeyTime = 60000, .debugLog = 1, .autoReconnect = 1}.text();
 
 // When the player stamped this line of its own (lost, created); -1 when it did not.
 std::int64_t playerAt(const VmRun& run, const std::string& kind) {
@@ -375,9 +334,7 @@ TEST_F(RealKernelTest, AControllerConnectedLateIsWaitedForWithAutoReconnect) {
 
 TEST_F(RealKernelTest, WithoutUinputTheControllerIsLeftAloneAndTheRunEndsWithStatusOne) {
     VmRun run;
-    boot({"no_uinput", "no_uinput.scn",
-                      "upArrowMode = 0\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n",
-                      false}, run);
+    boot({"no_uinput", "no_uinput.scn", walkSettings, false}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find(noVirtualKeyboard + "/dev/uinput: No such file or directory\n" +
@@ -435,7 +392,7 @@ void expectGamepadAfterTheRun(const VmRun& run) {
                                     [](const sim::TraceLine& line) { return line.kind == "press"; });
     ASSERT_NE(press, run.player.end()) << "the virtual Joy-Con pressed nothing after the run";
     std::vector<int> values;
-    for (const KeyEvent& key : keyEvents(run.gamepad))
+    for (const KeyEvent& key : vm::keyEvents(run.gamepad))
         if (key.code == buttonL && key.at >= press->t) values.push_back(key.value);
     EXPECT_EQ(values, (std::vector<int>{1, 0}));
 }
@@ -443,7 +400,7 @@ void expectGamepadAfterTheRun(const VmRun& run) {
 // The values that one button of the driver's gamepad took during the run, in order.
 std::vector<int> gamepadValues(const VmRun& run, int code) {
     std::vector<int> values;
-    for (const KeyEvent& key : keyEvents(run.gamepad))
+    for (const KeyEvent& key : vm::keyEvents(run.gamepad))
         if (key.code == code) values.push_back(key.value);
     return values;
 }
@@ -505,10 +462,7 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverAnUnplugLetsWUpAndEndsWithStatusOne)
 // the last lift while W stays down, and, with SR held while jogging, comes up before W.
 TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
     VmRun run;
-    boot({"jog", "jog.scn",
-          "upArrowMode = 0\nprsKeyTime = 1500\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n"
-          "runKeyTime = 750\n"},
-         run);
+    boot({"jog", "jog.scn", SettingsFile{.prsKeyTime = 1500, .debugLog = 1, .runKeyTime = 750}.text()}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0);
     const std::vector<KeyEvent> keys = run.keys();
@@ -534,8 +488,7 @@ TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
     EXPECT_TRUE(run.log.ends_with("RUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << run.log;
 }
 
-const std::string standSettings =
-    "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n";
+const std::string standSettings = SettingsFile{.prsKeyTime = 60000, .debugLog = 1}.text();
 
 // Ctrl+Z while W is down: W comes up within 50 ms of the signal, before the process stops; once
 // it goes on, the run goes on, the next lift presses W again, and SR ends the run.

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "sim/trace.hpp"
@@ -35,6 +37,21 @@ std::string lengthAndHex(const std::uint8_t* bytes, std::size_t count) {
     std::vector<char> hex(count * 3 + 1, '\0');
     sim::appendHex(hex.data(), hex.size(), bytes, count);
     return std::to_string(count) + (count == 0 ? "" : " ") + hex.data();
+}
+
+std::ostream& operator<<(std::ostream& out, const KeyEvent& key) {
+    return out << key.at << " " << key.code << " " << key.value;
+}
+
+std::vector<KeyEvent> keyEvents(const std::vector<sim::TraceLine>& trace, std::string_view kind,
+                                const std::vector<std::string>& prefix) {
+    std::vector<KeyEvent> found;
+    for (const sim::TraceLine& line : trace) {
+        if (line.kind != kind || line.fields.size() < prefix.size() + 2) continue;
+        if (!std::equal(prefix.begin(), prefix.end(), line.fields.begin())) continue;
+        found.push_back({line.t, std::stoi(line.fields[prefix.size()]), std::stoi(line.fields[prefix.size() + 1])});
+    }
+    return found;
 }
 
 }  // namespace vm

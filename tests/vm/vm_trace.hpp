@@ -8,7 +8,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iosfwd>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/trace_reader.hpp"
 
 namespace vm {
 
@@ -30,5 +35,23 @@ private:
 
 // "LEN HEX..." as a write line carries it: two lower-case digits a byte, single spaces.
 std::string lengthAndHex(const std::uint8_t* bytes, std::size_t count);
+
+// A key event as the observer and the watchers write it: "T KIND [FIELD...] CODE VALUE", the
+// value 1 for down and 0 for up (and 2 for a repeat, where a trace has them).
+struct KeyEvent {
+    std::int64_t at = 0;
+    int code = 0;
+    int value = 0;
+
+    bool down() const { return value == 1; }
+    bool operator==(const KeyEvent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeyEvent& key);
+
+// The key events of the lines of `kind` whose fields before the code and the value start with
+// `prefix`, in the trace's order.
+std::vector<KeyEvent> keyEvents(const std::vector<sim::TraceLine>& trace, std::string_view kind = "evkey",
+                                const std::vector<std::string>& prefix = {});
 
 }  // namespace vm

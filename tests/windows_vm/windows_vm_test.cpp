@@ -11,25 +11,21 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "replay/raw_log.hpp"
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
-#include "support/cannot_run.hpp"
 #include "support/output_reports.hpp"
-#include "support/process.hpp"
 #include "support/readable_texts.hpp"
-#include "support/temporary_directory.hpp"
+#include "support/settings_file.hpp"
 #include "vm/player_run.hpp"
+#include "vm/vm_case.hpp"
 
 namespace {
 
-constexpr int startupPause = 100;
-constexpr int stampSlack = 5;      // the player stamps an output report when it wakes for it
 constexpr int reportInterval = 15;
 // How much later the key-down may reach the desktop than the key-up, against the reports that
 // called for them, in the VM under TCG: the watcher's poll, the program's 1 ms sleeps and Wine's
@@ -38,7 +34,6 @@ constexpr int reportInterval = 15;
 constexpr int lateDownSlack = 150;
 constexpr int lateUpSlack = 250;
 constexpr int threshold = 2000;  // legUpThreshold of every case
-constexpr int partMissing = 77;    // run_windows_vm.sh: a part of the VM is missing here
 
 struct KeyChange {
     std::int64_t at = 0;
@@ -60,12 +55,14 @@ std::string connectionLost() {
     return text;
 }
 
-const std::vector<std::uint8_t> enableGyro = subcommandReport(0, 0x40, 0x01);
-const std::vector<std::uint8_t> setDataMode = subcommandReport(1, 0x03, 0x30);
-const std::vector<std::uint8_t> lampsOff = subcommandReport(2, 0x30, 0x00);
 std::vector<std::uint8_t> lamp(std::uint8_t packet, std::uint8_t value) { return subcommandReport(packet, 0x30, value); }
 
-using testSupport::readFile;
+using testSupport::SettingsFile;
+using vm::enableGyro;
+using vm::lampsOff;
+using vm::setDataMode;
+using vm::stampSlack;
+using vm::startupPause;
 using vm::Write;
 
 // What one run in the VM left behind.
@@ -97,57 +94,36 @@ struct WindowsVmRun {
     }
 };
 
-std::string settingsFile(int upArrowMode, int prsKeyTime, int debugLog) {
-    return "upArrowMode = " + std::to_string(upArrowMode) + "\nprsKeyTime = " + std::to_string(prsKeyTime) +
-           "\nlegUpThreshold = " + std::to_string(threshold) + "\ndebugDisplay = 0\ndebugLog = " + std::to_string(debugLog) + "\n";
-}
-
-class WindowsVmTest : public testing::Test {
+// A failed test shows what the kernel, Wine and the programs said.
+class WindowsVmTest : public vm::VmCase {
 protected:
+    WindowsVmTest()
+        : VmCase({"console.log", "qemu.log", "stdout", "stderr", "status", "stepwright.log", "player.trace", "player.err",
+                  "watcher.trace", "watcher.err"}) {}
+
     // Boots the VM for the case; `run.booted` stays false (the test failed or skipped) when it
     // gave no run.
-    void boot(const std::string& name, const std::string& settings, WindowsVmRun& run) {
-        runDir = std::string(STEPWRIGHT_WINDOWS_VM_RUNS) + "/" + name;
-        const std::string caseDir = runDir + "/case";
-        std::filesystem::remove_all(runDir);
-        std::filesystem::create_directories(caseDir);
-        const std::string scenarioPath = std::string(STEPWRIGHT_WINDOWS_VM_SCENARIOS) + "/" + name + ".scn";
-        testSupport::writeFile(caseDir + "/setting.cfg", settings);
-        testSupport::writeFile(caseDir + "/scenario", readFile(scenarioPath));
-        testSupport::writeFile(caseDir + "/case.env", "TIME_LIMIT=90\n");
-
-        sim::ScenarioResult parsed = sim::loadScenario(scenarioPath);
-        ASSERT_TRUE(parsed.scenario) << parsed.error;
-        run.scenario = std::move(*parsed.scenario);
-
-        const testSupport::ProcessResult vm = testSupport::runProcess(
-            {.program = STEPWRIGHT_WINDOWS_VM_SCRIPT,
+    void boot(const std::string& name, const SettingsFile& settings, WindowsVmRun& run) {
+        std::optional<sim::Scenario> scenario = VmCase::boot(
+            {.runs = STEPWRIGHT_WINDOWS_VM_RUNS,
+             .script = STEPWRIGHT_WINDOWS_VM_SCRIPT,
              .arguments = {"--stepwright", STEPWRIGHT_EXE, "--cfgmgr32", STEPWRIGHT_TEST_CFGMGR32, "--watcher",
                            STEPWRIGHT_KEY_WATCHER, "--player", STEPWRIGHT_VM_PLAYER, "--cache",
-                           STEPWRIGHT_WINDOWS_VM_CACHE, caseDir, runDir + "/out"},
-             .limit = std::chrono::seconds(280),
-             .outputDirectory = runDir});
-        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
-        ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
-        const std::string out = runDir + "/out/";
-        run.status = std::atoi(readFile(out + "status").c_str());
-        run.output = readFile(out + "stdout");
-        run.log = readFile(out + "stepwright.log");
-        run.player = sim::readTrace(out + "player.trace").lines;
-        run.watcher = sim::readTrace(out + "watcher.trace").lines;
+                           STEPWRIGHT_WINDOWS_VM_CACHE},
+             .limit = std::chrono::seconds(280)},
+            {.name = name,
+             .scenarioPath = std::string(STEPWRIGHT_WINDOWS_VM_SCENARIOS) + "/" + name + ".scn",
+             .settings = settings.text(),
+             .environment = {{"TIME_LIMIT", "90"}}});
+        if (!scenario) return;
+        run.scenario = std::move(*scenario);
+        run.status = std::atoi(outFile("status").c_str());
+        run.output = outFile("stdout");
+        run.log = outFile("stepwright.log");
+        run.player = outTrace("player.trace");
+        run.watcher = outTrace("watcher.trace");
         run.booted = true;
     }
-
-    // A failed test shows what the kernel, Wine and the programs said.
-    void TearDown() override {
-        if (!HasFailure() || runDir.empty()) return;
-        const std::string out = runDir + "/out/";
-        for (const char* file : {"console.log", "qemu.log", "stdout", "stderr", "status", "stepwright.log",
-                                 "player.trace", "player.err", "watcher.trace", "watcher.err"})
-            std::cout << "---- " << out << file << "\n" << readFile(out + file) << "\n";
-    }
-
-    std::string runDir;
 };
 
 void expectWrites(const WindowsVmRun& run, const std::vector<std::vector<std::uint8_t>>& expected) {
@@ -178,7 +154,7 @@ void expectOnePress(const WindowsVmRun& run, const std::string& key, std::int64_
 // from the first lift until the hold time after the last.
 TEST_F(WindowsVmTest, WalkPressesWFromTheFirstLiftUntilTheHoldTimeAfterTheLast) {
     WindowsVmRun run;
-    boot("walk", settingsFile(0, 600, 1), run);
+    boot("walk", {.prsKeyTime = 600, .legUpThreshold = threshold, .debugLog = 1}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0) << "SR ends the run";
     EXPECT_EQ(run.output.find(connectionLost()), std::string::npos) << run.output;
@@ -206,7 +182,7 @@ TEST_F(WindowsVmTest, WalkPressesWFromTheFirstLiftUntilTheHoldTimeAfterTheLast) 
 // upArrowMode 1: the Up key instead of W; SR ends the run with the lamp lit, and it goes out.
 TEST_F(WindowsVmTest, UpArrowModePressesUpAndSrPutsTheLampOut) {
     WindowsVmRun run;
-    boot("up_arrow", settingsFile(1, 600, 0), run);
+    boot("up_arrow", {.upArrowMode = 1, .prsKeyTime = 600, .legUpThreshold = threshold}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0);
     expectWrites(run, {enableGyro, setDataMode, lampsOff, lamp(3, 0x01), lamp(4, 0x00)});
@@ -221,7 +197,7 @@ TEST_F(WindowsVmTest, UpArrowModePressesUpAndSrPutsTheLampOut) {
 // at once rather than after the hold time, and the run ends with its message and status 1.
 TEST_F(WindowsVmTest, DestroyedControllerLetsWUpAndEndsWithStatusOne) {
     WindowsVmRun run;
-    boot("unplug", settingsFile(0, 1000, 1), run);
+    boot("unplug", {.prsKeyTime = 1000, .legUpThreshold = threshold, .debugLog = 1}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find(connectionLost()), std::string::npos) << run.output;
@@ -253,7 +229,7 @@ TEST_F(WindowsVmTest, DestroyedControllerLetsWUpAndEndsWithStatusOne) {
 // answers ahead of them are passed over.
 TEST_F(WindowsVmTest, RawLogHoldsEveryStandardReportThePlayerSent) {
     WindowsVmRun run;
-    boot("raw_log", settingsFile(0, 600, 2), run);
+    boot("raw_log", {.prsKeyTime = 600, .legUpThreshold = threshold, .debugLog = 2}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0);
     const ParseResult<LogContent> read = readLog(withoutCarriageReturns(run.log));
