@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "settings/settings_file.hpp"
+#include "support/files.hpp"
+#include "support/settings_file.hpp"
 #include "support/spawn.hpp"
 #include "timing_record.hpp"
 
@@ -18,15 +18,15 @@ namespace bench {
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testSupport::readFile;
 
 std::string settingsText(const Settings& s) {
-    return "upArrowMode = " + std::to_string(s.upArrowMode) + "\nprsKeyTime = " + std::to_string(s.prsKeyTime) +
-           "\nlegUpThreshold = " + std::to_string(s.legUpThreshold) + "\ndebugDisplay = " +
-           std::to_string(s.debugDisplay) + "\ndebugLog = " + std::to_string(s.debugLog) + "\n";
+    return testSupport::SettingsFile{.upArrowMode = s.upArrowMode,
+                                     .prsKeyTime = s.prsKeyTime,
+                                     .legUpThreshold = s.legUpThreshold,
+                                     .debugDisplay = s.debugDisplay,
+                                     .debugLog = s.debugLog}
+        .text();
 }
 
 const char* patternName(WalkPattern pattern) {
@@ -67,14 +67,12 @@ std::string describeStatus(int status) {
 
 RunRecord runProgram(const std::string& program, const RunPlan& plan) {
     RunRecord record;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/stepwright-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        record.failure = "cannot make a working directory from " + pattern;
+    const std::filesystem::path work = testSupport::makeTemporaryDirectory("stepwright-bench");
+    if (work.empty()) {
+        record.failure = "cannot make a working directory";
         return record;
     }
-    const std::filesystem::path work = pattern;
-    std::ofstream(work / settingsFileName, std::ios::binary) << settingsText(plan.settings);
+    testSupport::writeFile(work / settingsFileName, settingsText(plan.settings));
 
     const std::string programPath = std::filesystem::absolute(program).string();
     const testSupport::Spawn spawn{.program = programPath,

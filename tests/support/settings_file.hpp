@@ -1,7 +1,7 @@
 #pragma once
 
-// The settings file that a test writes: the settings as the file's own lines. Portable, and free
-// of GoogleTest: the Windows tests and the benchmarks build it too.
+// The settings file that a test or a benchmark writes: the settings as the file's own lines. In
+// the GoogleTest-free core (core.cmake).
 
 #include <optional>
 #include <string>

@@ -1,28 +1,21 @@
 #pragma once
 
-// A fresh directory for one test, and the file reads and writes the tests make in it.
+// A fresh directory for one test, and the file reads and writes the tests make in it (files.hpp).
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace testSupport {
+#include "support/files.hpp"
 
-// The file's bytes; empty when it is missing.
-std::string readFile(const std::filesystem::path& path);
-// The file's bytes; none when it is missing.
-std::optional<std::string> readExistingFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
-// The names in the directory, sorted.
-std::vector<std::string> fileNames(const std::filesystem::path& directory);
+namespace testSupport {
 
 // Whether the directory outlives a failed test, for a look at what the run left.
 enum class KeepAfterFailure { no, yes };
 
-// A new directory under $TMPDIR (or /tmp) named PREFIX-XXXXXX, removed with everything in it at
-// the end of the test.
+// A new directory made by makeTemporaryDirectory, removed with everything in it at the end of the
+// test.
 class TemporaryDirectory {
 public:
     explicit TemporaryDirectory(std::string_view prefix = "stepwright-test",

@@ -52,7 +52,7 @@ public:
 
     OwnConsoleRun(const char* name, Input input, const std::string& settings = {}, Console console = Console::own)
         : directory_(name) {
-        if (!settings.empty()) wintest::writeFile(directory_.inRun("setting.cfg"), settings);
+        if (!settings.empty()) testSupport::writeFile(directory_.inRun("setting.cfg"), settings);
         output_ = openConsole(L"CONOUT$", true);
         if (input == Input::console) {
             input_ = openConsole(L"CONIN$", true);
@@ -128,7 +128,7 @@ TEST(WindowClosing, WaitsForEnterAfterTheLastText) {
 
 TEST(WindowClosing, DebugDisplayPromptIsTheOnlyWait) {
     ASSERT_NE(GetConsoleOutputCP(), 0u) << needsConsole;
-    std::string settings = wintest::readFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg").value_or("");
+    std::string settings = testSupport::readExistingFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg").value_or("");
     const std::size_t at = settings.find("debugDisplay = 0");
     ASSERT_NE(at, std::string::npos);
     settings.replace(at, 16, "debugDisplay = 1");

@@ -86,23 +86,23 @@ TEST(WindowsProgram, RunWithoutControllerPrintsTheTextsAndCreatesTheTemplate) {
     EXPECT_EQ(afterBanner(run.output), noControllerText());
     EXPECT_EQ(run.errors, "");
     // The template as the Linux build writes it: 606 bytes, CR LF line ends.
-    const auto expected = wintest::readFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg");
+    const auto expected = testSupport::readExistingFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg");
     ASSERT_TRUE(expected.has_value());
     ASSERT_EQ(expected->size(), 606u);
-    EXPECT_EQ(wintest::readFile(directory.inRun("setting.cfg")), expected);
+    EXPECT_EQ(testSupport::readExistingFile(directory.inRun("setting.cfg")), expected);
     EXPECT_EQ(directory.runFiles(), std::vector<std::string>{"setting.cfg"});
 }
 
 TEST(WindowsProgram, SettingsErrorEndsWithItsMessageAndStatusOne) {
     WorkDirectory directory("bad-settings");
     const std::string settings = "upArrowMode = 0\r\nprsKeyTime = 1000\r\ndebugDisplay = 5\r\n";
-    wintest::writeFile(directory.inRun("setting.cfg"), settings);
+    testSupport::writeFile(directory.inRun("setting.cfg"), settings);
     const wintest::Finished run = wintest::runToEnd(wintest::launchIn(STEPWRIGHT_EXE, directory));
 
     ASSERT_TRUE(run.ended) << run.error;
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(afterBanner(run.output), "setting.cfg: Incorrect debugDisplay value.\r\n");
-    EXPECT_EQ(wintest::readFile(directory.inRun("setting.cfg")), settings) << "the file is never rewritten";
+    EXPECT_EQ(testSupport::readExistingFile(directory.inRun("setting.cfg")), settings) << "the file is never rewritten";
     EXPECT_EQ(directory.runFiles(), std::vector<std::string>{"setting.cfg"});
 }
 

@@ -47,8 +47,8 @@ std::string hex(unsigned int value) {
 // A run of stepwright-sim in its own directory, with its settings and scenario.
 struct SimRun {
     explicit SimRun(const char* name, const std::string& settings, const std::string& scenario) : directory(name) {
-        wintest::writeFile(directory.inRun("setting.cfg"), settings);
-        wintest::writeFile(directory.root() / "walk.scenario", scenario);
+        testSupport::writeFile(directory.inRun("setting.cfg"), settings);
+        testSupport::writeFile(directory.root() / "walk.scenario", scenario);
         launch.program = STEPWRIGHT_SIM_EXE;
         launch.directory = &directory;
         launch.environment = {{L"STEPWRIGHT_SIM_SCENARIO", (directory.root() / "walk.scenario").wstring()},
@@ -235,7 +235,7 @@ TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUpAndACompleteLog) {
     EXPECT_EQ(process.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_TRUE(waitForKeyUp('W', 1000)) << "W left down";
 
-    const std::string log = wintest::readFile(sim.directory.inRun("stepwright.log")).value_or("");
+    const std::string log = testSupport::readExistingFile(sim.directory.inRun("stepwright.log")).value_or("");
     EXPECT_TRUE(log.ends_with("MODE CHANGE(1)\r\nLEG UP\r\nKEY DOWN\r\nKEY UP\r\nPROGRAM END")) << log;
     const std::vector<TraceLine> writes = sim::readTrace(sim.trace()).ofKind("write");
     ASSERT_EQ(writes.size(), 5u) << "the lamp left lit";
@@ -261,7 +261,7 @@ TEST_F(WindowsWalk, CtrlCWhileJoggingLeavesShiftAndWUp) {
     EXPECT_EQ(process.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_TRUE(waitForKeyUp(VK_LSHIFT, 1000)) << "Left Shift left down";
     EXPECT_TRUE(waitForKeyUp('W', 1000)) << "W left down";
-    const std::string log = wintest::readFile(sim.directory.inRun("stepwright.log")).value_or("");
+    const std::string log = testSupport::readExistingFile(sim.directory.inRun("stepwright.log")).value_or("");
     EXPECT_TRUE(log.ends_with("LEG UP\r\nRUN KEY DOWN\r\nRUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << log;
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace wintest {
@@ -38,27 +36,9 @@ std::string lastError(const char* what) { return std::string(what) + " failed, e
 
 }  // namespace
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-WorkDirectory::WorkDirectory(std::string_view name) {
+WorkDirectory::WorkDirectory(std::string_view name)
+    : root_(testSupport::makeTemporaryDirectory("stepwright-" + std::string(name))) {
     std::error_code ignored;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ignored);
-    static unsigned serial = 0;
-    for (;;) {
-        const std::string unique = "stepwright-" + std::string(name) + "-" + std::to_string(GetCurrentProcessId()) +
-                                   "-" + std::to_string(GetTickCount()) + "-" + std::to_string(++serial);
-        root_ = temporary / unique;
-        if (std::filesystem::create_directory(root_, ignored)) break;
-    }
     std::filesystem::create_directory(run(), ignored);
 }
 
@@ -67,14 +47,7 @@ WorkDirectory::~WorkDirectory() {
     std::filesystem::remove_all(root_, ignored);
 }
 
-std::vector<std::string> WorkDirectory::runFiles() const {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(run(), ignored))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> WorkDirectory::runFiles() const { return testSupport::fileNames(run()); }
 
 Process::~Process() {
     if (info_.hProcess == nullptr) return;
@@ -123,8 +96,8 @@ DWORD Process::exitCode() const {
     return code;
 }
 
-std::string Process::output() const { return readFile(outputFile_).value_or(""); }
-std::string Process::errors() const { return readFile(errorFile_).value_or(""); }
+std::string Process::output() const { return testSupport::readFile(outputFile_); }
+std::string Process::errors() const { return testSupport::readFile(errorFile_); }
 
 Finished runToEnd(const Launch& launch, DWORD milliseconds) {
     Finished finished;

@@ -19,13 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/files.hpp"
+
 namespace wintest {
 
-std::optional<std::string> readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
-
-// A fresh directory under the system's temporary directory, removed at the end: run/ is the
-// program's working directory, the caught output lies beside it.
+// A fresh directory under the system's temporary directory (testSupport::makeTemporaryDirectory),
+// removed at the end: run/ is the program's working directory, the caught output lies beside it.
 class WorkDirectory {
 public:
     explicit WorkDirectory(std::string_view name);
