@@ -1,6 +1,7 @@
 #include "driver/driver.hpp"
 
 #include "driver/collaborators.hpp"
+#include "controller/reinitialization.hpp"
 #include "controller/silence_watch.hpp"
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
@@ -57,11 +58,18 @@ bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const
 enum class LoopEnd { stop, request, lost };
 
 // At a poll step without a standard report: a controller that is still there but has sent none
-// for a while has lost its report mode, and is initialized again with the lamp as last asked.
-void watchSilence(SilenceWatch& silence, const StepDetector& detector, ControllerHandle handle, ClockSource clock) {
-    if (!silence.reinitializeDue(clock())) return;
-    reportEvent(DebugEvent::controllerSilent, 0);
-    reinitializeController(handle, static_cast<std::uint8_t>(detector.state().lampShown));
+// for a while has lost its report mode, and is initialized again with the lamp as last asked,
+// one command per step once the one before has had its pause: the loop does not wait for it.
+void watchSilence(SilenceWatch& silence, Reinitialization& reinitialization, const StepDetector& detector,
+                  ControllerHandle handle, ClockSource clock) {
+    const std::uint32_t now = clock();
+    if (silence.reinitializeDue(now)) {
+        reportEvent(DebugEvent::controllerSilent, 0);
+        reinitialization.start();
+    }
+    const ReinitializationCommand command = reinitialization.due(now);
+    if (command != ReinitializationCommand::none)
+        sendReinitializationCommand(handle, command, static_cast<std::uint8_t>(detector.state().lampShown));
 }
 
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
@@ -69,13 +77,14 @@ void watchSilence(SilenceWatch& silence, const StepDetector& detector, Controlle
 LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings& settings) {
     const ClockSource clock(platform::clockMilliseconds);
     SilenceWatch silence(clock());
+    Reinitialization reinitialization;
     for (;;) {
         platform::sleepMilliseconds(1);
         ReportPoll poll = readStandardReport(handle);
         while (poll.outcome == PollOutcome::pending) {
             if (!answerOutsideRequest(detector, handle, settings, silence)) return LoopEnd::request;
             carryOut(detector.releaseIfExpired(settings, clock), handle, settings);
-            watchSilence(silence, detector, handle, clock);
+            watchSilence(silence, reinitialization, detector, handle, clock);
             poll = readStandardReport(handle);
         }
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
