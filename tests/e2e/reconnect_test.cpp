@@ -105,11 +105,8 @@ TEST(SimulatedProgram, TheKeyComesUpOnTimeThroughTheReinitializations) {
         SCOPED_TRACE("prsKeyTime " + std::to_string(prsKeyTime));
         Sandbox box;
         box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = prsKeyTime}.text());
-        box.writeScenario(std::string(leftJoyCon) +
-                          "interval 0\n"
-                          "report buttons=0x20 count=101\n"
-                          "report\n"
-                          "report swing=3000\n"  // 102: W down, then nothing more
+        box.writeScenario(sim::leftJoyCon() + "interval 0\n" + sim::switchOn() + "report\n" +
+                          sim::lift() +  // 102: W down, then nothing more
                           "wait 20000\n"
                           "report\n");
         const RunResult run = box.run(Program::simulated, 20s, [&](int pid) {
