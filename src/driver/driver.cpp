@@ -1,6 +1,7 @@
 #include "driver/driver.hpp"
 
 #include "driver/collaborators.hpp"
+#include "controller/battery_watch.hpp"
 #include "controller/silence_watch.hpp"
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
@@ -64,9 +65,25 @@ void watchSilence(SilenceWatch& silence, const StepDetector& detector, Controlle
     reinitializeController(handle, static_cast<std::uint8_t>(detector.state().lampShown));
 }
 
+// At each standard report: a word on the console, and the event, when the battery has come down
+// to low or to critical; nothing otherwise.
+void heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t now) {
+    switch (battery.reportCame(report, now)) {
+        case BatteryWarning::none: return;
+        case BatteryWarning::low:
+            print(consoleTexts::batteryLow);
+            reportEvent(DebugEvent::batteryLow, 0);
+            return;
+        case BatteryWarning::critical:
+            print(consoleTexts::batteryCritical);
+            reportEvent(DebugEvent::batteryCritical, 0);
+            return;
+    }
+}
+
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
 // time is tested without a report, so that a silent controller cannot keep the key down.
-LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings& settings) {
+LoopEnd mainLoop(StepDetector& detector, BatteryWatch& battery, ControllerHandle handle, const Settings& settings) {
     const ClockSource clock(platform::clockMilliseconds);
     SilenceWatch silence(clock());
     for (;;) {
@@ -81,6 +98,7 @@ LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
         silence.reportCame(clock());
         recordRawPacket(poll.report);
+        heedBattery(battery, poll.report, clock());
         if (carryOut(detector.processReport(poll.report, settings, clock), handle, settings)) return LoopEnd::stop;
         if (!answerOutsideRequest(detector, handle, settings, silence)) return LoopEnd::request;
     }
@@ -163,18 +181,20 @@ int runController(ControllerHandle& handle, const Settings& settings) {
     reportEvent(DebugEvent::loopStarting, 0);
 
     StepDetector detector;
-    LoopEnd end = mainLoop(detector, handle, settings);
+    BatteryWatch battery;
+    LoopEnd end = mainLoop(detector, battery, handle, settings);
     while (end == LoopEnd::lost) {
         // The controller went away: no key may stay down in the game, and nothing more is sent
         // to the device.
         carryOut(detector.releaseHeldKey(), handle, settings);
         print(consoleTexts::connectionLost);
+        if (battery.probablyEmpty(platform::clockMilliseconds())) print(consoleTexts::batteryProbablyEmpty);
         if (settings.autoReconnect == 0) return 1;
         if (!reconnect(detector, handle, settings)) {
             reportEvent(DebugEvent::programEnd, 0);
             return 0;
         }
-        end = mainLoop(detector, handle, settings);
+        end = mainLoop(detector, battery, handle, settings);
     }
     // Ended from outside, as SR would have ended it: the key up first.
     if (end == LoopEnd::request) carryOut(detector.releaseHeldKey(), handle, settings);
