@@ -1,8 +1,8 @@
 // Once the main loop has warmed up, handling a report takes nothing from the heap: reading it,
-// recording it in the raw packet log, judging its battery level, the step detector, and carrying
-// out its actions (events on the console and in the log, key events, the lamp), at every debug
-// setting; nor does a poll step that finds no standard report, with the release test that
-// follows it.
+// recording it in the raw packet log, judging its battery level, the step detector, and the
+// driver's carryOut of its actions (events on the console and in the log, key events, the lamp),
+// at every debug setting; nor does a poll step that finds no standard report, with the release
+// test that follows it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "counting_allocator.hpp"
+#include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/driver.hpp"
 #include "stepping/step_detector.hpp"
@@ -149,23 +150,17 @@ struct ActionsSeen {
     bool stopped = false;
 };
 
-// What the driver does with one report's actions, in their order.
-void carryOut(const StepActions& actions, const Settings& settings, ActionsSeen& seen) {
+// The actions of one report, tallied before the driver's own carryOut carries them out.
+void tally(const StepActions& actions, ActionsSeen& seen) {
     for (const StepAction& action : actions) {
         switch (action.kind) {
-            case StepActionKind::event:
-                reportEvent(action.event, action.value);
-                if (action.event == DebugEvent::modeChange) ++seen.modeChanges;
-                break;
-            case StepActionKind::keyPress: pressKey(settings); ++seen.keyPresses; break;
-            case StepActionKind::keyRelease: releaseKey(settings); ++seen.keyReleases; break;
-            case StepActionKind::runKeyPress: pressRunKey(); ++seen.runKeyPresses; break;
-            case StepActionKind::runKeyRelease: releaseRunKey(); ++seen.runKeyReleases; break;
-            case StepActionKind::lamp:
-                showLamp(walkHid::handle(), static_cast<std::uint8_t>(action.value));
-                ++seen.lamps;
-                break;
-            case StepActionKind::stop: seen.stopped = true; break;
+            case StepActionKind::event: seen.modeChanges += action.event == DebugEvent::modeChange ? 1 : 0; break;
+            case StepActionKind::keyPress: ++seen.keyPresses; break;
+            case StepActionKind::keyRelease: ++seen.keyReleases; break;
+            case StepActionKind::runKeyPress: ++seen.runKeyPresses; break;
+            case StepActionKind::runKeyRelease: ++seen.runKeyReleases; break;
+            case StepActionKind::lamp: ++seen.lamps; break;
+            case StepActionKind::stop: break;
         }
     }
 }
@@ -207,7 +202,9 @@ StepAllocations handleReport(StepDetector& detector, const Settings& settings, C
         now += intervalMs;
         const StepActions released = detector.releaseIfExpired(settings, clock);
         take(cycle.betweenReports);
-        carryOut(released, settings, seen);
+        tally(released, seen);
+        mark = counting::allocations();
+        carryOut(released, walkHid::handle(), settings);
         take(cycle.carryOut);
         seen.releasesBetweenReports += released.size() != 0 ? 1 : 0;
         poll = readStandardReport(walkHid::handle());
@@ -223,7 +220,9 @@ StepAllocations handleReport(StepDetector& detector, const Settings& settings, C
     take(cycle.record);
     const StepActions actions = detector.processReport(*delivered, settings, clock);
     take(cycle.detect);
-    carryOut(actions, settings, seen);
+    tally(actions, seen);
+    mark = counting::allocations();
+    seen.stopped = carryOut(actions, walkHid::handle(), settings);
     take(cycle.carryOut);
     return cycle;
 }
