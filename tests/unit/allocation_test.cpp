@@ -22,6 +22,7 @@
 #include "driver/collaborators.hpp"
 #include "driver/driver.hpp"
 #include "stepping/step_detector.hpp"
+#include "support/settings_file.hpp"
 #include "support/temporary_directory.hpp"
 #include "walk_hid.hpp"
 
@@ -230,6 +231,8 @@ StepAllocations handleReport(StepDetector& detector, const Settings& settings, C
 struct PathCase {
     const char* name;
     Settings settings;
+    std::size_t liftEvery = 10;  // reports from lift to lift
+    std::size_t keyPresses = 50;  // at least, in the measured part
 };
 
 void PrintTo(const PathCase& pathCase, std::ostream* out) { *out << pathCase.name; }
@@ -238,7 +241,7 @@ class PerReportAllocations : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     const Settings& settings = GetParam().settings;
-    const Script script = walkScript(10);
+    const Script script = walkScript(GetParam().liftEvery);
     ScratchDirectory scratch;
     walkHid::serve(script.reports);
     ASSERT_TRUE(prepareKeyRecord(settings));
@@ -275,7 +278,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
 
     // The measured part did all that a walk does.
     EXPECT_EQ(walkHid::delivered(), script.reports.size());
-    EXPECT_GE(seen.keyPresses, 50u);
+    EXPECT_GE(seen.keyPresses, GetParam().keyPresses);
     EXPECT_EQ(seen.keyReleases, seen.keyPresses);
     EXPECT_EQ(seen.modeChanges, 2u);
     EXPECT_EQ(seen.lamps, 2u);
@@ -307,6 +310,12 @@ const PathCase pathCases[] = {
     {"rawLog", {0, 40, 2000, 0, 2}},
     {"rawLogAndDisplay", {0, 40, 2000, 1, 2}},
     {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 200}},
+    // The adaptive detector takes lifts closer than a stride for one swing. At 97 reports apart each
+    // lift recurs at a stride's distance and presses the key, which prsKeyTime lets up between
+    // them; the lift at report 97 ends at 98 and the key comes up in the stretch after report 100
+    // without standard reports.
+    {"adaptiveWithEventLogAndDisplay", {.prsKeyTime = 40, .legUpThreshold = 2000, .debugDisplay = 1, .debugLog = 1,
+                                        .adaptiveDetection = 1}, 97, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(DebugSettings, PerReportAllocations, ::testing::ValuesIn(pathCases),
@@ -348,7 +357,7 @@ TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) {
     ScratchDirectory scratch;
     {
         std::ofstream settingsFile("setting.cfg", std::ios::binary);
-        settingsFile << "upArrowMode = 0\nprsKeyTime = 5\nlegUpThreshold = 2000\ndebugDisplay = 1\ndebugLog = 2\n";
+        settingsFile << testSupport::SettingsFile{.prsKeyTime = 5, .debugDisplay = 1, .debugLog = 2}.text();
     }
     walkHid::serve(script.reports);
     loopMarks = LoopMarks{script.warmedUp, script.reports.size(), {}, {}};
