@@ -24,8 +24,8 @@ struct Walk {
     int weakWalkEnd = 0;
 };
 
-// 101 reports with SL held and the one that lets it go come first.
-constexpr int conversionReports = 102;
+// The SL hold and the report that lets it go come first.
+constexpr int conversionReports = holdReports + 1;
 
 void halfSine(std::vector<int>& swings, int peak, int ms) {
     const int reports = ms / reportMs;
@@ -60,11 +60,9 @@ Walk makeWalk() {
 }
 
 std::string scenario(const Walk& walk) {
-    std::string text(leftJoyCon);
-    text += "interval 0\nreport buttons=0x20 count=101\nreport\ninterval 15\n";
+    std::string text = sim::leftJoyCon() + "interval 0\n" + sim::switchOn() + "report\ninterval 15\n";
     for (int swing : walk.swings) text += "report swing=" + std::to_string(swing) + "\n";
-    text += "interval 0\nreport buttons=0x10 count=101\n";
-    return text;
+    return text + "interval 0\n" + sim::srHold();
 }
 
 RunResult runWith(Sandbox& box, const Walk& walk, std::optional<int> adaptiveDetection) {

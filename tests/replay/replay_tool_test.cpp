@@ -14,11 +14,13 @@
 #include "replay/tuning.hpp"
 #include "replay/walk.hpp"
 #include "support/process.hpp"
+#include "support/settings_file.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace {
 
 using testSupport::ProcessResult;
+using testSupport::SettingsFile;
 using testSupport::TemporaryDirectory;
 
 const std::string replayProgram = STEPWRIGHT_REPLAY_EXE;
@@ -116,7 +118,7 @@ TEST(ReplayTool, TakesTheSettingsFromSettingCfgUnlessGiven) {
     const Walk walk = generateWalk(exampleWalkPlan());
     TemporaryDirectory directory;
     directory.write("walk.log", onDisk(rawLogText(exampleWalkDate, walk.reports)));
-    const std::string settings = onDisk("# mine\nlegUpThreshold = 1400\nprsKeyTime = 2000\ndebugLog = 2\n");
+    const std::string settings = onDisk(SettingsFile{.prsKeyTime = 2000, .legUpThreshold = 1400, .debugLog = 2}.text());
     directory.write("setting.cfg", settings);
 
     const ProcessResult fromFile = replay(directory, {"walk.log"});
@@ -320,7 +322,7 @@ TEST(ReplayTool, ReplaysTheRunKeyAndSuggestsARunKeyTime) {
     EXPECT_FALSE(contains(without.out, "runKeyTime 0 ms")) << without.out;
     EXPECT_TRUE(contains(without.out, "runKeyTime 0: no run key")) << without.out;
 
-    directory.write("setting.cfg", onDisk("legUpThreshold = 2000\nprsKeyTime = 1000\nrunKeyTime = 600\n"));
+    directory.write("setting.cfg", onDisk(SettingsFile{.runKeyTime = 600}.text()));
     const ProcessResult fromFile = replay(directory, {"jog.log"});
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_TRUE(contains(fromFile.out, "replayed with legUpThreshold 2000, prsKeyTime 1000 ms and runKeyTime 600 ms "
