@@ -14,6 +14,7 @@ std::string SettingsFile::text() const {
         << "debugLog = " << debugLog << "\n";
     if (runKeyTime != 0) out << "runKeyTime = " << runKeyTime << "\n";
     if (autoReconnect) out << "autoReconnect = " << *autoReconnect << "\n";
+    if (adaptiveDetection) out << "adaptiveDetection = " << *adaptiveDetection << "\n";
     return out.str();
 }
 

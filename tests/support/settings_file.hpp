@@ -8,7 +8,7 @@
 
 namespace testSupport {
 
-// runKeyTime only when it is not 0, autoReconnect only when it is set.
+// runKeyTime only when it is not 0, autoReconnect and adaptiveDetection only when they are set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -17,6 +17,7 @@ struct SettingsFile {
     int debugLog = 0;
     int runKeyTime = 0;
     std::optional<int> autoReconnect{};
+    std::optional<int> adaptiveDetection{};
 
     // The file's text, with line feeds.
     std::string text() const;
