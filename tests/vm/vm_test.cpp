@@ -478,9 +478,7 @@ std::vector<std::string> powerSupplyShown(const VmRun& run) {
 // shows each level the virtual Joy-Con sends.
 TEST_F(RealKernelTest, BesideTheJoyConDriverTheBatteryIsToldAsTheDriverShowsIt) {
     VmRun run;
-    boot({"driver_battery", "battery.scn",
-          "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n", true, true},
-         run);
+    boot({"driver_battery", "battery.scn", SettingsFile{.prsKeyTime = 60000, .debugLog = 1}.text(), true, true}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0);
     namespace readable = testSupport::readable;
