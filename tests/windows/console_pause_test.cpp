@@ -168,7 +168,7 @@ TEST(WindowClosing, AConsoleThatNobodyCanSeeEndsAtOnce) {
     } cases[] = {{"CREATE_NO_WINDOW", CREATE_NO_WINDOW, false},
                  {"CREATE_NO_WINDOW, debugDisplay 1", CREATE_NO_WINDOW, true},
                  {"DETACHED_PROCESS, debugDisplay 1", DETACHED_PROCESS, true}};
-    std::string settings = wintest::readFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg").value_or("");
+    std::string settings = testSupport::readExistingFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg").value_or("");
     const std::size_t display = settings.find("debugDisplay = 0"), log = settings.find("debugLog = 0");
     ASSERT_NE(display, std::string::npos);
     ASSERT_NE(log, std::string::npos);
@@ -178,7 +178,7 @@ TEST(WindowClosing, AConsoleThatNobodyCanSeeEndsAtOnce) {
         WorkDirectory directory("no-window");
         std::string caseSettings = settings;
         if (c.debugDisplay) caseSettings.replace(display, 16, "debugDisplay = 1");
-        wintest::writeFile(directory.inRun("setting.cfg"), caseSettings);
+        testSupport::writeFile(directory.inRun("setting.cfg"), caseSettings);
         wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory);
         launch.creationFlags = c.flags;
         launch.newConsoleHandles = true;
@@ -186,7 +186,7 @@ TEST(WindowClosing, AConsoleThatNobodyCanSeeEndsAtOnce) {
         ASSERT_TRUE(process.start(launch)) << process.error();
         ASSERT_TRUE(process.waitForExit(runTime)) << "waited on a console that nobody can see";
         EXPECT_EQ(process.exitCode(), 0u);
-        const std::string written = wintest::readFile(directory.inRun("stepwright.log")).value_or("");
+        const std::string written = testSupport::readExistingFile(directory.inRun("stepwright.log")).value_or("");
         EXPECT_NE(written.find("Device list\r\n"), std::string::npos) << written;
     }
 }
