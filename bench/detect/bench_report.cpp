@@ -179,6 +179,7 @@ std::string formatTable(const BenchResult& result) {
     std::string text = formatText("%zu recordings, replayed through %s with %s, one report every %u ms\n\n",
                                   result.recordings, result.detection.c_str(), settingsText(result.settings).c_str(),
                                   reportInterval);
+    if (!result.summary.empty()) text += result.summary + "\n";
     std::vector<std::string> names;
     for (const Column& column : columns) names.push_back(column.name);
     text += tableLine("", names, titleWidth);

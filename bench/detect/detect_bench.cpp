@@ -19,6 +19,8 @@ const std::string_view detectBenchHelp =
     "  --prsKeyTime MS      in place of the template's 1000\n"
     "  --runKeyTime MS      the run key (the template has none: the Shift figures are null)\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
+    "  --suggestedLegUpThreshold  each recording with stepwright-replay's suggested legUpThreshold\n"
+    "  --suggestedRunKeyTime      each recording with its suggested runKeyTime (with --runKeyTime)\n"
     "  --help               this text\n";
 
 namespace {
@@ -73,6 +75,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
             parse.options.help = true;
             continue;
         }
+        if (name == "--suggestedLegUpThreshold" || name == "--suggestedRunKeyTime") {
+            (name == "--suggestedLegUpThreshold" ? parse.options.advice.threshold : parse.options.advice.runKeyTime) = true;
+            continue;
+        }
         if (takesValue(name)) {
             if (!value) {
                 if (i + 1 == arguments.size()) {
@@ -101,7 +107,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
     return parse;
 }
 
-Detection chooseDetection(const BenchOptions&) { return stepDetector(); }
+Detection chooseDetection(const BenchOptions& options) {
+    if (options.advice.threshold || options.advice.runKeyTime) return replayAdvice(options.advice);
+    return stepDetector();
+}
 
 namespace {
 
@@ -124,6 +133,7 @@ BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detec
         result.tally.total += tally;
         result.tally.participants[recording.participant] += tally;
     }
+    result.summary = detection.summary();
     return result;
 }
 

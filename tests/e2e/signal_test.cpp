@@ -145,9 +145,12 @@ TEST(SignalledProgram, WhileJoggingTheRunKeyComesUpBeforeTheStepKey) {
             "interval 0\n"
             "report buttons=0x20 count=101\n"
             "report\n"
+            "interval 250\n"
             "report swing=3000\n"  // 102: W down
             "report\n"
-            "report swing=3000\n"  // 104: Left Shift down
+            "report swing=3000\n"  // 104: a stride of 500 ms
+            "report\n"
+            "report swing=3000\n"  // 106: the second in a row: Left Shift down
             "interval 15\n"
             "report count=2000\n");
         std::size_t eventsWhileStopped = 0;

@@ -282,7 +282,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     EXPECT_GE(seen.releasesBetweenReports, 1u);
     EXPECT_EQ(seen.runKeyReleases, seen.runKeyPresses);
     if (settings.runKeyTime > 0) {
-        EXPECT_GE(seen.runKeyPresses, 50u);
+        EXPECT_GE(seen.runKeyPresses, 25u);  // one at each stride, every third lift
     }
     const std::string log = scratch.read("stepwright.log");
     if (settings.debugLog == 2) {
@@ -298,7 +298,8 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
 }
 
 // prsKeyTime 40 at 15 ms a report: every lift presses the key and the third report after it
-// lets it up. With runKeyTime 200 the lifts, 150 ms apart, press the run key too.
+// lets it up. The lifts come 150 ms apart, so every third begins a stride, 450 ms after the one
+// before; with runKeyTime 600 such a stride presses the run key too, once two have come in a row.
 const PathCase pathCases[] = {
     {"quiet", {0, 40, 2000, 0, 0}},
     {"display", {0, 40, 2000, 1, 0}},
@@ -306,7 +307,7 @@ const PathCase pathCases[] = {
     {"eventLogAndDisplayUpArrow", {1, 40, 2000, 1, 1}},
     {"rawLog", {0, 40, 2000, 0, 2}},
     {"rawLogAndDisplay", {0, 40, 2000, 1, 2}},
-    {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 200}},
+    {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 600}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DebugSettings, PerReportAllocations, ::testing::ValuesIn(pathCases),
