@@ -56,7 +56,8 @@ std::string adviceLines(const ThresholdAdvice& advice, std::int32_t threshold) {
     text += formatText("    a step is a swing that recurs a stride later (%.2f to %.0f s, the strides alike), and a\n"
                        "    typical one peaks at %d; the swings above %d that do not recur so are other movements\n"
                        "    (shifting weight, sitting down, turning); a threshold from %d to %d lifts on the fewest of\n"
-                       "    them for the fewest steps missed twice in a row (a single missed lift keeps the key down),\n",
+                       "    them for the fewest steps missed twice in a row (a step missed alone lets the key up\n"
+                       "    briefly at most),\n",
                        shortestStride / 1000.0, longestStride / 1000.0, advice.typicalStep, advice.floor, advice.lowest,
                        advice.highest);
     text += "    and the suggestion lies three quarters of the way up, leaning away from the other\n"

@@ -146,8 +146,8 @@ ThresholdAdvice adviseThreshold(std::span<const Swing> swings, std::int32_t curr
         advice.kinds[beginnings.swings[i]] = beginnings.rhythmic[i] ? SwingKind::step : SwingKind::other;
         chainOf[beginnings.swings[i]] = beginnings.chain[i];
     }
-    // A missed step costs when the step before it in its walk is missed too: the key is held
-    // through one missed lift, not through two.
+    // A missed step counts when the step before it in its walk is missed too: a step missed
+    // alone lets the key up briefly at most, two in a row stop the walk.
     std::int64_t best = 0;
     bool any = false;
     for (std::int32_t threshold = advice.floor; threshold <= advice.typicalStep; threshold += thresholdStep) {
@@ -170,8 +170,9 @@ ThresholdAdvice adviseThreshold(std::span<const Swing> swings, std::int32_t curr
         any = true;
         advice.highest = threshold;
     }
-    // Three quarters of the way up: a lift at rest holds the key for prsKeyTime, a single missed
-    // lift while walking costs nothing, so the suggestion leans away from the other movements.
+    // Three quarters of the way up: a lift at rest holds the key down for prsKeyTime, a step
+    // missed alone lets it up briefly at most, so the suggestion leans away from the other
+    // movements.
     advice.suggested = advice.lowest + (advice.highest - advice.lowest) * 3 / 4;
     advice.atSuggested = countAtThreshold(swings, advice.kinds, advice.suggested);
     advice.atCurrent = countAtThreshold(swings, advice.kinds, currentThreshold);

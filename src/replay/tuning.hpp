@@ -48,8 +48,8 @@ std::vector<Swing> swingsOf(std::span<const InputReport> reports);
 // one is another movement: a weight shift, sitting down, a turn.
 inline constexpr double steadyRhythm = 1.5;
 inline constexpr double doubleStrideTolerance = 0.125;
-// A lift on another movement costs more than a missed step: at rest the key goes down for
-// prsKeyTime, while walking one missed lift costs nothing and two in a row a short key-up.
+// A lift on another movement weighs more than a missed step: at rest the key goes down for
+// prsKeyTime, while walking a step missed alone lets it up briefly at most.
 inline constexpr std::int32_t otherMovementCost = 2;
 // The thresholds weighed, in steps of this much.
 inline constexpr std::int32_t thresholdStep = 50;
@@ -82,7 +82,8 @@ ThresholdCount countAtThreshold(std::span<const Swing> swings, std::span<const S
 // highest lower one that finds any). The swings above half of it are told apart at that level:
 // steps in a rhythm, and other movements. Each threshold from there to a typical step is weighed
 // by the other movements it lifts on (otherMovementCost each) and the steps it misses right after
-// a missed step of the same walk (one each: the key is held through a single missed lift); the
+// a missed step of the same walk (one each: two in a row stop the walk, one alone at most lets
+// the key up briefly); the
 // suggestion lies three quarters of the way from the lowest to the highest threshold of the least
 // weight, leaning away from the other movements.
 ThresholdAdvice adviseThreshold(std::span<const Swing> swings, std::int32_t currentThreshold, std::uint32_t interval);

@@ -209,7 +209,7 @@ TEST(ReplayTool, HelpTellsTheDefaults) {
     const ProcessResult help = replay(directory, {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* piece : {"[--legUpThreshold N] [--prsKeyTime MS] [--runKeyTime MS] [--interval MS]",
-                              "[--svg FILE] [LOG]", "suggested runKeyTime halfway",
+                              "[--svg FILE] [LOG]", "suggested runKeyTime between them",
                               "default: stepwright.log", "setting.cfg", "(2000 and 1000)", "(default 15",
                               "Conversion counts as on from the first report", "The suggestion:"})
         EXPECT_TRUE(contains(help.out, piece)) << piece;

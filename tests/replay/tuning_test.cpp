@@ -77,7 +77,8 @@ TEST(Tuning, AWeightShiftAsStrongAsAStepIsNoStep) {
 
 TEST(Tuning, WeakStepsTwoInARowLowerTheThreshold) {
     // At 2000 the strong steps alone lift, 2.7 s apart at the weak pairs: no rhythm, so the
-    // steps are found lower down. Two weak steps in a row let the key up; one would not.
+    // steps are found lower down. Two weak steps in a row stop the walk; one alone lets the key up
+    // briefly at most.
     const std::vector<Swing> swings = walkOf({3000, 3000, 1700, 1700, 3000, 3000, 1700, 1700, 3000, 3000});
     const ThresholdAdvice advice = adviseThreshold(swings, 2000, 15);
     ASSERT_TRUE(advice.found);
@@ -87,7 +88,7 @@ TEST(Tuning, WeakStepsTwoInARowLowerTheThreshold) {
     EXPECT_EQ(advice.suggested, 1612);
     EXPECT_EQ(advice.atSuggested.stepsLifted, 10u);
     EXPECT_EQ(advice.atCurrent.stepsLifted, 6u);
-    // A single weak step among strong ones costs nothing: the threshold is not lowered for it.
+    // A single weak step among strong ones weighs nothing: the threshold is not lowered for it.
     const ThresholdAdvice single = adviseThreshold(walkOf({3000, 3000, 1700, 3000, 3000, 1700, 3000, 3000}), 2000, 15);
     ASSERT_TRUE(single.found);
     EXPECT_GT(single.suggested, 1700);
