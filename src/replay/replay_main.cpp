@@ -33,6 +33,7 @@ struct ReplaySettings {
     std::string thresholdSource;
     std::string holdSource;
     std::string runKeySource;
+    std::string detectionSource;
 };
 
 std::string_view withoutLineFeed(std::string_view text) {
@@ -48,18 +49,19 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
         const platform::TextFileContent file = platform::readTextFile(settingsFileName);
         if (file.status == platform::ReadStatus::unreadable) return {"setting.cfg cannot be read"};
         if (file.status == platform::ReadStatus::ok) {
-            const SettingsParse parse = parseSettings(file.bytes);
+            const ParseResult<Settings> parse = parseSettings(file.bytes);
             if (!parse.ok)
                 return {"setting.cfg is refused as Stepwright would refuse it: " +
                         std::string(withoutLineFeed(parse.message)) +
                         " (mend it, or give both --legUpThreshold and --prsKeyTime)"};
-            chosen.settings = parse.settings;
+            chosen.settings = parse.value;
             source = "setting.cfg";
         }
     }
     chosen.thresholdSource = source;
     chosen.holdSource = source;
     chosen.runKeySource = source;
+    chosen.detectionSource = source;
     if (options.legUpThreshold) {
         chosen.settings.legUpThreshold = *options.legUpThreshold;
         chosen.thresholdSource = "--legUpThreshold";
@@ -72,21 +74,26 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
         chosen.settings.runKeyTime = *options.runKeyTime;
         chosen.runKeySource = "--runKeyTime";
     }
+    if (options.adaptiveDetection) {
+        chosen.settings.adaptiveDetection = *options.adaptiveDetection;
+        chosen.detectionSource = "--adaptiveDetection";
+    }
     return {};
 }
 
-Failure readRuns(const std::string& path, LogRead& read) {
+Failure readRuns(const std::string& path, LogContent& content) {
     const platform::TextFileContent file = platform::readTextFile(path.c_str());
     if (file.status == platform::ReadStatus::missing) return {path + ": no such file"};
     if (file.status == platform::ReadStatus::unreadable) return {path + ": cannot be read"};
-    read = readLog({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
-    if (!read.ok) return {path + ":" + std::to_string(read.errorLine) + ": " + read.error};
-    for (std::size_t line : read.cutRunEnds)
+    ParseResult<LogContent> read = readLog({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
+    if (!read.ok) return {path + ":" + std::to_string(read.line) + ": " + read.message};
+    content = std::move(read.value);
+    for (std::size_t line : content.cutRunEnds)
         std::fprintf(stderr, "stepwright-replay: warning: %s:%zu: a run's last line is incomplete (the run was cut "
                      "off while it was written) and is left out; the later runs are replayed\n", path.c_str(), line);
-    if (read.cutLine != 0)
+    if (content.cutLine != 0)
         std::fprintf(stderr, "stepwright-replay: warning: %s:%zu: the last line is incomplete (the log was cut off "
-                     "while it was written); the lines before it are replayed\n", path.c_str(), read.cutLine);
+                     "while it was written); the lines before it are replayed\n", path.c_str(), content.cutLine);
     return {};
 }
 
@@ -108,13 +115,15 @@ std::string listed(const std::vector<std::string>& items) {
 }
 
 // Each value with its source, neighbours of one source named once: "legUpThreshold 2000 and
-// prsKeyTime 1000 ms (setting.cfg)". The run key's time only when there is a run key.
+// prsKeyTime 1000 ms (setting.cfg)". The run key's time only when there is a run key, the
+// detection mode only when it is the adaptive one.
 std::string chosenValues(const ReplaySettings& chosen) {
     std::vector<std::pair<std::string, std::string>> values = {
         {"legUpThreshold " + std::to_string(chosen.settings.legUpThreshold), chosen.thresholdSource},
         {"prsKeyTime " + std::to_string(chosen.settings.prsKeyTime) + " ms", chosen.holdSource}};
     if (chosen.settings.runKeyTime != 0)
         values.push_back({"runKeyTime " + std::to_string(chosen.settings.runKeyTime) + " ms", chosen.runKeySource});
+    if (chosen.settings.adaptiveDetection == 1) values.push_back({"adaptiveDetection 1", chosen.detectionSource});
     std::vector<std::string> groups;
     for (std::size_t i = 0; i < values.size();) {
         std::vector<std::string> names;
@@ -134,7 +143,7 @@ std::string heading(const std::string& logPath, std::size_t runs, const ReplaySe
 int replay(const ReplayOptions& options) {
     ReplaySettings chosen;
     if (Failure failure = chooseSettings(options, chosen); !failure.message.empty()) return fail(failure.message);
-    LogRead read;
+    LogContent read;
     if (Failure failure = readRuns(options.logPath, read); !failure.message.empty()) return fail(failure.message);
 
     std::vector<ReplayTimeline> timelines;
@@ -160,11 +169,11 @@ int replay(const ReplayOptions& options) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const OptionsParse parse = parseOptions(arguments);
-    if (!parse.ok) return fail(parse.error + " (see stepwright-replay --help)");
-    if (parse.options.help) {
+    const ParseResult<ReplayOptions> parse = parseOptions(arguments);
+    if (!parse.ok) return fail(parse.message + " (see stepwright-replay --help)");
+    if (parse.value.help) {
         std::fwrite(replayHelp.data(), 1, replayHelp.size(), stdout);
         return 0;
     }
-    return replay(parse.options);
+    return replay(parse.value);
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "settings/settings_texts.hpp"
 
@@ -25,7 +27,7 @@ struct Key {
 };
 
 // Tested in this order; no prefix begins another, so a line matches at most one entry.
-constexpr std::array<Key, 7> keyTable = {{
+constexpr std::array<Key, 8> keyTable = {{
     {"prsKeyTime ", &Settings::prsKeyTime, unbounded, settingsTexts::incorrectPrsKeyTime},
     {"upArrowMode ", &Settings::upArrowMode, unbounded, settingsTexts::incorrectUpArrowMode},
     {"legUpThreshold ", &Settings::legUpThreshold, unbounded, settingsTexts::incorrectLegUpThreshold},
@@ -34,6 +36,7 @@ constexpr std::array<Key, 7> keyTable = {{
     {"runKeyTime ", &Settings::runKeyTime, unbounded, settingsTexts::incorrectRunKeyTime},
     // Not in the template: a file without it keeps the behaviour of files written before it.
     {"autoReconnect ", &Settings::autoReconnect, 1, settingsTexts::incorrectAutoReconnect},
+    {"adaptiveDetection ", &Settings::adaptiveDetection, 1, settingsTexts::incorrectAdaptiveDetection},
 }};
 
 using Failure = std::optional<std::string_view>;
@@ -118,12 +121,12 @@ private:
 
 }  // namespace
 
-SettingsParse parseSettings(std::span<const std::uint8_t> text) {
+ParseResult<Settings> parseSettings(std::span<const std::uint8_t> text) {
     LineReader reader;
     for (std::uint8_t byte : text) {
         if (!reader.take(byte)) break;
     }
     // What was collected after the last completed line is dropped.
-    if (reader.failure()) return {false, {}, *reader.failure()};
-    return {true, reader.settings(), {}};
+    if (reader.failure()) return ParseResult<Settings>::failure(std::string(*reader.failure()));
+    return ParseResult<Settings>::success(reader.settings());
 }

@@ -17,6 +17,7 @@
 
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
+#include "support/cannot_run.hpp"
 #include "support/output_reports.hpp"
 #include "support/process.hpp"
 #include "support/readable_texts.hpp"
@@ -152,8 +153,7 @@ protected:
                            "--cache", STEPWRIGHT_VM_CACHE, caseDir, run.dir + "/out"},
              .limit = std::chrono::seconds(200),
              .outputDirectory = run.dir});
-        // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
-        if (vm.status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << vm.err;
+        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
         ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
         const std::string out = run.dir + "/out/";
         run.status = std::atoi(testSupport::readFile(out + "status").c_str());
@@ -380,7 +380,10 @@ TEST_F(RealKernelTest, WithoutUinputTheControllerIsLeftAloneAndTheRunEndsWithSta
                       false}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find(noVirtualKeyboard), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(noVirtualKeyboard + "/dev/uinput: No such file or directory\n" +
+                              std::string(testSupport::readable::noUinputHint)),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
     EXPECT_TRUE(run.writes().empty());
     // Found and opened, never initialized.
@@ -497,6 +500,56 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverAnUnplugLetsWUpAndEndsWithStatusOne)
 }
 
 
+
+// What the Joy-Con driver's power supply showed after each change of the battery byte: the byte,
+// and the capacity level and status of the controller's battery device.
+std::vector<std::string> powerSupplyShown(const VmRun& run) {
+    std::vector<std::string> shown;
+    for (const sim::TraceLine& line : run.player) {
+        if (line.kind != "battery" || line.fields.empty()) continue;
+        std::string seen = line.fields[0];
+        for (std::size_t i = 1; i + 2 < line.fields.size(); i += 3)
+            if (line.fields[i].starts_with("nintendo_switch_controller_battery"))
+                seen += " " + line.fields[i + 1] + " " + line.fields[i + 2];
+        shown.push_back(seen);
+    }
+    return shown;
+}
+
+// The battery runs down during a walk beside the kernel's Joy-Con driver: the program warns at
+// the first low and the first critical report, once each, and the driver's power supply device
+// shows each level the virtual Joy-Con sends.
+TEST_F(RealKernelTest, BesideTheJoyConDriverTheBatteryIsToldAsTheDriverShowsIt) {
+    VmRun run;
+    boot({"driver_battery", "battery.scn",
+          "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n", true, true},
+         run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    namespace readable = testSupport::readable;
+    const std::size_t low = run.output.find(readable::batteryLow);
+    const std::size_t critical = run.output.find(readable::batteryCritical);
+    EXPECT_NE(low, std::string::npos) << run.output;
+    EXPECT_NE(critical, std::string::npos) << run.output;
+    EXPECT_LT(low, critical) << run.output;
+    EXPECT_EQ(run.output.find(readable::batteryLow, low + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(readable::batteryCritical, critical + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(readable::batteryProbablyEmpty), std::string::npos) << run.output;
+    EXPECT_TRUE(run.log.ends_with("MODE CHANGE(1)\r\nLEG UP\r\nKEY DOWN\r\nLEG DOWN\r\nLEG UP\r\nBATTERY LOW\r\n"
+                                  "LEG DOWN\r\nLEG UP\r\nBATTERY CRITICAL\r\nLEG DOWN\r\nKEY UP\r\nPROGRAM END"))
+        << run.log;
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].code, keyW);
+    EXPECT_EQ(keys[1].value, 0);
+
+    // The driver reads byte 2 as the program does: level 8 full, 6 high, 4 normal, 2 low, and
+    // the 0x10 bit as charging.
+    EXPECT_EQ(powerSupplyShown(run),
+              (std::vector<std::string>{"0x8e Full Discharging", "0x6e High Discharging", "0x4e Normal Discharging",
+                                        "0x5e Normal Charging", "0x4e Normal Discharging", "0x2e Low Discharging"}));
+    expectDriverSetUpAndSilent(run);
+}
 
 // Jogging: Left Shift goes down at the third of three lifts 600 ms apart (the second quick stride
 // in a row), comes up 750 ms after the last lift while W stays down, and, with SR held while

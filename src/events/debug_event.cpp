@@ -1,4 +1,4 @@
-#include "diagnostics/debug_event.hpp"
+#include "events/debug_event.hpp"
 
 const char* toString(DebugEvent event) {
     switch (event) {
@@ -18,6 +18,8 @@ const char* toString(DebugEvent event) {
         case DebugEvent::modeChange: return "modeChange";
         case DebugEvent::programEnd: return "programEnd";
         case DebugEvent::controllerSilent: return "controllerSilent";
+        case DebugEvent::batteryLow: return "batteryLow";
+        case DebugEvent::batteryCritical: return "batteryCritical";
     }
     return "unknown";
 }
