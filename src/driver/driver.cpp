@@ -2,6 +2,7 @@
 
 #include "controller/battery_watch.hpp"
 #include "controller/controller_wait.hpp"
+#include "controller/reinitialization.hpp"
 #include "controller/silence_watch.hpp"
 #include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
@@ -76,11 +77,17 @@ bool answerOutsideRequest(Run& run, SilenceWatch* silence) {
 enum class LoopEnd { stop, request, lost };
 
 // At a poll step without a standard report: a controller that is still there but has sent none
-// for a while has lost its report mode, and is initialized again with the lamp as last asked.
-void watchSilence(SilenceWatch& silence, const Run& run, ClockSource clock) {
-    if (!silence.reinitializeDue(clock())) return;
-    reportEvent(DebugEvent::controllerSilent, 0);
-    reinitializeController(run.handle, static_cast<std::uint8_t>(run.detector.state().lampShown));
+// for a while has lost its report mode, and is initialized again with the lamp as last asked,
+// one command per step once the one before has had its pause: the loop does not wait for it.
+void watchSilence(SilenceWatch& silence, Reinitialization& reinitialization, const Run& run, ClockSource clock) {
+    const std::uint32_t now = clock();
+    if (silence.reinitializeDue(now)) {
+        reportEvent(DebugEvent::controllerSilent, 0);
+        reinitialization.start();
+    }
+    const ReinitializationCommand command = reinitialization.due(now);
+    if (command != ReinitializationCommand::none)
+        sendReinitializationCommand(run.handle, command, static_cast<std::uint8_t>(run.detector.state().lampShown));
 }
 
 // At each standard report: a word on the console, and the event, when the battery has come down
@@ -104,13 +111,14 @@ void heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t
 LoopEnd mainLoop(Run& run) {
     const ClockSource clock(platform::clockMilliseconds);
     SilenceWatch silence(clock());
+    Reinitialization reinitialization;
     for (;;) {
         platform::sleepMilliseconds(1);
         ReportPoll poll = readStandardReport(run.handle);
         while (poll.outcome == PollOutcome::pending) {
             if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
-            watchSilence(silence, run, clock);
+            watchSilence(silence, reinitialization, run, clock);
             poll = readStandardReport(run.handle);
         }
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;

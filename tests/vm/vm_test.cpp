@@ -631,4 +631,34 @@ TEST_F(RealKernelTest, CtrlCEndsTheRunCleanlyWithTheStatusOfTheSignal) {
     EXPECT_TRUE(run.log.ends_with("LEG DOWN\r\nKEY UP\r\nPROGRAM END")) << run.log;
 }
 
+// A lift and then a silent controller, with prsKeyTime 1000: the watchdog's re-initialization
+// begins a second after the lift's report, the very moment W is due up, and W still comes up on
+// time; the re-initialization is whole, the lamp as it was, and SR ends the run.
+TEST_F(RealKernelTest, TheKeyComesUpOnTimeWhileASilentControllerIsInitializedAgain) {
+    VmRun run;
+    boot({"silent", "silent.scn", unplugSettings}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].value, 1);
+    EXPECT_EQ(keys[1].value, 0);
+    // Up at the first clock reading past 1000 ms, within 2 ms; the stamps may round apart by one.
+    EXPECT_GE(keys[1].at - keys[0].at, 1000);
+    EXPECT_LE(keys[1].at - keys[0].at, 1004);
+
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x40, 0x01), subcommandReport(5, 0x03, 0x30),
+                       subcommandReport(6, 0x30, 0x01), subcommandReport(7, 0x30, 0x00)});
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), 8u);
+    const std::int64_t lift = run.liftsAt(2000).at(0);
+    EXPECT_GE(writes[4].at - lift, 1000 - stampSlack);
+    EXPECT_GE(writes[5].at - writes[4].at, startupPause - stampSlack);
+    EXPECT_GE(writes[6].at - writes[5].at, startupPause - stampSlack);
+    EXPECT_LT(writes[6].at, run.holdCompleteAt(0x10, 1));
+    EXPECT_NE(run.log.find("CONTROLLER SILENT, INITIALIZING AGAIN\r\n"), std::string::npos) << run.log;
+    EXPECT_TRUE(run.log.ends_with("PROGRAM END")) << run.log;
+}
+
 }  // namespace
