@@ -25,12 +25,14 @@
 //
 // The key comes up when the steps stop: once the leg has been quiet (|legSwing| under a fifth of the
 // median lift peak, within 0.15 to 0.3 x legUpThreshold; a fifth of legUpThreshold until a peak is
-// known) for quietReleaseMs after the last lift has ended, and at least 0.8 of the wearer's measured
-// stride after that lift (1000 ms until one is measured: between the raises of a walk in place the
-// leg rests, but not for most of a stride); and at the latest prsKeyTime after the last lift ended.
-// A press that comes after its lift (the stance after it) counts as that lift for both times.
-// When the leg rested that long between the last two lifts, as between the knee raises of a walk in
-// place, a rest is no stop until 1.1 strides have passed since the lift: the next raise is overdue.
+// known) for quietReleaseMs after the last lift has ended, and a part of the wearer's measured
+// stride (1000 ms until one is measured) has passed since that lift; at the latest prsKeyTime after
+// the last lift ended. A press that comes after its lift (the stance after it) counts as that lift
+// for both times. The part: 0.6 of a stride while the leg keeps moving between lifts, as in a walk,
+// where a rest means a stop; 1.1 strides when the leg rested for quietReleaseMs between the last
+// two lifts, as between the knee raises of a walk in place, where only an overdue raise means a
+// stop. The first lift of a walk cannot tell yet and counts as in place, the case that a wrong
+// guess would cut short.
 struct AdaptiveLiftState {
     static constexpr std::size_t remembered = 8;  // lifts whose peaks and strides are remembered
 
@@ -96,7 +98,7 @@ public:
     static constexpr std::int32_t strideShortestMs = 350;  // a lift sooner after the last one is the same swing
     static constexpr std::int32_t strideLongestMs = 2200;  // a lift later than this after the last one starts anew
     static constexpr std::int32_t liftLongestMs = 600;     // a lift ends by then even if legSwing stays above 0
-    static constexpr std::int32_t quietReleaseMs = 300;
+    static constexpr std::int32_t quietReleaseMs = 200;
     static constexpr std::int32_t fallLongestMs = 400;      // a strong lift is back under 0.6 of its peak by then
     static constexpr std::int32_t stanceAfterMs = 900;      // the stance after a weak lift counts until then
     static constexpr std::int32_t stanceFadeMs = 600;       // the extension before a swing fades at this pace
