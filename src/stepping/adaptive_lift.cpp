@@ -117,6 +117,7 @@ void AdaptiveLift::startSwing(std::int32_t legSwing, std::uint32_t now) {
     state_.swingStart = now;
     state_.swingPeak = legSwing;
     state_.swingJudged = 0;
+    state_.swingAbove = 0;
     state_.swingLifted = 0;
     state_.swingPressed = 0;
     state_.strongPending = 0;
@@ -141,12 +142,18 @@ void AdaptiveLift::press(std::uint32_t now, AdaptiveLiftStep& step) {
 void AdaptiveLift::judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld,
                               AdaptiveLiftStep& step) {
     const std::int32_t sinceStart = elapsedSince(state_.swingStart, now);
-    if (state_.swingJudged == 0 && legSwing > threshold(legUpThreshold)) {
+    // Passed the threshold at the report before and still over the swing level: a swing, no jolt.
+    const bool passed = state_.swingAbove != 0 && legSwing > swingLevel(legUpThreshold);
+    if (state_.swingJudged == 0) state_.swingAbove = legSwing > threshold(legUpThreshold) ? 1 : 0;
+    if (state_.swingJudged == 0 && passed) {
         state_.swingJudged = 1;
         const bool sameSwing = state_.lastLift != 0 && elapsedSince(state_.lastLift, now) < strideShortestMs;
         if (sinceStart > briskRiseMs || sameSwing) return;
         const bool rhythm = recurs(now);
-        state_.restsInStride = rhythm ? state_.restedSinceLift : 1;  // the first lift: as in place
+        // A rest within one of the last restfulStrides strides: the wearer walks in place. The first
+        // lift of a walk cannot tell yet and counts as in place.
+        if (!rhythm || state_.restedSinceLift != 0) state_.restsInStride = restfulStrides;
+        else state_.restsInStride = std::max(state_.restsInStride - 1, 0);
         state_.restedSinceLift = 0;
         if (rhythm)
             state_.strideMedian =
