@@ -65,9 +65,9 @@ struct DesktopCase {
 // The walk of the real-kernel tests: three lifts 150 ms apart, with the hold time 600 ms.
 std::string walkSettings(int upArrowMode) { return SettingsFile{.upArrowMode = upArrowMode, .prsKeyTime = 600}.text(); }
 
-// The jog of the real-kernel tests: lifts 600 ms apart, a pause, two more lifts and SR while
-// jogging on; with runKeyTime 750 Left Shift goes down twice while W stays down, and comes up
-// before W at the end.
+// The jog of the real-kernel tests: lifts 600 ms apart, a pause, three more lifts and SR while
+// jogging on; with runKeyTime 750 Left Shift goes down twice (each time at the second quick stride
+// in a row) while W stays down, and comes up before W at the end.
 const std::string jogSettings = SettingsFile{.prsKeyTime = 1500, .runKeyTime = 750}.text();
 
 std::ostream& operator<<(std::ostream& out, const DesktopCase& test) { return out << test.name; }
