@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <io.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,13 @@ namespace platform {
 std::uint32_t clockMilliseconds() { return timeGetTime(); }
 
 void sleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+bool flushToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
+
+// The C library's rename will not replace an existing file on Windows.
+bool replaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
 
 void beginTimerResolution() { timeBeginPeriod(1); }
 void endTimerResolution() { timeEndPeriod(1); }

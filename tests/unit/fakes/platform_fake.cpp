@@ -44,6 +44,9 @@ void endProcess(int status) {
     std::_Exit(status);
 }
 
+bool flushToDisk(std::FILE*) { return true; }
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
 std::string_view deviceAccessHint() { return "access hint\n"; }
 
 std::string_view controllerOpenHint() { return "open hint\n"; }
