@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-SettingsParse parseDisk(const Bytes& disk) { return parseSettings(platform::fromDiskLineEnds(disk)); }
+ParseResult<Settings> parseDisk(const Bytes& disk) { return parseSettings(platform::fromDiskLineEnds(disk)); }
 
 // The file's own line end: CR LF when it has one, as the program writes the file, LF when it has
 // LF alone, CR LF for a file without any line end.
@@ -78,16 +78,16 @@ static_assert(std::has_unique_object_representations_v<Settings>, "Settings comp
 
 // Read back, the new bytes give the old settings with exactly the new values put in.
 bool readsAs(const Bytes& disk, const Settings& expected) {
-    const SettingsParse parse = parseDisk(disk);
-    return parse.ok && std::memcmp(&parse.settings, &expected, sizeof expected) == 0;
+    const ParseResult<Settings> parse = parseDisk(disk);
+    return parse.ok && std::memcmp(&parse.value, &expected, sizeof expected) == 0;
 }
 
 }  // namespace
 
 std::optional<Bytes> rewriteSettings(std::span<const std::uint8_t> disk, std::span<const SettingsValue> values) {
-    const SettingsParse before = parseDisk(Bytes(disk.begin(), disk.end()));
+    const ParseResult<Settings> before = parseDisk(Bytes(disk.begin(), disk.end()));
     if (!before.ok) return std::nullopt;
-    Settings expected = before.settings;
+    Settings expected = before.value;
     for (const SettingsValue& value : values) expected.*value.field = value.value;
     // A line that the reader would join to a comment before it is no place for a value: then
     // every value goes to a line of its own at the end. Behind a byte that ends reading, neither

@@ -256,10 +256,10 @@ TEST_F(WindowsVmTest, RawLogHoldsEveryStandardReportThePlayerSent) {
     boot("raw_log", settingsFile(0, 600, 2), run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0);
-    const LogRead read = readLog(withoutCarriageReturns(run.log));
-    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
-    ASSERT_EQ(read.runs.size(), 1u);
-    const std::vector<InputReport>& logged = read.runs[0].reports;
+    const ParseResult<LogContent> read = readLog(withoutCarriageReturns(run.log));
+    ASSERT_TRUE(read.ok) << read.line << ": " << read.message;
+    ASSERT_EQ(read.value.runs.size(), 1u);
+    const std::vector<InputReport>& logged = read.value.runs[0].reports;
 
     std::vector<std::vector<std::uint8_t>> sent;
     for (const sim::TimelinePoint& point : run.scenario.timeline)
