@@ -1,5 +1,6 @@
 #include "driver/driver.hpp"
 
+#include "driver/calibration_run.hpp"
 #include "driver/collaborators.hpp"
 #include "controller/silence_watch.hpp"
 #include "driver/console_texts.hpp"
@@ -210,9 +211,15 @@ ControllerHandle firstController(DeviceList list, const Settings& settings, bool
     return handle;
 }
 
+int runCalibration(ControllerHandle handle, const Settings& settings, std::optional<CalibrationOffer>& offer) {
+    initializeConnection(handle);
+    reportEvent(DebugEvent::loopStarting, 0);
+    return guideCalibration(handle, settings, offer);
+}
+
 }  // namespace
 
-int runStepwright() {
+int runStepwright(RunMode mode) {
     platform::beginConsole();
     keepConsoleOpenAtEnd();
     for (std::string_view line : consoleTexts::banner) print(line);
@@ -229,7 +236,9 @@ int runStepwright() {
     openDebugLog(settings);
     printDeviceList(list);
 
-    for (std::string_view line : consoleTexts::instructions) print(line);
+    // A calibration tells what it does once the controller is there.
+    if (mode == RunMode::walk)
+        for (std::string_view line : consoleTexts::instructions) print(line);
 
     const bool keyboardReady = prepareKeyRecord(settings);
     platform::beginTimerResolution();
@@ -237,7 +246,10 @@ int runStepwright() {
     int status = 0;
     ControllerHandle handle = firstController(list, settings, keyboardReady, status);
     // Without a keyboard to press, the controller is left uninitialized.
-    if (handle != nullptr) status = keyboardReady ? runController(handle, settings) : 1;
+    std::optional<CalibrationOffer> offer;
+    if (handle != nullptr && !keyboardReady) status = 1;
+    else if (handle != nullptr && mode == RunMode::walk) status = runController(handle, settings);
+    else if (handle != nullptr) status = runCalibration(handle, settings, offer);
 
     closeDebugLog();
     platform::endTimerResolution();
@@ -245,6 +257,9 @@ int runStepwright() {
     closeController(handle);
     // A run ended from outside ends as the request would have ended it, without waiting for Enter.
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
+    // With the run's handlers given back, Ctrl+C at the question ends the process at once, the
+    // file untouched; the debug log is already closed.
+    if (offer) offerCalibration(*offer);
     waitForEnter();
     return status;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -27,6 +29,9 @@ void consoleWrite(std::string_view text);
 
 // Reads one character from standard input; false at its end or on failure.
 bool consoleReadCharacter();
+// Reads one line from standard input, without its line end; none at the end of the input (or on
+// a failure) before a line feed.
+std::optional<std::string> consoleReadLine();
 
 // How the process shares its console. A console that the program is the only process of was made
 // for it (a double-click in Explorer) and closes with it; one that a shell shares stays open.

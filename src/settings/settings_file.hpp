@@ -24,6 +24,7 @@ struct SettingsFilePaths {
 
 enum class SaveOutcome {
     saved,
+    created,     // there was no file: it was made from the template with the values
     unreadable,  // the file exists but cannot be read
     notWritable,  // read back, the file would not give these values (it no longer reads without error)
     backupFailed,

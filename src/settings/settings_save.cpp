@@ -30,5 +30,5 @@ SaveOutcome saveSettingsValues(std::span<const SettingsValue> values, const Sett
         std::remove(paths.temporary);
         return SaveOutcome::writeFailed;
     }
-    return SaveOutcome::saved;
+    return existed ? SaveOutcome::saved : SaveOutcome::created;
 }

@@ -130,7 +130,7 @@ TEST_F(SettingsSave, KeepsTheOldFileAsTheBackup) {
 // As a normal run would, a missing file is made from the template first; there is no old file
 // to keep.
 TEST_F(SettingsSave, MakesAMissingFileFromTheTemplate) {
-    ASSERT_EQ(saveSettingsValues(calibrated, paths), SaveOutcome::saved);
+    ASSERT_EQ(saveSettingsValues(calibrated, paths), SaveOutcome::created);
     EXPECT_EQ(dir.read("setting.cfg"), *rewrite(withCrLf(templateText())));
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"setting.cfg"}));
 }

@@ -71,15 +71,22 @@ RunResult Sandbox::run(Program program, std::chrono::milliseconds limit,
         if (scenario_) environment.push_back("STEPWRIGHT_SIM_SCENARIO=" + scenario_->string());
     }
     const std::string exe = program == Program::real ? STEPWRIGHT_EXE : STEPWRIGHT_SIM_EXE;
+    fs::path input;
+    if (launch.input) {
+        input = root_.path() / "stdin.txt";
+        testSupport::writeFile(input, *launch.input);
+    }
     // A braced list is evaluated in order: the trace is read once the run has ended.
     return RunResult{testSupport::runProcess({.program = exe,
+                                              .arguments = launch.arguments,
                                               .workingDirectory = work_,
                                               .environment = environment,
                                               .limit = limit,
                                               .outputDirectory = root_.path(),
                                               .whileRunning = std::move(whileRunning),
                                               .ignoredSignals = launch.ignoredSignals,
-                                              .outputDescriptor = launch.outputDescriptor}),
+                                              .outputDescriptor = launch.outputDescriptor,
+                                              .input = input}),
                      sim::readTrace(trace)};
 }
 

@@ -52,6 +52,8 @@ struct SettingsFile {
 struct Launch {
     std::vector<int> ignoredSignals{};  // ignored from the start, as under nohup
     int outputDescriptor = -1;          // standard output into this descriptor (a pipe) instead of a file
+    std::vector<std::string> arguments{};
+    std::optional<std::string> input{};  // standard input: these bytes instead of /dev/null
 };
 
 // Its directory holds the working directory, the scenario, the trace and the captured output;

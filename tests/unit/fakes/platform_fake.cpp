@@ -44,6 +44,11 @@ void endProcess(int status) {
     std::_Exit(status);
 }
 
+std::optional<std::string> consoleReadLine() {
+    record("consoleReadLine");
+    return std::nullopt;
+}
+
 bool flushToDisk(std::FILE*) { return true; }
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
