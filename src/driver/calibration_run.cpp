@@ -31,8 +31,8 @@ std::string twoColumns(std::uint32_t number) {
 }
 
 // Reads the controller for `milliseconds`, with the seconds left shown in `pattern`: the
-// reports in `phase` when one is given, with their time since the start. With `skippable`, SR
-// held through holdReports reports ends it early.
+// reports in `phase` when one is given, with their time since the start, the seconds then in two
+// columns. With `skippable`, SR held through holdReports reports ends it early.
 PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
                  std::vector<TimedSwing>* phase) {
     const std::uint32_t start = platform::clockMilliseconds();
@@ -43,7 +43,7 @@ PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::strin
         if (elapsed >= milliseconds) return PhaseEnd::done;
         const std::uint32_t secondsLeft = (milliseconds - elapsed + 999) / 1000;
         if (secondsLeft != shown) {
-            const std::string number = twoColumns(secondsLeft);
+            const std::string number = phase != nullptr ? twoColumns(secondsLeft) : std::to_string(secondsLeft);
             print(calibrationTexts::fill(pattern, {number, number}));
             shown = secondsLeft;
         }
@@ -183,6 +183,8 @@ void offerCalibration(const CalibrationOffer& offer) {
     }
     print(calibrationTexts::savePrompt);
     const std::optional<std::string> answer = platform::consoleReadLine();
+    // A console shows the Enter typed; input from a file or a pipe does not.
+    if (!platform::consoleAttachment().inputIsConsole) print("\n");
     if (!answer || !answer->empty()) {
         print(calibrationTexts::leftAsItWas);
         return;

@@ -33,8 +33,8 @@ const std::string_view joggingPrompt =
     "\xce\x82\xb5\x82\xdc\x82\xb7 - Jog in place (10 s); hold SR to skip it\n";
 // \r準備 %v - get ready %v
 const std::string_view getReady = "\r\x8f\x80\x94\xf5 %v - get ready %v   ";
-// \r残り %v 秒 - %v s left
-const std::string_view secondsLeft = "\r\x8e""c\x82\xe8 %v \x95""b - %v s left";
+// \r残り %v 秒 - %v s left  
+const std::string_view secondsLeft = "\r\x8e""c\x82\xe8 %v \x95""b - %v s left  ";
 // \r完了 - done              \n
 const std::string_view phaseDone = "\r\x8a\xae\x97\xb9 - done              \n";
 // \r駆け足を飛ばしました - jog skipped          \n
