@@ -49,6 +49,8 @@ std::optional<std::string> consoleReadLine() {
     return std::nullopt;
 }
 
+ConsoleAttachment consoleAttachment() { return {}; }
+
 bool flushToDisk(std::FILE*) { return true; }
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
