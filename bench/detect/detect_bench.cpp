@@ -22,6 +22,7 @@ const std::string_view detectBenchHelp =
     "  --calibrated         each participant's legUpThreshold, prsKeyTime and runKeyTime from the\n"
     "                       program's calibration on 5 s of their standing, 20 s of walking and 10 s\n"
     "                       of running; the rest of their recordings scored with them\n"
+    "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
     "  --help               this text\n";
 
@@ -37,6 +38,7 @@ constexpr SettingOption settingOptions[] = {
     {"--legUpThreshold", &Settings::legUpThreshold},
     {"--prsKeyTime", &Settings::prsKeyTime},
     {"--runKeyTime", &Settings::runKeyTime},
+    {"--adaptiveDetection", &Settings::adaptiveDetection},
 };
 
 const SettingOption* settingOption(std::string_view name) {

@@ -147,7 +147,8 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
 
 }  // namespace
 
-int guideCalibration(ControllerHandle handle, const Settings& settings, std::optional<CalibrationOffer>& offer) {
+CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings,
+                                std::optional<CalibrationOffer>& offer) {
     for (std::string_view line : calibrationTexts::intro) print(line);
     CalibrationPhases phases;
     const std::array<std::pair<PhaseGuide, std::vector<TimedSwing>*>, 3> guides = {{
@@ -163,14 +164,13 @@ int guideCalibration(ControllerHandle handle, const Settings& settings, std::opt
     if (end == PhaseEnd::lost) {
         print("\n");
         print(consoleTexts::connectionLost);
-        return 1;
+        return CalibrationEnd::lost;
     }
     showLamp(handle, 0);
-    reportEvent(DebugEvent::programEnd, 0);
-    if (end == PhaseEnd::request) return 0;
+    if (end == PhaseEnd::request) return CalibrationEnd::request;
     offer = CalibrationOffer{calibrate(phases, settings), settings};
     printResults(phases, *offer);
-    return 0;
+    return CalibrationEnd::done;
 }
 
 void offerCalibration(const CalibrationOffer& offer) {

@@ -16,9 +16,16 @@ struct CalibrationOffer {
     Settings before;  // the settings the run had
 };
 
-// The phases, then the values and what they would have done on them. The exit status: 0, or 1
-// when the controller went away; `offer` is set when the phases were all gone through.
-int guideCalibration(ControllerHandle handle, const Settings& settings, std::optional<CalibrationOffer>& offer);
+enum class CalibrationEnd {
+    done,     // the phases gone through: `offer` is set
+    request,  // an end asked for from outside
+    lost,     // the controller went away
+};
+
+// The phases, then the values and what they would have done on them; the player lamps are put
+// out at the end unless the controller went away.
+CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings,
+                                std::optional<CalibrationOffer>& offer);
 
 // Asks for Enter and writes the values found; any other answer, the end of the input or Ctrl+C
 // leaves the file as it is.

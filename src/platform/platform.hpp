@@ -69,10 +69,6 @@ bool stopWatchingOutsideRequests();
 // on Linux by the same signal with its default action, on Windows with the status of Ctrl+C.
 [[noreturn]] void endAsRequested();
 
-// A line that tells the user how to grant this OS's access to the controller and the keyboard,
-// or an empty text where none is needed (Windows).
-std::string_view deviceAccessHint();
-
 // What to do when the controller is listed but cannot be opened: the access rule, and a
 // controller that its OS driver could not set up. Empty where neither applies (Windows).
 std::string_view controllerOpenHint();

@@ -95,8 +95,6 @@ void consoleWrite(std::string_view text) {
     }
 }
 
-std::string_view deviceAccessHint() { return {}; }
-
 std::string_view controllerOpenHint() { return {}; }
 
 bool consoleReadCharacter() { return std::getchar() != EOF; }

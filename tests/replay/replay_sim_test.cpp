@@ -77,7 +77,6 @@ std::size_t keyDownsInTrace(const sim::Trace& trace) {
     return downs;
 }
 
-#ifdef STEPWRIGHT_SIM_EXE
 // The test build of the program, run in `directory` with the scenario file `scenario` there; its
 // trace goes to trace.txt beside it.
 ProcessResult runSimulatedProgram(const TemporaryDirectory& directory, const std::string& scenario) {
@@ -87,7 +86,6 @@ ProcessResult runSimulatedProgram(const TemporaryDirectory& directory, const std
          .environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / scenario).string(),
                          "STEPWRIGHT_SIM_TRACE=" + (directory.path() / "trace.txt").string()}});
 }
-#endif
 
 std::string liftsAndPresses(const ReplayTimeline& timeline) {
     const std::size_t lifts = timeline.lifts.size(), presses = timeline.keySpans.size();
@@ -96,9 +94,6 @@ std::string liftsAndPresses(const ReplayTimeline& timeline) {
 }
 
 TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
-#ifndef STEPWRIGHT_SIM_EXE
-    FAIL() << "stepwright-sim, the test build of the program, is not built here";
-#else
     const Walk walk = generateWalk(programWalkPlan());
     TemporaryDirectory directory;
     directory.write("setting.cfg", onDisk("upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\n"
@@ -137,16 +132,12 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
                                                          .workingDirectory = directory.path()});
     ASSERT_EQ(lower.status, 0) << lower.err;
     EXPECT_NE(lower.out.find("6 lifts, 1 key press,"), std::string::npos) << lower.out;
-#endif
 }
 
 // A run with a controller that was lost and came back (autoReconnect): the log holds one run,
 // the time without a controller between its two connections, and the replay presses the key
 // as often as the program did, the tool telling the connections apart and drawing the gap.
 TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
-#ifndef STEPWRIGHT_SIM_EXE
-    FAIL() << "stepwright-sim, the test build of the program, is not built here";
-#else
     TemporaryDirectory directory;
     directory.write("setting.cfg", onDisk("prsKeyTime = 60000\nlegUpThreshold = 2000\ndebugLog = 2\nautoReconnect = 1\n"));
     directory.write("back.scn",
@@ -184,16 +175,12 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
     EXPECT_NE(replay.out.find("2 connections: 1 time without a controller"), std::string::npos) << replay.out;
     EXPECT_NE(replay.out.find(liftsAndPresses(timeline)), std::string::npos) << replay.out;
     EXPECT_NE(directory.read("back.svg").find("class=\"noController\""), std::string::npos);
-#endif
 }
 
 // A log whose last run was cut off mid-line (a kill, a power cut, a full disk), and a run of the
 // program appended to it: the cut line stands alone, and the replay leaves it out with one
 // warning and replays both runs.
 TEST(ReplayOfTheProgramsLog, ReplaysTheRunAfterOneThatWasCutOff) {
-#ifndef STEPWRIGHT_SIM_EXE
-    FAIL() << "stepwright-sim, the test build of the program, is not built here";
-#else
     TemporaryDirectory directory;
     std::vector<InputReport> reports(3);
     for (InputReport& report : reports) report.buffer[0] = standardReportId;
@@ -218,7 +205,6 @@ TEST(ReplayOfTheProgramsLog, ReplaysTheRunAfterOneThatWasCutOff) {
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_NE(replay.err.find("stepwright.log:7: a run's last line is incomplete"), std::string::npos) << replay.err;
     EXPECT_NE(replay.out.find(": 2 runs"), std::string::npos) << replay.out;
-#endif
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void setSendInputResult(std::optional<UINT> result) { sendInputResult = result; 
 
 namespace platform {
 
-KeyboardSetup prepareKeyboard() { return {true, {}}; }
+KeyboardSetup prepareKeyboard() { return {true, {}, {}}; }
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     UINT scan = 0;

@@ -54,8 +54,6 @@ ConsoleAttachment consoleAttachment() { return {}; }
 bool flushToDisk(std::FILE*) { return true; }
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
-std::string_view deviceAccessHint() { return "access hint\n"; }
-
 std::string_view controllerOpenHint() { return "open hint\n"; }
 
 void watchOutsideRequests() { record("watchOutsideRequests"); }
