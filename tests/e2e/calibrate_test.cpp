@@ -7,38 +7,15 @@
 #include <regex>
 
 #include "harness.hpp"
+#include "support/calibration_scenario.hpp"
 
 namespace e2e {
 namespace {
 
 namespace calibration = texts::calibration;
 
-// `count` strides of `reports` reports: a lift of `peak` for 5 reports, the leg swinging back for
-// 5, then rest; with SR held throughout when `buttons` is 0x10.
-std::string strides(int count, int reports, int peak, int buttons = 0) {
-    const std::string held = buttons != 0 ? " buttons=" + std::to_string(buttons) : "";
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += "report swing=" + std::to_string(peak) + held + " count=5\n";
-        text += "report swing=-500" + held + " count=5\n";
-        text += "report swing=0" + held + " count=" + std::to_string(reports - 10) + "\n";
-    }
-    return text;
-}
-
-// Each phase after its 3 s countdown: standing 8 s with a sway of 150 every 705 ms, walking in
-// place 23 s with a lift of 2400 every 1005 ms, then jogging in place 13 s with a lift of 2600
-// every 600 ms, or SR held through the jog's countdown.
-std::string wearersMinute(bool skipJog) {
-    std::string text = std::string(leftJoyCon) + "interval 15\n";
-    text += strides(12, 47, 150);
-    text += strides(23, 67, 2400);
-    text += skipJog ? strides(10, 40, 0, 0x10) : strides(22, 40, 2600);
-    return text + "report count=400\n";
-}
-
 RunResult calibrate(Sandbox& box, bool skipJog, std::string answer) {
-    box.writeScenario(wearersMinute(skipJog));
+    box.writeScenario(testSupport::calibrationScenario(skipJog));
     return box.run(Program::simulated, std::chrono::seconds(90), {},
                    Launch{.arguments = {"--calibrate"}, .input = std::move(answer)});
 }
