@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "harness.hpp"
-#include "support/calibration_scenario.hpp"
+#include "sim/calibration_scenario.hpp"
 
 namespace e2e {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 namespace calibration = texts::calibration;
 
 RunResult calibrate(Sandbox& box, bool skipJog, std::string answer) {
-    box.writeScenario(testSupport::calibrationScenario(skipJog));
+    box.writeScenario(sim::calibrationScenario(skipJog));
     return box.run(Program::simulated, std::chrono::seconds(90), {},
                    Launch{.arguments = {"--calibrate"}, .input = std::move(answer)});
 }

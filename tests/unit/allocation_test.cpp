@@ -21,6 +21,7 @@
 #include "driver/collaborators.hpp"
 #include "driver/driver.hpp"
 #include "stepping/step_detector.hpp"
+#include "support/settings_file.hpp"
 #include "support/temporary_directory.hpp"
 #include "walk_hid.hpp"
 
@@ -345,7 +346,7 @@ TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) {
     ScratchDirectory scratch;
     {
         std::ofstream settingsFile("setting.cfg", std::ios::binary);
-        settingsFile << "upArrowMode = 0\nprsKeyTime = 5\nlegUpThreshold = 2000\ndebugDisplay = 1\ndebugLog = 2\n";
+        settingsFile << testSupport::SettingsFile{.prsKeyTime = 5, .debugDisplay = 1, .debugLog = 2}.text();
     }
     walkHid::serve(script.reports);
     loopMarks = LoopMarks{script.warmedUp, script.reports.size(), {}, {}};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/calibration_scenario.hpp"
+#include "sim/calibration_scenario.hpp"
 #include "support/readable_texts.hpp"
 #include "windows/windows_process.hpp"
 
@@ -22,7 +22,7 @@ const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\n# mi
 wintest::Launch calibrationLaunch(const WorkDirectory& directory, const std::filesystem::path& program,
                                   std::wstring arguments) {
     wintest::writeFile(directory.inRun("setting.cfg"), settings);
-    wintest::writeFile(directory.root() / "minute.scenario", testSupport::calibrationScenario(false));
+    wintest::writeFile(directory.root() / "minute.scenario", sim::calibrationScenario(false));
     wintest::Launch launch = wintest::launchIn(program, directory);
     launch.arguments = std::move(arguments);
     launch.environment = {{L"STEPWRIGHT_SIM_SCENARIO", (directory.root() / "minute.scenario").wstring()}};

@@ -5,7 +5,9 @@
 
 #include <string>
 
-namespace testSupport {
+#include "sim/scenario_lines.hpp"
+
+namespace sim {
 
 // `count` strides of `reports` reports: a lift of `peak` for 5 reports, the leg swinging back for
 // 5, then rest; with these buttons held throughout.
@@ -21,14 +23,14 @@ inline std::string calibrationStrides(int count, int reports, int peak, int butt
 }
 
 // Standing 8 s with a sway of 150 every 705 ms, walking in place 23 s with a lift of 2400 every
-// 1005 ms, then jogging in place 13 s with a lift of 2600 every 600 ms, or SR (0x10) held through
-// the jog's countdown instead; the leg at rest after it.
+// 1005 ms, then jogging in place 13 s with a lift of 2600 every 600 ms, or SR held through the
+// jog's countdown instead; the leg at rest after it.
 inline std::string calibrationScenario(bool skipJog) {
-    std::string text = "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\ninterval 15\n";
+    std::string text = leftJoyCon() + "interval 15\n";
     text += calibrationStrides(12, 47, 150);
     text += calibrationStrides(23, 67, 2400);
-    text += skipJog ? calibrationStrides(10, 40, 0, 0x10) : calibrationStrides(22, 40, 2600);
+    text += skipJog ? calibrationStrides(10, 40, 0, buttonSr) : calibrationStrides(22, 40, 2600);
     return text + "report count=400\n";
 }
 
-}  // namespace testSupport
+}  // namespace sim
