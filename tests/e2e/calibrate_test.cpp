@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "harness.hpp"
@@ -107,6 +112,33 @@ TEST(SimulatedProgram, CalibrationWithoutAJogAndWithoutEnterLeavesTheFile) {
               "")
         << run.out;
     EXPECT_EQ(run.out.find(calibration::phaseDone, run.out.find(calibration::joggingPrompt)), std::string::npos);
+}
+
+// Ctrl+C at the question ends the program as Ctrl+C does, the file untouched.
+TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{}.text());
+    // Standard input that stays open and is never written: the program waits for its answer.
+    const std::filesystem::path fifo = box.beside("stdin.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int keepOpen = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(keepOpen, 0);
+    box.writeScenario(sim::calibrationScenario(true));
+    bool asked = false;
+    const RunResult run = box.run(
+        Program::simulated, std::chrono::seconds(90),
+        [&](int pid) {
+            asked = waitUntil([&] { return box.outputSoFar().find(calibration::savePrompt) != std::string::npos; },
+                              std::chrono::seconds(80));
+            kill(pid, SIGINT);
+        },
+        Launch{.arguments = {"--calibrate"}, .inputFrom = fifo});
+    close(keepOpen);
+    EXPECT_TRUE(asked) << run.out;
+    EXPECT_EQ(run.status, -SIGINT) << run.out;
+    EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
+    EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
+    EXPECT_EQ(run.out.find(calibration::leftAsItWas), std::string::npos);
 }
 
 // --calibrate is the only option: anything else is a usage error before the program starts.
