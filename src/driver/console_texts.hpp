@@ -18,6 +18,11 @@ extern const std::string_view connectionLost;
 // With autoReconnect: while there is no controller, and once a lost one is back.
 extern const std::string_view waiting;
 extern const std::string_view connected;
+// The battery: come down to low, to critical, and after "connection lost" when it was critical
+// within the last minute.
+extern const std::string_view batteryLow;
+extern const std::string_view batteryCritical;
+extern const std::string_view batteryProbablyEmpty;
 
 // The banner line of a version: "|        v1.0.0        |\n", centred between the bars.
 std::string versionLine(std::string_view version);

@@ -1,6 +1,8 @@
 #include "driver/driver.hpp"
 
+#include "controller/battery_watch.hpp"
 #include "controller/controller_wait.hpp"
+#include "controller/reinitialization.hpp"
 #include "controller/silence_watch.hpp"
 #include "driver/calibration_run.hpp"
 #include "driver/carry_out.hpp"
@@ -16,11 +18,13 @@ void print(std::string_view text) { platform::consoleWrite(text); }
 // Reports the controller connection's start-up events at the very points where they happen.
 void stepDone(DebugEvent event) { reportEvent(event, 0); }
 
-// What the run holds across its connections: the detector's state carries over a reconnection.
+// What the run holds across its connections: the detector's state carries over a reconnection,
+// and so does what the battery's warnings remember.
 struct Run {
     const Settings& settings;
     StepDetector detector;
     ControllerHandle handle = nullptr;  // the connection's at each moment, none while there is none
+    BatteryWatch battery;
 };
 
 // How a run ends. The exit status, and whether the run's last event is programEnd, follow from
@@ -74,11 +78,33 @@ bool answerOutsideRequest(Run& run, SilenceWatch* silence) {
 enum class LoopEnd { stop, request, lost };
 
 // At a poll step without a standard report: a controller that is still there but has sent none
-// for a while has lost its report mode, and is initialized again with the lamp as last asked.
-void watchSilence(SilenceWatch& silence, const Run& run, ClockSource clock) {
-    if (!silence.reinitializeDue(clock())) return;
-    reportEvent(DebugEvent::controllerSilent, 0);
-    reinitializeController(run.handle, static_cast<std::uint8_t>(run.detector.state().lampShown));
+// for a while has lost its report mode, and is initialized again with the lamp as last asked,
+// one command per step once the one before has had its pause: the loop does not wait for it.
+void watchSilence(SilenceWatch& silence, Reinitialization& reinitialization, const Run& run, ClockSource clock) {
+    const std::uint32_t now = clock();
+    if (silence.reinitializeDue(now)) {
+        reportEvent(DebugEvent::controllerSilent, 0);
+        reinitialization.start();
+    }
+    const ReinitializationCommand command = reinitialization.due(now);
+    if (command != ReinitializationCommand::none)
+        sendReinitializationCommand(run.handle, command, static_cast<std::uint8_t>(run.detector.state().lampShown));
+}
+
+// At each standard report: a word on the console, and the event, when the battery has come down
+// to low or to critical; nothing otherwise.
+void heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t now) {
+    switch (battery.reportCame(report, now)) {
+        case BatteryWarning::none: return;
+        case BatteryWarning::low:
+            print(consoleTexts::batteryLow);
+            reportEvent(DebugEvent::batteryLow, 0);
+            return;
+        case BatteryWarning::critical:
+            print(consoleTexts::batteryCritical);
+            reportEvent(DebugEvent::batteryCritical, 0);
+            return;
+    }
 }
 
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
@@ -86,18 +112,20 @@ void watchSilence(SilenceWatch& silence, const Run& run, ClockSource clock) {
 LoopEnd mainLoop(Run& run) {
     const ClockSource clock(platform::clockMilliseconds);
     SilenceWatch silence(clock());
+    Reinitialization reinitialization;
     for (;;) {
         platform::sleepMilliseconds(1);
         ReportPoll poll = readStandardReport(run.handle);
         while (poll.outcome == PollOutcome::pending) {
             if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
-            watchSilence(silence, run, clock);
+            watchSilence(silence, reinitialization, run, clock);
             poll = readStandardReport(run.handle);
         }
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
         silence.reportCame(clock());
         recordRawPacket(poll.report);
+        heedBattery(run.battery, poll.report, clock());
         if (carryOut(run.detector.processReport(poll.report, run.settings, clock), run.handle, run.settings))
             return LoopEnd::stop;
         if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
@@ -166,6 +194,7 @@ RunEnd runController(Run& run) {
         // to the device.
         carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
         print(consoleTexts::connectionLost);
+        if (run.battery.probablyEmpty(platform::clockMilliseconds())) print(consoleTexts::batteryProbablyEmpty);
         if (run.settings.autoReconnect == 0) return RunEnd::lost;
         if (!reconnect(run)) return RunEnd::ended;
         end = mainLoop(run);
@@ -231,7 +260,7 @@ int runStepwright(RunMode mode) {
     const bool keyboardReady = prepareKeyRecord(settings);
     platform::beginTimerResolution();
 
-    Run run{settings, {}, nullptr};
+    Run run{settings, {}, nullptr, {}};
     const FirstController first = firstController(list, run, keyboardReady);
     run.handle = first.handle;
     RunEnd end = first.endWithout;

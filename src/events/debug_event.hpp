@@ -18,10 +18,12 @@ enum class DebugEvent {
     modeChange,  // carries the new conversion state, 0 or 1
     programEnd,
     controllerSilent,  // no standard report for a while: the controller is initialized again
+    batteryLow,        // the battery has come down to low
+    batteryCritical,   // and to critical
 };
 
 // The last of the list, for code that walks all of them.
-inline constexpr DebugEvent lastDebugEvent = DebugEvent::controllerSilent;
+inline constexpr DebugEvent lastDebugEvent = DebugEvent::batteryCritical;
 
 // The event's name as written in the code, for test output and debugging.
 const char* toString(DebugEvent event);

@@ -102,7 +102,7 @@ std::optional<std::string> consoleReadLine() {
 
 // A terminal window belongs to the shell or the terminal program, never to this process alone.
 ConsoleAttachment consoleAttachment() {
-    return {false, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+    return {false, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1, false};
 }
 
 void endProcess(int status) {

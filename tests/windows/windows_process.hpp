@@ -55,6 +55,9 @@ struct Launch {
     std::optional<std::string> inputText;
     std::wstring arguments;  // after the program's name on its command line
     DWORD creationFlags = 0;
+    // The standard handles are the new console's that creationFlags make (CREATE_NO_WINDOW,
+    // CREATE_NEW_CONSOLE), not files, NUL or `console` and `input`: nothing is caught.
+    bool newConsoleHandles = false;
 };
 
 // The program, run in the directory, with nothing else set.
