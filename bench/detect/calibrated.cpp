@@ -76,6 +76,7 @@ CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings
 Detection calibratedDetection(const CalibratedPack& calibrated) {
     Detection detection = stepDetector();
     detection.name = "the step detector, calibrated per participant";
+    detection.summary = [text = formatCalibrations(calibrated)] { return text; };
     auto settings = std::make_shared<std::map<std::string, Settings>>();
     for (const auto& [participant, entry] : calibrated.participants) settings->emplace(participant, entry.settings);
     detection.settingsFor = [settings](const GaitRecording& recording, const Settings& given,

@@ -42,7 +42,8 @@ struct CalibratedPack {
 // recordings keep the given settings.
 CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings& given);
 
-// The step detector with each participant's calibrated settings.
+// The step detector with each participant's calibrated settings; its summary is
+// formatCalibrations'.
 Detection calibratedDetection(const CalibratedPack& calibrated);
 
 // One line per participant: the phases' lengths, the values found or why not.

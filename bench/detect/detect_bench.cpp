@@ -24,6 +24,8 @@ const std::string_view detectBenchHelp =
     "                       of running; the rest of their recordings scored with them\n"
     "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
+    "  --suggestedLegUpThreshold  each recording with stepwright-replay's suggested legUpThreshold\n"
+    "  --suggestedRunKeyTime      each recording with its suggested runKeyTime (with --runKeyTime)\n"
     "  --help               this text\n";
 
 namespace {
@@ -83,6 +85,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
             parse.options.calibrated = true;
             continue;
         }
+        if (name == "--suggestedLegUpThreshold" || name == "--suggestedRunKeyTime") {
+            (name == "--suggestedLegUpThreshold" ? parse.options.advice.threshold : parse.options.advice.runKeyTime) = true;
+            continue;
+        }
         if (takesValue(name)) {
             if (!value) {
                 if (i + 1 == arguments.size()) {
@@ -111,7 +117,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
     return parse;
 }
 
-Detection chooseDetection(const BenchOptions&) { return stepDetector(); }
+Detection chooseDetection(const BenchOptions& options) {
+    if (options.advice.threshold || options.advice.runKeyTime) return replayAdvice(options.advice);
+    return stepDetector();
+}
 
 namespace {
 
@@ -134,6 +143,7 @@ BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detec
         result.tally.total += tally;
         result.tally.participants[recording.participant] += tally;
     }
+    result.summary = detection.summary();
     return result;
 }
 
@@ -165,8 +175,6 @@ int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out,
     BenchResult result;
     if (parse.options.calibrated) {
         const CalibratedPack calibrated = calibratePack(pack.recordings, parse.options.settings);
-        const std::string calibrations = formatCalibrations(calibrated);
-        std::fwrite(calibrations.data(), 1, calibrations.size(), out);
         result = runBench(calibrated.scored, calibratedDetection(calibrated), parse.options.settings);
     } else {
         result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);

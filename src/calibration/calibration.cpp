@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "replay/tuning.hpp"
 #include "stepping/step_detector.hpp"
@@ -57,6 +58,39 @@ std::vector<std::uint32_t> liftTimes(std::span<const TimedSwing> phase, const Se
     return lifts;
 }
 
+std::int32_t medianOfSorted(std::span<const std::int32_t> sorted) {
+    const std::size_t middle = sorted.size() / 2;
+    if (sorted.size() % 2 != 0) return sorted[middle];
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(sorted[middle - 1]) + sorted[middle]) / 2);
+}
+
+// Half the median of the sorted peaks above `bar`, and never below restingSwing.
+std::int32_t nextBar(std::span<const std::int32_t> sorted, std::int32_t bar) {
+    const auto above = std::upper_bound(sorted.begin(), sorted.end(), bar);
+    return std::max(medianOfSorted({above, sorted.end()}) / 2, restingSwing);
+}
+
+// The walk's steps: a typical step peaks at the median of the swings that peak above half of it.
+// From half the strongest swing, the bar is lowered to half the median of the swings above it
+// until it holds still (it never rises, so this ends). The steps are the swings above a quarter
+// of a typical step (and above restingSwing): a weak step still counts, sway and rebounds do not.
+struct WalkSteps {
+    std::int32_t typical = 0;  // 0: no swing above restingSwing
+    std::vector<std::int32_t> peaks;  // of the steps, sorted
+};
+
+WalkSteps walkSteps(std::vector<std::int32_t> peaks) {
+    WalkSteps steps;
+    std::sort(peaks.begin(), peaks.end());
+    if (peaks.empty() || peaks.back() <= restingSwing) return steps;
+    std::int32_t bar = std::max(peaks.back() / 2, restingSwing);
+    for (std::int32_t next = nextBar(peaks, bar); next < bar; next = nextBar(peaks, bar)) bar = next;
+    steps.typical = medianOfSorted({std::upper_bound(peaks.begin(), peaks.end(), bar), peaks.end()});
+    const std::int32_t floor = std::max(steps.typical / 4, restingSwing);
+    steps.peaks.assign(std::upper_bound(peaks.begin(), peaks.end(), floor), peaks.end());
+    return steps;
+}
+
 std::vector<std::int32_t> phasePeaks(std::span<const TimedSwing> phase) {
     std::vector<InputReport> reports;
     reports.reserve(phase.size());
@@ -76,26 +110,29 @@ CalibratedValue notFound(CalibrationOutcome outcome) { return {outcome, 0}; }
 void findThreshold(const CalibrationPhases& phases, Calibration& calibration) {
     for (const TimedSwing& sample : phases.still)
         calibration.stillPeak = std::max<std::int32_t>(calibration.stillPeak, sample.legSwing);
-    const std::vector<std::int32_t> peaks = phasePeaks(phases.walking);
-    const ThresholdAdvice advice = adviseThreshold(peaks, 0);
-    if (!advice.found) {
+    const WalkSteps steps = walkSteps(phasePeaks(phases.walking));
+    if (steps.typical == 0) {
         calibration.legUpThreshold = notFound(CalibrationOutcome::noSwing);
         return;
     }
-    calibration.typicalStep = advice.typicalStep;
-    const auto threshold = static_cast<std::int32_t>(std::lround(advice.typicalStep * stepCatchShare));
+    calibration.typicalStep = steps.typical;
+    const auto threshold = static_cast<std::int32_t>(std::lround(steps.typical * stepCatchShare));
     const auto stillFloor = static_cast<std::int32_t>(std::lround(calibration.stillPeak * stillMargin));
     calibration.legUpThreshold =
         threshold > stillFloor ? foundValue(threshold) : notFound(CalibrationOutcome::notStill);
 }
 
-// The strides of the walk at the threshold in force: a stride of missedStepRatio usual ones or
-// more is a lift that did not count, and is no pace.
+// The strides of the walk at the threshold in force, as the run key counts them: a stride begins
+// at a lift shortestStride or more after the last one began. One of missedLiftRatio usual strides
+// or more is a lift that did not count, and no pace.
 void findHoldTime(const CalibrationPhases& phases, const Settings& settings, Calibration& calibration) {
-    const std::vector<std::uint32_t> lifts = liftTimes(phases.walking, settings);
     std::vector<std::uint32_t> strides;
-    for (std::size_t i = 1; i < lifts.size(); ++i)
-        if (lifts[i] - lifts[i - 1] <= longestStride) strides.push_back(lifts[i] - lifts[i - 1]);
+    std::optional<std::uint32_t> strideStart;
+    for (std::uint32_t lift : liftTimes(phases.walking, settings)) {
+        if (strideStart && lift - *strideStart < static_cast<std::uint32_t>(shortestStride)) continue;
+        if (strideStart && lift - *strideStart <= longestStride) strides.push_back(lift - *strideStart);
+        strideStart = lift;
+    }
     if (strides.size() < stridesOfAPace) {
         calibration.prsKeyTime = notFound(CalibrationOutcome::fewSteps);
         return;
@@ -104,28 +141,28 @@ void findHoldTime(const CalibrationPhases& phases, const Settings& settings, Cal
     const std::uint32_t median = strides[strides.size() / 2];
     std::uint32_t slowest = median;
     for (std::uint32_t stride : strides)
-        if (stride < missedStepRatio * median) slowest = stride;
+        if (stride < missedLiftRatio * median) slowest = stride;
     calibration.medianStride = median;
     calibration.slowestStride = slowest;
     calibration.prsKeyTime = foundValue(roundUpToStep(std::max(stridesHeld * median, slowStrideMargin * slowest)));
 }
 
-double runKeyShare(const PhaseOutcome& outcome, std::size_t uncounted) {
-    if (outcome.lifts <= uncounted) return 0;
-    return static_cast<double>(outcome.runKeyLifts) / static_cast<double>(outcome.lifts - uncounted);
+double runKeyShare(const PhaseOutcome& outcome) {
+    if (outcome.strides == 0) return 0;
+    return static_cast<double>(outcome.runKeyStrides) / static_cast<double>(outcome.strides);
 }
 
 // runKeyTime tried from the shortest up, through the detector's own run key: the walk's pace ends
 // at the last time at which the walk still holds the run key at no more than walkingShiftShare of
-// its lifts, the jog's begins at the first at which the jog holds it at joggingShiftShare of its
-// counted lifts. Halfway between the two, when the jog's lies below the walk's.
+// its strides, the jog's begins at the first at which the jog holds it at joggingShiftShare of
+// its strides. Halfway between the two, when the jog's lies below the walk's.
 void findPaceTime(const CalibrationPhases& phases, Settings settings, Calibration& calibration) {
     if (phases.jogging.empty()) {
         calibration.runKeyTime = notFound(CalibrationOutcome::jogSkipped);
         return;
     }
     settings.runKeyTime = longestPaceTime;
-    if (replayPhase(phases.jogging, settings).lifts < paceLifts + stridesOfAPace) {
+    if (replayPhase(phases.jogging, settings).strides < stridesOfAPace) {
         calibration.runKeyTime = notFound(CalibrationOutcome::fewJogSteps);
         return;
     }
@@ -133,11 +170,11 @@ void findPaceTime(const CalibrationPhases& phases, Settings settings, Calibratio
     std::int32_t jogBegins = 0;
     for (std::int32_t time = timeStep; time <= longestPaceTime; time += timeStep) {
         settings.runKeyTime = time;
-        if (walkEnds == time - timeStep && runKeyShare(replayPhase(phases.walking, settings), 0) <= walkingShiftShare)
+        if (walkEnds == time - timeStep && runKeyShare(replayPhase(phases.walking, settings)) <= walkingShiftShare)
             walkEnds = time;
         if (jogBegins == 0) {
             const PhaseOutcome jog = replayPhase(phases.jogging, settings);
-            if (runKeyShare(jog, paceLifts) >= joggingShiftShare) jogBegins = time;
+            if (runKeyShare(jog) >= joggingShiftShare) jogBegins = time;
         }
         if (walkEnds != time && jogBegins != 0) break;
     }
@@ -157,8 +194,12 @@ PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& sett
     std::uint32_t now = clockStart;
     auto clock = [&now] { return now; };
     std::uint32_t previous = phase.front().milliseconds;
+    std::optional<std::uint32_t> strideStart;
+    std::size_t strides = 0;  // since the stretch of movement began
     for (const TimedSwing& sample : phase) {
-        if (detector.state().keyHeld != 0) outcome.keyDownMilliseconds += sample.milliseconds - previous;
+        // A pause between two pieces of a phase is no time the key was down.
+        if (detector.state().keyHeld != 0 && sample.milliseconds - previous <= longestStride)
+            outcome.keyDownMilliseconds += sample.milliseconds - previous;
         previous = sample.milliseconds;
         now = clockStart + sample.milliseconds;
         bool lifted = false;
@@ -168,7 +209,12 @@ PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& sett
         }
         if (!lifted) continue;
         ++outcome.lifts;
-        if (detector.state().runKeyHeld != 0) ++outcome.runKeyLifts;
+        if (strideStart && now - *strideStart < static_cast<std::uint32_t>(shortestStride)) continue;
+        strides = strideStart && now - *strideStart <= longestStride ? strides + 1 : 0;
+        strideStart = now;
+        if (strides < static_cast<std::size_t>(quickStridesToRun)) continue;
+        ++outcome.strides;
+        if (detector.state().runKeyHeld != 0) ++outcome.runKeyStrides;
     }
     outcome.milliseconds = phase.back().milliseconds - phase.front().milliseconds;
     return outcome;
@@ -204,11 +250,10 @@ Settings calibratedSettings(const Calibration& calibration, const Settings& curr
 
 CalibrationCheck checkCalibration(const CalibrationPhases& phases, const Settings& settings) {
     CalibrationCheck check;
-    const ThresholdAdvice steps = adviseThreshold(phasePeaks(phases.walking), settings.legUpThreshold);
-    if (steps.found) {
-        check.steps = steps.steps;
-        check.stepsCaught = steps.steps - steps.missedSteps;
-    }
+    const WalkSteps steps = walkSteps(phasePeaks(phases.walking));
+    check.steps = steps.peaks.size();
+    for (std::int32_t peak : steps.peaks)
+        if (peak > settings.legUpThreshold) ++check.stepsCaught;
     check.still = replayPhase(phases.still, settings);
     check.walking = replayPhase(phases.walking, settings);
     check.jogging = replayPhase(phases.jogging, settings);

@@ -60,16 +60,16 @@ struct Calibration {
 inline constexpr double stepCatchShare = 0.7;
 // The threshold stands this much above the largest swing of the still phase.
 inline constexpr double stillMargin = 1.5;
+// A stride this many usual ones long or longer holds a lift that did not count.
+inline constexpr double missedLiftRatio = 1.8;
 // prsKeyTime spans this many usual strides, so that one lift too weak to count does not let the
 // key up in the middle of a walk, and is this much longer than the slowest stride.
 inline constexpr double stridesHeld = 2.0;
 inline constexpr double slowStrideMargin = 1.25;
 // runKeyTime lies between the pace of the walk and that of the jog: the walk may show the run key
-// at no more than this share of its lifts, and the jog must show it at least at the other share.
+// at no more than this share of its strides, and the jog must show it at least at the other share.
 inline constexpr double walkingShiftShare = 0.1;
 inline constexpr double joggingShiftShare = 0.9;
-// The run key needs earlier lifts to know a pace: the jog's first lifts are not counted.
-inline constexpr std::size_t paceLifts = 2;
 // The times found are rounded up to this many milliseconds; runKeyTime is sought up to
 // longestPaceTime.
 inline constexpr std::int32_t timeStep = 10;
@@ -83,10 +83,15 @@ Calibration calibrate(const CalibrationPhases& phases, const Settings& current);
 Settings calibratedSettings(const Calibration& calibration, const Settings& current);
 
 // What settings would have done on the calibration itself.
+// A phase's strides are counted as the run key counts them: a stride begins at a lift
+// shortestStride or more after the last one began, and ends at the next such lift. Only the
+// strides that the run key could be down at are counted: from the quickStridesToRun-th of a
+// stretch of movement on (a pause longer than longestStride begins a new one).
 struct PhaseOutcome {
     std::size_t lifts = 0;
     std::size_t presses = 0;          // of the step key
-    std::size_t runKeyLifts = 0;      // lifts after which the run key was down
+    std::size_t strides = 0;          // that the run key could be down at
+    std::size_t runKeyStrides = 0;    // of them, those at whose end the run key was down
     std::uint32_t milliseconds = 0;   // the phase's length
     std::uint32_t keyDownMilliseconds = 0;
 };

@@ -140,8 +140,8 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
     print(calibrationTexts::fill(calibrationTexts::checkWalking, {steps, caught, down, caught, steps, down}));
     print(calibrationTexts::fill(calibrationTexts::checkStill, {presses, presses}));
     if (settings.runKeyTime <= 0) return;
-    const std::string walking = percent(check.walking.runKeyLifts, check.walking.lifts);
-    const std::string jogging = percent(check.jogging.runKeyLifts, check.jogging.lifts);
+    const std::string walking = percent(check.walking.runKeyStrides, check.walking.strides);
+    const std::string jogging = percent(check.jogging.runKeyStrides, check.jogging.strides);
     print(calibrationTexts::fill(calibrationTexts::checkShift, {walking, jogging, walking, jogging}));
 }
 

@@ -97,8 +97,9 @@ TEST(Calibration, FindsTheValuesFromTheLabelledPhases) {
     }
 }
 
-// What the values found would have done on the calibration: every step of the walk lifts, the
-// key stays down through it, nothing is pressed while standing, and Shift only while jogging.
+// What the values found would have done on the calibration: the walk's steps lift but for the
+// weakest, the key stays down through it, nothing is pressed while standing, and Shift only
+// while jogging.
 TEST(Calibration, CheckReplaysThePhasesWithTheValuesFound) {
     const CalibrationPhases phases{stillPhase(150), stridePhase(20, 1110, {1300, 1250, 1350, 850}),
                                    stridePhase(10, 660, {1400})};
@@ -110,8 +111,10 @@ TEST(Calibration, CheckReplaysThePhasesWithTheValuesFound) {
     EXPECT_EQ(check.still.presses, 0u);
     EXPECT_EQ(check.walking.presses, 1u);
     EXPECT_GT(check.walking.keyDownMilliseconds, check.walking.milliseconds - 150);
-    EXPECT_EQ(check.walking.runKeyLifts, 0u);
-    EXPECT_EQ(check.jogging.runKeyLifts, check.jogging.lifts - 1);  // all but the first
+    EXPECT_EQ(check.walking.runKeyStrides, 0u);
+    // Every stride from the second on: the run key goes down at the second quick one in a row.
+    EXPECT_EQ(check.jogging.strides, check.jogging.lifts - 2);
+    EXPECT_EQ(check.jogging.runKeyStrides, check.jogging.strides);
 
     // With the template's values the weak walk presses nothing.
     const CalibrationCheck before = checkCalibration(phases, current);
