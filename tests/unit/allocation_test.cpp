@@ -158,8 +158,8 @@ void carryOut(const StepActions& actions, const Settings& settings, ActionsSeen&
                 break;
             case StepActionKind::keyPress: pressKey(settings); ++seen.keyPresses; break;
             case StepActionKind::keyRelease: releaseKey(settings); ++seen.keyReleases; break;
-            case StepActionKind::runKeyPress: pressRunKey(); ++seen.runKeyPresses; break;
-            case StepActionKind::runKeyRelease: releaseRunKey(); ++seen.runKeyReleases; break;
+            case StepActionKind::runKeyPress: pressRunKey(settings); ++seen.runKeyPresses; break;
+            case StepActionKind::runKeyRelease: releaseRunKey(settings); ++seen.runKeyReleases; break;
             case StepActionKind::lamp:
                 showLamp(walkHid::handle(), static_cast<std::uint8_t>(action.value));
                 ++seen.lamps;
