@@ -18,6 +18,7 @@ const char* toString(DebugEvent event) {
         case DebugEvent::modeChange: return "modeChange";
         case DebugEvent::programEnd: return "programEnd";
         case DebugEvent::controllerSilent: return "controllerSilent";
+        case DebugEvent::gameElevated: return "gameElevated";
     }
     return "unknown";
 }

@@ -18,10 +18,11 @@ enum class DebugEvent {
     modeChange,  // carries the new conversion state, 0 or 1
     programEnd,
     controllerSilent,  // no standard report for a while: the controller is initialized again
+    gameElevated,      // the foreground window's process runs elevated, this one does not
 };
 
 // The last of the list, for code that walks all of them.
-inline constexpr DebugEvent lastDebugEvent = DebugEvent::controllerSilent;
+inline constexpr DebugEvent lastDebugEvent = DebugEvent::gameElevated;
 
 // The event's name as written in the code, for test output and debugging.
 const char* toString(DebugEvent event);

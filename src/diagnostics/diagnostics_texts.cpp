@@ -21,6 +21,7 @@ EventTexts eventTexts(DebugEvent event) {
         case DebugEvent::programEnd: return {"DEBUG:PROGRAM END", "PROGRAM END"};
         case DebugEvent::controllerSilent:
             return {"DEBUG:CONTROLLER SILENT, INITIALIZING AGAIN\n", "CONTROLLER SILENT, INITIALIZING AGAIN\n"};
+        case DebugEvent::gameElevated: return {"DEBUG:GAME RUNS AS ADMINISTRATOR\n", "GAME RUNS AS ADMINISTRATOR\n"};
     }
     return {"", ""};
 }

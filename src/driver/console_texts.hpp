@@ -18,6 +18,8 @@ extern const std::string_view connectionLost;
 // With autoReconnect: while there is no controller, and once a lost one is back.
 extern const std::string_view waiting;
 extern const std::string_view connected;
+// Once a run, at a key-down while the window in the foreground belongs to an elevated process.
+extern const std::string_view gameRunsElevated;
 
 // The banner line of a version: "|        v1.0.0        |\n", centred between the bars.
 std::string versionLine(std::string_view version);

@@ -4,6 +4,7 @@
 #include "controller/silence_watch.hpp"
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
+#include "stepping/elevation_check.hpp"
 #include "stepping/step_detector.hpp"
 
 namespace {
@@ -20,8 +21,8 @@ bool carryOut(const StepActions& actions, ControllerHandle handle, const Setting
             case StepActionKind::event: reportEvent(action.event, action.value); break;
             case StepActionKind::keyPress: pressKey(settings); break;
             case StepActionKind::keyRelease: releaseKey(settings); break;
-            case StepActionKind::runKeyPress: pressRunKey(); break;
-            case StepActionKind::runKeyRelease: releaseRunKey(); break;
+            case StepActionKind::runKeyPress: pressRunKey(settings); break;
+            case StepActionKind::runKeyRelease: releaseRunKey(settings); break;
             case StepActionKind::lamp: showLamp(handle, static_cast<std::uint8_t>(action.value)); break;
             case StepActionKind::stop: return true;
         }
@@ -56,6 +57,20 @@ bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const
 
 enum class LoopEnd { stop, request, lost };
 
+// After a report whose actions pressed the step key, once the key-down has gone out: a game that
+// runs elevated gets no key from this program, and Windows tells nobody. Only key-downs cost a
+// look; every other report costs a scan of its few actions.
+void checkGameElevation(const StepActions& actions, ElevationCheck& elevation) {
+    for (const StepAction& action : actions) {
+        if (action.kind != StepActionKind::keyPress) continue;
+        if (elevation.gameRunsElevated()) {
+            reportEvent(DebugEvent::gameElevated, 0);
+            print(consoleTexts::gameRunsElevated);
+        }
+        return;
+    }
+}
+
 // At a poll step without a standard report: a controller that is still there but has sent none
 // for a while has lost its report mode, and is initialized again with the lamp as last asked.
 void watchSilence(SilenceWatch& silence, const StepDetector& detector, ControllerHandle handle, ClockSource clock) {
@@ -66,7 +81,7 @@ void watchSilence(SilenceWatch& silence, const StepDetector& detector, Controlle
 
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
 // time is tested without a report, so that a silent controller cannot keep the key down.
-LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings& settings) {
+LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings& settings, ElevationCheck& elevation) {
     const ClockSource clock(platform::clockMilliseconds);
     SilenceWatch silence(clock());
     for (;;) {
@@ -81,7 +96,9 @@ LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
         silence.reportCame(clock());
         recordRawPacket(poll.report);
-        if (carryOut(detector.processReport(poll.report, settings, clock), handle, settings)) return LoopEnd::stop;
+        const StepActions actions = detector.processReport(poll.report, settings, clock);
+        if (carryOut(actions, handle, settings)) return LoopEnd::stop;
+        checkGameElevation(actions, elevation);
         if (!answerOutsideRequest(detector, handle, settings, silence)) return LoopEnd::request;
     }
 }
@@ -163,7 +180,8 @@ int runController(ControllerHandle& handle, const Settings& settings) {
     reportEvent(DebugEvent::loopStarting, 0);
 
     StepDetector detector;
-    LoopEnd end = mainLoop(detector, handle, settings);
+    ElevationCheck elevation(platformElevationProbe());  // tells once a run, across reconnects
+    LoopEnd end = mainLoop(detector, handle, settings, elevation);
     while (end == LoopEnd::lost) {
         // The controller went away: no key may stay down in the game, and nothing more is sent
         // to the device.
@@ -174,7 +192,7 @@ int runController(ControllerHandle& handle, const Settings& settings) {
             reportEvent(DebugEvent::programEnd, 0);
             return 0;
         }
-        end = mainLoop(detector, handle, settings);
+        end = mainLoop(detector, handle, settings, elevation);
     }
     // Ended from outside, as SR would have ended it: the key up first.
     if (end == LoopEnd::request) carryOut(detector.releaseHeldKey(), handle, settings);

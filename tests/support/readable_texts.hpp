@@ -40,6 +40,9 @@ inline constexpr std::string_view cannotOpen = "Joy-Con(L)を開けません - c
 inline constexpr std::string_view connectionLost = "Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n";
 inline constexpr std::string_view waiting = "Joy-Con(L)を待っています - waiting for Joy-Con(L)\n";
 inline constexpr std::string_view connected = "Joy-Con(L)に接続しました - Joy-Con(L) connected\n";
+inline constexpr std::string_view gameRunsElevated =
+    "ゲームが管理者として実行されているため、キーが届きません。Stepwrightも管理者として実行してください - the game "
+    "runs as administrator, so Windows drops the keys: run Stepwright as administrator too\n";
 inline constexpr std::string_view cannotCreateKeyboard = "仮想キーボードを作成できません - cannot create the virtual keyboard: ";
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
 inline constexpr std::string_view closingPrompt = "Enterキーを押すと閉じます - press Enter to close";
