@@ -7,7 +7,7 @@
 
 #include "controller/hid_handles.hpp"
 #include "controller/reports.hpp"
-#include "diagnostics/debug_event.hpp"
+#include "events/debug_event.hpp"
 
 // The driver's function through which the connection reports its start-up events.
 using StepDone = void (*)(DebugEvent event);

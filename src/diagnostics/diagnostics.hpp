@@ -8,7 +8,7 @@
 
 #include "controller/hid_handles.hpp"
 #include "controller/reports.hpp"
-#include "diagnostics/debug_event.hpp"
+#include "events/debug_event.hpp"
 #include "platform/platform.hpp"
 #include "settings/settings.hpp"
 

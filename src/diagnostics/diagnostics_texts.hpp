@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "diagnostics/debug_event.hpp"
+#include "events/debug_event.hpp"
 
 namespace diagnosticsTexts {
 

@@ -175,7 +175,6 @@ bool reconnect(StepDetector& detector, ControllerHandle& handle, const Settings&
 // the end of the run; `handle` is the connection's at each moment, none while there is none.
 // The exit status of the run.
 int runController(ControllerHandle& handle, const Settings& settings) {
-    platform::watchOutsideRequests();
     initializeConnection(handle);
     reportEvent(DebugEvent::loopStarting, 0);
 
@@ -224,7 +223,6 @@ ControllerHandle firstController(DeviceList list, const Settings& settings, bool
             }
             break;
     }
-    platform::watchOutsideRequests();
     ControllerHandle handle = awaitController(search.outcome == SearchOutcome::openFailed);
     if (handle == nullptr) reportEvent(DebugEvent::programEnd, 0);
     return handle;
@@ -243,6 +241,9 @@ int runStepwright() {
     const DeviceList list = enumerateControllers();
     print(consoleTexts::initializeComplete);
 
+    // From here on an end from outside is answered, never the signal's default action: the
+    // log, once open, is kept whatever the moment of the end.
+    platform::watchOutsideRequests();
     openDebugLog(settings);
     printDeviceList(list);
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -32,7 +33,10 @@ void sleepMilliseconds(std::uint32_t milliseconds) {
 void beginTimerResolution() {}
 void endTimerResolution() {}
 
-void beginConsole() {}
+// A console write into a pipe whose reader has gone (`stepwright | less`, then q) fails with
+// EPIPE instead of ending the process: the run goes on without its console output, and the
+// key, the lamp and the log are seen to as at any other end.
+void beginConsole() { signal(SIGPIPE, SIG_IGN); }
 
 namespace {
 
@@ -129,11 +133,40 @@ void handle(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
+// The signals that were ignored when the process started (`nohup`, a script's background job
+// with SIGINT ignored): they stay ignored, as the shell's conventions have it. Read once, at the
+// first watchOutsideRequests, before any handler of the program's own is installed.
+constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
+bool dispositionsRead = false;
+bool ignoredAtStart[std::size(watchedSignals)] = {};
+
+bool wasIgnoredAtStart(int signal) {
+    for (std::size_t i = 0; i < std::size(watchedSignals); ++i)
+        if (watchedSignals[i] == signal) return ignoredAtStart[i];
+    return false;
+}
+
+void readStartDispositions() {
+    if (dispositionsRead) return;
+    for (std::size_t i = 0; i < std::size(watchedSignals); ++i) {
+        struct sigaction current {};
+        sigaction(watchedSignals[i], nullptr, &current);
+        ignoredAtStart[i] = current.sa_handler == SIG_IGN;
+    }
+    dispositionsRead = true;
+}
+
+// `handler` for a signal that the program may handle; one ignored at start is left as it is.
+void handleUnlessIgnored(int signal, void (*handler)(int)) {
+    if (!wasIgnoredAtStart(signal)) handle(signal, handler);
+}
+
 }  // namespace
 
 void watchOutsideRequests() {
-    for (int signal : endSignals) handle(signal, recordEnd);
-    handle(SIGTSTP, recordSuspend);
+    readStartDispositions();
+    for (int signal : endSignals) handleUnlessIgnored(signal, recordEnd);
+    handleUnlessIgnored(SIGTSTP, recordSuspend);
 }
 
 OutsideRequest outsideRequest() {
@@ -151,8 +184,8 @@ void suspendProcess() {
 }
 
 bool stopWatchingOutsideRequests() {
-    for (int signal : endSignals) handle(signal, SIG_DFL);
-    handle(SIGTSTP, SIG_DFL);
+    for (int signal : endSignals) handleUnlessIgnored(signal, SIG_DFL);
+    handleUnlessIgnored(SIGTSTP, SIG_DFL);
     return endSignal.load() != 0;
 }
 

@@ -109,13 +109,6 @@ RawLine parseRawLine(std::string_view line) {
 // Six plain decimal numbers with these separators between them.
 constexpr std::array<char, 5> dateSeparators = {'-', '-', ' ', ':', ':'};
 
-LogRead failure(std::size_t line, std::string error) {
-    LogRead read;
-    read.errorLine = line;
-    read.error = std::move(error);
-    return read;
-}
-
 }  // namespace
 
 bool isRunDate(std::string_view line) {
@@ -138,7 +131,7 @@ struct LineFault {
     std::string error;
 };
 
-LineFault readLine(std::string_view line, bool header, LogRead& read, std::size_t lineNumber) {
+LineFault readLine(std::string_view line, bool header, LogContent& read, std::size_t lineNumber) {
     if (header) {
         read.runs.push_back(LogRun{std::string(line), lineNumber, {}, 0, {}});
         return {};
@@ -164,10 +157,22 @@ LineFault readLine(std::string_view line, bool header, LogRead& read, std::size_
     return {};
 }
 
+// Whether `rest`, the text after a line's line feed, begins with a run header: one empty line or
+// more, then a run date. A cut line then ends a run that was cut off, and the header that the
+// next run wrote is what ended the line.
+bool runHeaderFollows(std::string_view rest) {
+    if (rest.empty() || rest.front() != '\n') return false;
+    const std::size_t dateStart = rest.find_first_not_of('\n');
+    if (dateStart == std::string_view::npos) return false;
+    const std::size_t dateEnd = rest.find('\n', dateStart);
+    return isRunDate(rest.substr(dateStart, dateEnd == std::string_view::npos ? rest.size() - dateStart
+                                                                              : dateEnd - dateStart));
+}
+
 }  // namespace
 
-LogRead readLog(std::string_view text) {
-    LogRead read;
+ParseResult<LogContent> readLog(std::string_view text) {
+    LogContent read;
     std::size_t lineNumber = 0;
     bool previousEmpty = true;  // the first line may open a run too
     for (std::size_t start = 0; start < text.size();) {
@@ -185,11 +190,16 @@ LogRead readLog(std::string_view text) {
         if (empty) continue;
         LineFault fault = readLine(line, header, read, lineNumber);
         if (fault.error.empty()) continue;
-        if (!unterminated) return failure(lineNumber, std::move(fault.error));
-        read.cutLine = lineNumber;
+        if (unterminated) {
+            read.cutLine = lineNumber;
+        } else if (!read.runs.empty() && runHeaderFollows(text.substr(start))) {
+            read.cutRunEnds.push_back(lineNumber);
+        } else {
+            return ParseResult<LogContent>::failure(std::move(fault.error), lineNumber);
+        }
     }
-    if (read.runs.empty()) return failure(1, "no run header in the file (a run begins with an empty line and a date line "
-                                            "such as 2020-11-3 9:5:7)");
-    read.ok = true;
-    return read;
+    if (read.runs.empty())
+        return ParseResult<LogContent>::failure(
+            "no run header in the file (a run begins with an empty line and a date line such as 2020-11-3 9:5:7)", 1);
+    return ParseResult<LogContent>::success(std::move(read));
 }

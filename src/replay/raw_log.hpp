@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controller/reports.hpp"
+#include "parsing/parse_result.hpp"
 #include "replay/replay.hpp"
 
 struct LogRun {
@@ -20,18 +21,20 @@ struct LogRun {
     std::vector<ControllerGap> gaps;  // times without a controller between the raw packet lines
 };
 
-struct LogRead {
-    bool ok = false;
-    std::vector<LogRun> runs;   // when ok: at least one
-    std::size_t errorLine = 0;  // when not ok: the 1-based line at fault
-    std::string error;          // when not ok: what is wrong with it
-    // When ok: the 1-based number of a last line that was cut off (no line feed, and not a whole
-    // line: a run killed or a disk that filled up while writing) and is left out; 0 when none.
+struct LogContent {
+    std::vector<LogRun> runs;  // at least one
+    // The 1-based number of a last line that was cut off (no line feed, and not a whole line: a
+    // run killed or a disk that filled up while writing) and is left out; 0 when none.
     std::size_t cutLine = 0;
+    // The 1-based numbers of the lines that do not read and are followed by a later
+    // run's header, in order: the last line of a run that was cut off, which the next run's
+    // header ended. They are left out, and the runs around them read.
+    std::vector<std::size_t> cutRunEnds;
 };
 
-// `text` is the log as read in text mode, each CR LF already one line feed.
-LogRead readLog(std::string_view text);
+// `text` is the log as read in text mode, each CR LF already one line feed. When it is refused,
+// the line at fault is always named.
+ParseResult<LogContent> readLog(std::string_view text);
 
 // A line that is exactly a run header's date: six decimal numbers as "Y-M-D h:m:s".
 bool isRunDate(std::string_view line);

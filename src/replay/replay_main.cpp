@@ -48,12 +48,12 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
         const platform::TextFileContent file = platform::readTextFile(settingsFileName);
         if (file.status == platform::ReadStatus::unreadable) return {"setting.cfg cannot be read"};
         if (file.status == platform::ReadStatus::ok) {
-            const SettingsParse parse = parseSettings(file.bytes);
+            const ParseResult<Settings> parse = parseSettings(file.bytes);
             if (!parse.ok)
                 return {"setting.cfg is refused as Stepwright would refuse it: " +
                         std::string(withoutLineFeed(parse.message)) +
                         " (mend it, or give both --legUpThreshold and --prsKeyTime)"};
-            chosen.settings = parse.settings;
+            chosen.settings = parse.value;
             source = "setting.cfg";
         }
     }
@@ -75,15 +75,19 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
     return {};
 }
 
-Failure readRuns(const std::string& path, LogRead& read) {
+Failure readRuns(const std::string& path, LogContent& content) {
     const platform::TextFileContent file = platform::readTextFile(path.c_str());
     if (file.status == platform::ReadStatus::missing) return {path + ": no such file"};
     if (file.status == platform::ReadStatus::unreadable) return {path + ": cannot be read"};
-    read = readLog({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
-    if (!read.ok) return {path + ":" + std::to_string(read.errorLine) + ": " + read.error};
-    if (read.cutLine != 0)
+    ParseResult<LogContent> read = readLog({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
+    if (!read.ok) return {path + ":" + std::to_string(read.line) + ": " + read.message};
+    content = std::move(read.value);
+    for (std::size_t line : content.cutRunEnds)
+        std::fprintf(stderr, "stepwright-replay: warning: %s:%zu: a run's last line is incomplete (the run was cut "
+                     "off while it was written) and is left out; the later runs are replayed\n", path.c_str(), line);
+    if (content.cutLine != 0)
         std::fprintf(stderr, "stepwright-replay: warning: %s:%zu: the last line is incomplete (the log was cut off "
-                     "while it was written); the lines before it are replayed\n", path.c_str(), read.cutLine);
+                     "while it was written); the lines before it are replayed\n", path.c_str(), content.cutLine);
     return {};
 }
 
@@ -131,7 +135,7 @@ std::string heading(const std::string& logPath, std::size_t runs, const ReplaySe
 int replay(const ReplayOptions& options) {
     ReplaySettings chosen;
     if (Failure failure = chooseSettings(options, chosen); !failure.message.empty()) return fail(failure.message);
-    LogRead read;
+    LogContent read;
     if (Failure failure = readRuns(options.logPath, read); !failure.message.empty()) return fail(failure.message);
 
     std::vector<ReplayTimeline> timelines;
@@ -157,11 +161,11 @@ int replay(const ReplayOptions& options) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const OptionsParse parse = parseOptions(arguments);
-    if (!parse.ok) return fail(parse.error + " (see stepwright-replay --help)");
-    if (parse.options.help) {
+    const ParseResult<ReplayOptions> parse = parseOptions(arguments);
+    if (!parse.ok) return fail(parse.message + " (see stepwright-replay --help)");
+    if (parse.value.help) {
         std::fwrite(replayHelp.data(), 1, replayHelp.size(), stdout);
         return 0;
     }
-    return replay(parse.options);
+    return replay(parse.value);
 }

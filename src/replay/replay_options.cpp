@@ -60,13 +60,14 @@ std::string setValue(ReplayOptions& options, std::string_view name, std::string_
 
 }  // namespace
 
-OptionsParse parseOptions(std::span<const std::string_view> arguments) {
-    OptionsParse parse;
+ParseResult<ReplayOptions> parseOptions(std::span<const std::string_view> arguments) {
+    using Parse = ParseResult<ReplayOptions>;
+    ReplayOptions options;
     bool logGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Argument argument = splitArgument(arguments[i]);
         if (argument.name == "--help" || argument.name == "-h") {
-            parse.options.help = true;
+            options.help = true;
             continue;
         }
         if (isValueOption(argument.name)) {
@@ -76,24 +77,17 @@ OptionsParse parseOptions(std::span<const std::string_view> arguments) {
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
-                parse.error = std::string(argument.name) + " needs a value";
-                return parse;
+                return Parse::failure(std::string(argument.name) + " needs a value");
             }
-            parse.error = setValue(parse.options, argument.name, value);
-            if (!parse.error.empty()) return parse;
+            std::string error = setValue(options, argument.name, value);
+            if (!error.empty()) return Parse::failure(std::move(error));
             continue;
         }
-        if (argument.name.size() > 1 && argument.name[0] == '-') {
-            parse.error = "unknown option " + std::string(arguments[i]);
-            return parse;
-        }
-        if (logGiven) {
-            parse.error = "one log file only, not also " + std::string(arguments[i]);
-            return parse;
-        }
-        parse.options.logPath = std::string(arguments[i]);
+        if (argument.name.size() > 1 && argument.name[0] == '-')
+            return Parse::failure("unknown option " + std::string(arguments[i]));
+        if (logGiven) return Parse::failure("one log file only, not also " + std::string(arguments[i]));
+        options.logPath = std::string(arguments[i]);
         logGiven = true;
     }
-    parse.ok = true;
-    return parse;
+    return Parse::success(std::move(options));
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "parsing/parse_result.hpp"
+
 struct ReplayOptions {
     std::optional<std::int32_t> legUpThreshold;  // given on the command line
     std::optional<std::int32_t> prsKeyTime;      // given on the command line
@@ -18,13 +20,8 @@ struct ReplayOptions {
     bool help = false;
 };
 
-struct OptionsParse {
-    bool ok = false;
-    ReplayOptions options;  // when ok
-    std::string error;      // when not ok
-};
-
-// `arguments` without the program name. "--name value" and "--name=value" alike.
-OptionsParse parseOptions(std::span<const std::string_view> arguments);
+// `arguments` without the program name. "--name value" and "--name=value" alike. No line is
+// named when they are refused.
+ParseResult<ReplayOptions> parseOptions(std::span<const std::string_view> arguments);
 
 extern const std::string_view replayHelp;

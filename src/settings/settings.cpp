@@ -41,7 +41,7 @@ platform::TextFileContent readOrCreate() {
 Settings loadSettings() {
     const platform::TextFileContent content = readOrCreate();
     if (content.status != platform::ReadStatus::ok) failWith(settingsTexts::fileError);
-    const SettingsParse parse = parseSettings(content.bytes);
+    const ParseResult<Settings> parse = parseSettings(content.bytes);
     if (!parse.ok) failWith(parse.message);
-    return parse.settings;
+    return parse.value;
 }

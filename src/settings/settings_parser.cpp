@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "settings/settings_texts.hpp"
 
@@ -119,12 +121,12 @@ private:
 
 }  // namespace
 
-SettingsParse parseSettings(std::span<const std::uint8_t> text) {
+ParseResult<Settings> parseSettings(std::span<const std::uint8_t> text) {
     LineReader reader;
     for (std::uint8_t byte : text) {
         if (!reader.take(byte)) break;
     }
     // What was collected after the last completed line is dropped.
-    if (reader.failure()) return {false, {}, *reader.failure()};
-    return {true, reader.settings(), {}};
+    if (reader.failure()) return ParseResult<Settings>::failure(std::string(*reader.failure()));
+    return ParseResult<Settings>::success(reader.settings());
 }

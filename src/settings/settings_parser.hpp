@@ -4,15 +4,10 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
+#include "parsing/parse_result.hpp"
 #include "settings/settings.hpp"
 
-struct SettingsParse {
-    bool ok = false;
-    Settings settings;          // when ok
-    std::string_view message;   // when not ok: the one console message, exactly as printed
-};
-
-// `text` is the file as the reader sees it, with each CR LF already read as one LF.
-SettingsParse parseSettings(std::span<const std::uint8_t> text);
+// `text` is the file as the reader sees it, with each CR LF already read as one LF. When it is
+// refused, the message is the one console message, exactly as printed; no line is named.
+ParseResult<Settings> parseSettings(std::span<const std::uint8_t> text);

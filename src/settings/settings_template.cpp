@@ -57,5 +57,5 @@ Settings templateSettings() {
     std::string text;
     for (std::string_view write : settingsTemplate) text += write;
     const auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return parseSettings({bytes, text.size()}).settings;
+    return parseSettings({bytes, text.size()}).value;
 }

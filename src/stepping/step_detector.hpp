@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "controller/reports.hpp"
-#include "diagnostics/debug_event.hpp"
+#include "events/debug_event.hpp"
 #include "settings/settings.hpp"
 
 // A source of the millisecond clock: each call gives the clock value of that moment, an

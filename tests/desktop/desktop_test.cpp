@@ -8,14 +8,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "sim/trace_reader.hpp"
+#include "support/cannot_run.hpp"
 #include "support/process.hpp"
 #include "support/temporary_directory.hpp"
 
@@ -96,11 +99,42 @@ const std::string jogSettings =
 
 std::ostream& operator<<(std::ostream& out, const DesktopCase& test) { return out << test.name; }
 
-class DesktopTest : public testing::TestWithParam<DesktopCase> {
+// The script that boots the VM and the programs it runs there.
+struct Products {
+    std::string script = STEPWRIGHT_DESKTOP_SCRIPT;
+    std::string stepwright = STEPWRIGHT_BIN;
+    std::string player = STEPWRIGHT_VM_PLAYER;
+    std::string observer = STEPWRIGHT_VM_OBSERVER;
+    std::string libinputWatcher = STEPWRIGHT_LIBINPUT_WATCHER;
+    std::string xi2Watcher = STEPWRIGHT_XI2_WATCHER;
+};
+
+// A copy of the products in a tree of their own under `root`: the scripts of tests/desktop and
+// tests/vm where the scripts find each other, the programs in bin.
+Products copiedProducts(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    const Products built;
+    const fs::path sources = fs::path(STEPWRIGHT_DESKTOP_SCRIPT).parent_path().parent_path();
+    fs::create_directories(root / "tests");
+    for (const char* part : {"desktop", "vm"})
+        fs::copy(sources / part, root / "tests" / part, fs::copy_options::recursive);
+    fs::create_directories(root / "bin");
+    Products copy;
+    copy.script = (root / "tests/desktop" / fs::path(built.script).filename()).string();
+    for (std::string* program :
+         {&copy.stepwright, &copy.player, &copy.observer, &copy.libinputWatcher, &copy.xi2Watcher}) {
+        const fs::path to = root / "bin" / fs::path(*program).filename();
+        fs::copy_file(*program, to);
+        *program = to.string();
+    }
+    return copy;
+}
+
+class DesktopVm : public testing::Test {
 protected:
     // Boots the VM for the case. `booted` stays false (the test failed or skipped) when it gave
     // no run.
-    void boot(const DesktopCase& test) {
+    void boot(const DesktopCase& test, const Products& products = {}) {
         runDir = std::string(STEPWRIGHT_DESKTOP_RUNS) + "/" + test.name;
         const std::string caseDir = runDir + "/case";
         std::filesystem::remove_all(runDir);
@@ -112,20 +146,19 @@ protected:
                                std::string("TIME_LIMIT=90\nHID_NINTENDO=") + (test.joyConDriver ? "1" : "0") + "\n");
 
         const testSupport::ProcessResult vm = testSupport::runProcess(
-            {.program = STEPWRIGHT_DESKTOP_SCRIPT,
-             .arguments = {"--stepwright", STEPWRIGHT_BIN, "--player", STEPWRIGHT_VM_PLAYER, "--observer",
-                           STEPWRIGHT_VM_OBSERVER, "--libinput-watcher", STEPWRIGHT_LIBINPUT_WATCHER,
-                           "--xi2-watcher", STEPWRIGHT_XI2_WATCHER, "--cache", STEPWRIGHT_DESKTOP_CACHE, caseDir,
-                           runDir + "/out"},
+            {.program = products.script,
+             .arguments = {"--stepwright", products.stepwright, "--player", products.player, "--observer",
+                           products.observer, "--libinput-watcher", products.libinputWatcher, "--xi2-watcher",
+                           products.xi2Watcher, "--cache", STEPWRIGHT_DESKTOP_CACHE, caseDir, runDir + "/out"},
              .limit = std::chrono::seconds(280),
              .outputDirectory = runDir});
-        // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
-        if (vm.status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << vm.err;
+        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
         ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
         booted = true;
     }
 
     std::string out(const std::string& file) const { return runDir + "/out/" + file; }
+    void expectKeysPassedOn(const DesktopCase& test) const;
 
     // A failed test shows what the kernel, the servers and the programs said.
     void TearDown() override {
@@ -139,6 +172,8 @@ protected:
     std::string runDir;
     bool booted = false;
 };
+
+class DesktopTest : public DesktopVm, public testing::WithParamInterface<DesktopCase> {};
 
 // udev takes the virtual keyboard as a key device, and libinput adds it on seat0 as a keyboard
 // (its tag ID_INPUT_KEY is enough: ID_INPUT_KEYBOARD would need every key from 1 to 31) and
@@ -209,10 +244,7 @@ void expectXServerKeyboard(const std::vector<TraceLine>& xi2, const std::vector<
 
 // What the virtual keyboard sends (once each press and release, in evdev) reaches libinput and
 // the X server the same.
-TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPassOnItsKeys) {
-    const DesktopCase& test = GetParam();
-    boot(test);
-    if (!booted) return;
+void DesktopVm::expectKeysPassedOn(const DesktopCase& test) const {
     EXPECT_EQ(readFile(out("status")), "0\n");
     // The driver's motion sensor device is the last thing its set-up makes.
     EXPECT_EQ(readFile(out("dmesg")).find("input: Nintendo Switch Left Joy-Con IMU as ") != std::string::npos,
@@ -232,6 +264,24 @@ TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPas
         SCOPED_TRACE("the X server");
         expectXServerKeyboard(readTrace(out("xi2.trace")), evdev, test.keys);
     }
+}
+
+TEST_P(DesktopTest, LibinputAndTheXServerTakeTheVirtualKeyboardAsAKeyboardAndPassOnItsKeys) {
+    const DesktopCase& test = GetParam();
+    boot(test);
+    if (booted) expectKeysPassedOn(test);
+}
+
+// The VM lays fresh folders over the host's /tmp, /run and /root: a checkout or build tree
+// below one of them is still seen at its own path, the scripts and the programs alike.
+TEST_F(DesktopVm, RunsFromATreeBelowTmp) {
+    char name[] = "/tmp/stepwright-desktop-tree-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr) << std::strerror(errno);
+    const std::filesystem::path root = name;
+    const DesktopCase test{"from_a_tree_below_tmp", "walk.scn", walkSettings(0), {{keyW, true}, {keyW, false}}};
+    boot(test, copiedProducts(root));
+    std::filesystem::remove_all(root);
+    if (booted) expectKeysPassedOn(test);
 }
 
 INSTANTIATE_TEST_SUITE_P(

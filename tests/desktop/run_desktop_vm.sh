@@ -11,7 +11,8 @@
 # left (stdout, stderr, status, stepwright.log, the traces of the player and the three
 # watchers, the programs' messages, Xorg.log, dmesg) and console.log, the kernel's and the
 # init's output. Exit status 0 when the VM sent its results back; 77 when a part of the VM is
-# missing here; otherwise 1. The reason goes to stderr.
+# missing here (a package); otherwise 1, also when a program of the build is missing. The
+# reason goes to stderr.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -40,7 +41,7 @@ xorg_modules=/usr/lib/xorg/modules
 [ -f $xorg_modules/drivers/dummy_drv.so ] || missing "the X server's dummy video driver is missing (package xserver-xorg-video-dummy)"
 [ -f $xorg_modules/input/libinput_drv.so ] || missing "xf86-input-libinput is missing (package xserver-xorg-input-libinput)"
 for program in "$stepwright" "$player" "$observer" "$libinput_watcher" "$xi2_watcher"; do
-    [ -x "$program" ] || missing "$program is missing (the default build makes it)"
+    [ -x "$program" ] || fail "$program is missing (the default build makes it)"
 done
 
 full_root_modules=(hid uhid hid-generic evdev uinput)

@@ -63,7 +63,7 @@ std::string Sandbox::logText() const {
 }
 
 RunResult Sandbox::run(Program program, std::chrono::milliseconds limit,
-                       std::function<void(int pid)> whileRunning) const {
+                       std::function<void(int pid)> whileRunning, const Launch& launch) const {
     const fs::path trace = root_.path() / "trace.txt";
     std::vector<std::string> environment;
     if (program == Program::simulated) {
@@ -77,7 +77,9 @@ RunResult Sandbox::run(Program program, std::chrono::milliseconds limit,
                                               .environment = environment,
                                               .limit = limit,
                                               .outputDirectory = root_.path(),
-                                              .whileRunning = std::move(whileRunning)}),
+                                              .whileRunning = std::move(whileRunning),
+                                              .ignoredSignals = launch.ignoredSignals,
+                                              .outputDescriptor = launch.outputDescriptor}),
                      sim::readTrace(trace)};
 }
 

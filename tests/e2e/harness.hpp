@@ -48,6 +48,12 @@ struct SettingsFile {
     std::string text() const;
 };
 
+// How the program is started, where a test needs more than a plain start.
+struct Launch {
+    std::vector<int> ignoredSignals{};  // ignored from the start, as under nohup
+    int outputDescriptor = -1;          // standard output into this descriptor (a pipe) instead of a file
+};
+
 // Its directory holds the working directory, the scenario, the trace and the captured output;
 // it is kept when the test fails.
 class Sandbox {
@@ -68,7 +74,7 @@ public:
     void writeScenario(std::string_view text);
 
     RunResult run(Program program, std::chrono::milliseconds limit = std::chrono::seconds(20),
-                  std::function<void(int pid)> whileRunning = {}) const;
+                  std::function<void(int pid)> whileRunning = {}, const Launch& launch = {}) const;
 
     // The trace as the running program has written it so far.
     Trace traceSoFar() const;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "harness.hpp"
+#include "support/cannot_run.hpp"
 
 namespace e2e {
 namespace {
@@ -183,17 +184,10 @@ private:
 // The first start on a full disk: the template cannot be stored, so the empty file is removed,
 // and the run ends with the settings file error instead of running with every setting 0.
 TEST(RealProgram, AFullDiskAtTheFirstStartEndsWithTheSettingsFileError) {
-    const bool ci = std::getenv("CI") != nullptr;
-    if (geteuid() != 0) {
-        if (ci) FAIL() << "a full disk needs a tmpfs mount, which needs root";
-        GTEST_SKIP() << "a full disk needs a tmpfs mount, which needs root";
-    }
+    if (geteuid() != 0) STEPWRIGHT_CANNOT_RUN_HERE("a full disk needs a tmpfs mount, which needs root");
     Sandbox box;
     const FullFileSystem full(box.work());
-    if (!full.error().empty()) {
-        if (ci) FAIL() << full.error();
-        GTEST_SKIP() << full.error();
-    }
+    if (!full.error().empty()) STEPWRIGHT_CANNOT_RUN_HERE(full.error());
     const RunResult run = box.run(Program::real);
     EXPECT_RUN(run, 1);
     EXPECT_TRUE(run.out.ends_with("setting file error")) << run.out;

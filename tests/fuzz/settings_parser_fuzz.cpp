@@ -32,8 +32,8 @@ bool withinBounds(const Settings& s) {
            s.autoReconnect <= 1 && s.scanCodeMode >= 0 && s.scanCodeMode <= 2;
 }
 
-void check(const SettingsParse& parse) {
-    if (parse.ok ? !withinBounds(parse.settings) : !isKnownMessage(parse.message)) std::abort();
+void check(const ParseResult<Settings>& parse) {
+    if (parse.ok ? !withinBounds(parse.value) : !isKnownMessage(parse.message)) std::abort();
 }
 
 }  // namespace

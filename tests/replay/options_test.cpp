@@ -9,34 +9,34 @@
 
 namespace {
 
-OptionsParse parse(std::vector<std::string_view> arguments) { return parseOptions(arguments); }
+ParseResult<ReplayOptions> parse(std::vector<std::string_view> arguments) { return parseOptions(arguments); }
 
 TEST(ReplayOptions, DefaultsWithoutArguments) {
-    const OptionsParse result = parse({});
+    const ParseResult<ReplayOptions> result = parse({});
     ASSERT_TRUE(result.ok);
-    EXPECT_FALSE(result.options.legUpThreshold);
-    EXPECT_FALSE(result.options.prsKeyTime);
-    EXPECT_FALSE(result.options.runKeyTime);
-    EXPECT_EQ(result.options.interval, 15u);
-    EXPECT_EQ(result.options.logPath, "stepwright.log");
-    EXPECT_TRUE(result.options.svgPath.empty());
-    EXPECT_FALSE(result.options.help);
+    EXPECT_FALSE(result.value.legUpThreshold);
+    EXPECT_FALSE(result.value.prsKeyTime);
+    EXPECT_FALSE(result.value.runKeyTime);
+    EXPECT_EQ(result.value.interval, 15u);
+    EXPECT_EQ(result.value.logPath, "stepwright.log");
+    EXPECT_TRUE(result.value.svgPath.empty());
+    EXPECT_FALSE(result.value.help);
 }
 
 TEST(ReplayOptions, TakesEveryOptionInBothForms) {
-    const OptionsParse result =
+    const ParseResult<ReplayOptions> result =
         parse({"--legUpThreshold", "1500", "--prsKeyTime=700", "--runKeyTime", "750", "--interval", "5",
                "--svg=walk.svg", "my.log"});
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.options.legUpThreshold, 1500);
-    EXPECT_EQ(result.options.prsKeyTime, 700);
-    EXPECT_EQ(result.options.runKeyTime, 750);
-    EXPECT_EQ(parse({"--runKeyTime=0"}).options.runKeyTime, 0);
-    EXPECT_EQ(result.options.interval, 5u);
-    EXPECT_EQ(result.options.svgPath, "walk.svg");
-    EXPECT_EQ(result.options.logPath, "my.log");
-    EXPECT_TRUE(parse({"--help"}).options.help);
-    EXPECT_EQ(parse({"--legUpThreshold", "2147483647"}).options.legUpThreshold, 2147483647);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.value.legUpThreshold, 1500);
+    EXPECT_EQ(result.value.prsKeyTime, 700);
+    EXPECT_EQ(result.value.runKeyTime, 750);
+    EXPECT_EQ(parse({"--runKeyTime=0"}).value.runKeyTime, 0);
+    EXPECT_EQ(result.value.interval, 5u);
+    EXPECT_EQ(result.value.svgPath, "walk.svg");
+    EXPECT_EQ(result.value.logPath, "my.log");
+    EXPECT_TRUE(parse({"--help"}).value.help);
+    EXPECT_EQ(parse({"--legUpThreshold", "2147483647"}).value.legUpThreshold, 2147483647);
 }
 
 struct BadArguments {
@@ -48,9 +48,9 @@ struct BadArguments {
 class ReplayOptionsRefuse : public testing::TestWithParam<BadArguments> {};
 
 TEST_P(ReplayOptionsRefuse, WithAMessage) {
-    const OptionsParse result = parse(GetParam().arguments);
+    const ParseResult<ReplayOptions> result = parse(GetParam().arguments);
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find(GetParam().error), std::string::npos) << result.error;
+    EXPECT_NE(result.message.find(GetParam().error), std::string::npos) << result.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(

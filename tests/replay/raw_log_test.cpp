@@ -39,61 +39,61 @@ TEST(RawLog, ReadsEachRunOfTheLogAsTheProgramAppendsThem) {
                              "DEVICE OPEN\nINIT START\nGYRO ENABLING\nDATA MODE CHANGE\nLAMP OFF\nLOOP STARTING\n"
                              "MODE CHANGE(1)\nLEG UP\nKEY DOWN\nLEG DOWN\nKEY UP\nMODE CHANGE(0)\nPROGRAM END" +
                              rawLogText("2021-1-10 23:59:59", {reportWith(buttonSr, 32767)});
-    const LogRead read = readLog(text);
-    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
-    ASSERT_EQ(read.runs.size(), 3u);
+    const ParseResult<LogContent> read = readLog(text);
+    ASSERT_TRUE(read.ok) << read.line << ": " << read.message;
+    ASSERT_EQ(read.value.runs.size(), 3u);
 
-    EXPECT_EQ(read.runs[0].date, "2020-11-3 9:5:7");
-    EXPECT_EQ(read.runs[0].headerLine, 3u);
-    ASSERT_EQ(read.runs[0].reports.size(), 2u);
-    EXPECT_EQ(read.runs[0].reports[0].legSwing, -1234);
-    EXPECT_EQ(read.runs[0].reports[0].buttons, buttonSl);
-    EXPECT_EQ(read.runs[0].reports[1].legSwing, 2500);
-    EXPECT_EQ(read.runs[0].eventLines, 0u);
+    EXPECT_EQ(read.value.runs[0].date, "2020-11-3 9:5:7");
+    EXPECT_EQ(read.value.runs[0].headerLine, 3u);
+    ASSERT_EQ(read.value.runs[0].reports.size(), 2u);
+    EXPECT_EQ(read.value.runs[0].reports[0].legSwing, -1234);
+    EXPECT_EQ(read.value.runs[0].reports[0].buttons, buttonSl);
+    EXPECT_EQ(read.value.runs[0].reports[1].legSwing, 2500);
+    EXPECT_EQ(read.value.runs[0].eventLines, 0u);
 
-    EXPECT_EQ(read.runs[1].date, "2020-11-3 9:6:0");
-    EXPECT_EQ(read.runs[1].headerLine, 8u);
-    EXPECT_TRUE(read.runs[1].reports.empty());
-    EXPECT_EQ(read.runs[1].eventLines, 19u);
+    EXPECT_EQ(read.value.runs[1].date, "2020-11-3 9:6:0");
+    EXPECT_EQ(read.value.runs[1].headerLine, 8u);
+    EXPECT_TRUE(read.value.runs[1].reports.empty());
+    EXPECT_EQ(read.value.runs[1].eventLines, 19u);
 
-    EXPECT_EQ(read.runs[2].date, "2021-1-10 23:59:59");
-    EXPECT_EQ(read.runs[2].headerLine, 30u);
-    ASSERT_EQ(read.runs[2].reports.size(), 1u);
-    EXPECT_EQ(read.runs[2].reports[0].legSwing, 32767);
+    EXPECT_EQ(read.value.runs[2].date, "2021-1-10 23:59:59");
+    EXPECT_EQ(read.value.runs[2].headerLine, 30u);
+    ASSERT_EQ(read.value.runs[2].reports.size(), 1u);
+    EXPECT_EQ(read.value.runs[2].reports[0].legSwing, 32767);
 }
 
 TEST(RawLog, KeepsARunWithoutReports) {
     // The program found no controller, or ended at once: a header and nothing else.
-    const LogRead read = readLog("\n\n2020-11-3 9:5:7\n\n\n2020-11-3 9:5:9\n" + goodLine);
-    ASSERT_TRUE(read.ok) << read.error;
-    ASSERT_EQ(read.runs.size(), 2u);
-    EXPECT_TRUE(read.runs[0].reports.empty());
-    EXPECT_EQ(read.runs[0].eventLines, 0u);
-    EXPECT_EQ(read.runs[1].reports.size(), 1u);
+    const ParseResult<LogContent> read = readLog("\n\n2020-11-3 9:5:7\n\n\n2020-11-3 9:5:9\n" + goodLine);
+    ASSERT_TRUE(read.ok) << read.message;
+    ASSERT_EQ(read.value.runs.size(), 2u);
+    EXPECT_TRUE(read.value.runs[0].reports.empty());
+    EXPECT_EQ(read.value.runs[0].eventLines, 0u);
+    EXPECT_EQ(read.value.runs[1].reports.size(), 1u);
 }
 
 // An event log of a run with the run key is an event log like any other.
 TEST(RawLog, TakesTheRunKeysEventsAsEventLines) {
-    const LogRead read = readLog("\n\n2020-11-3 9:5:7\nMODE CHANGE(1)\nLEG UP\nKEY DOWN\nLEG DOWN\nLEG UP\n"
+    const ParseResult<LogContent> read = readLog("\n\n2020-11-3 9:5:7\nMODE CHANGE(1)\nLEG UP\nKEY DOWN\nLEG DOWN\nLEG UP\n"
                                  "RUN KEY DOWN\nRUN KEY UP\nKEY UP\nPROGRAM END");
-    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
-    ASSERT_EQ(read.runs.size(), 1u);
-    EXPECT_EQ(read.runs[0].eventLines, 9u);
+    ASSERT_TRUE(read.ok) << read.line << ": " << read.message;
+    ASSERT_EQ(read.value.runs.size(), 1u);
+    EXPECT_EQ(read.value.runs[0].eventLines, 9u);
 }
 
 // A run with several connections (autoReconnect) is one run: the time without a controller
 // stands between the raw lines of two connections.
 TEST(RawLog, ReadsTheTimesWithoutAControllerOfARun) {
-    const LogRead read = readLog(header() + goodLine + "NO CONTROLLER FOR 2034 MS\n" + goodLine + goodLine +
+    const ParseResult<LogContent> read = readLog(header() + goodLine + "NO CONTROLLER FOR 2034 MS\n" + goodLine + goodLine +
                                  "NO CONTROLLER FOR 0 MS\n" + goodLine);
-    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
-    ASSERT_EQ(read.runs.size(), 1u);
-    EXPECT_EQ(read.runs[0].reports.size(), 4u);
-    ASSERT_EQ(read.runs[0].gaps.size(), 2u);
-    EXPECT_EQ(read.runs[0].gaps[0].beforeReport, 1u);
-    EXPECT_EQ(read.runs[0].gaps[0].milliseconds, 2034u);
-    EXPECT_EQ(read.runs[0].gaps[1].beforeReport, 3u);
-    EXPECT_EQ(read.runs[0].gaps[1].milliseconds, 0u);
+    ASSERT_TRUE(read.ok) << read.line << ": " << read.message;
+    ASSERT_EQ(read.value.runs.size(), 1u);
+    EXPECT_EQ(read.value.runs[0].reports.size(), 4u);
+    ASSERT_EQ(read.value.runs[0].gaps.size(), 2u);
+    EXPECT_EQ(read.value.runs[0].gaps[0].beforeReport, 1u);
+    EXPECT_EQ(read.value.runs[0].gaps[0].milliseconds, 2034u);
+    EXPECT_EQ(read.value.runs[0].gaps[1].beforeReport, 3u);
+    EXPECT_EQ(read.value.runs[0].gaps[1].milliseconds, 0u);
 }
 
 struct BadLog {
@@ -106,10 +106,10 @@ struct BadLog {
 class RawLogRefuses : public testing::TestWithParam<BadLog> {};
 
 TEST_P(RawLogRefuses, NamingTheLine) {
-    const LogRead read = readLog(GetParam().text);
+    const ParseResult<LogContent> read = readLog(GetParam().text);
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.errorLine, GetParam().line) << read.error;
-    EXPECT_NE(read.error.find(GetParam().error), std::string::npos) << read.error;
+    EXPECT_EQ(read.line, GetParam().line) << read.message;
+    EXPECT_NE(read.message.find(GetParam().error), std::string::npos) << read.message;
 }
 
 
@@ -180,14 +180,46 @@ TEST(RawLog, LeavesOutALastLineThatWasCutOff) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const LogRead read = readLog(c.text);
-        ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
-        ASSERT_EQ(read.runs.size(), 1u);
-        EXPECT_EQ(read.runs[0].reports.size(), c.reports);
-        EXPECT_EQ(read.cutLine, c.cutLine);
+        const ParseResult<LogContent> read = readLog(c.text);
+        ASSERT_TRUE(read.ok) << read.line << ": " << read.message;
+        ASSERT_EQ(read.value.runs.size(), 1u);
+        EXPECT_EQ(read.value.runs[0].reports.size(), c.reports);
+        EXPECT_EQ(read.value.cutLine, c.cutLine);
     }
     // Only the last line may be cut: a cut line that is followed by others is refused.
     EXPECT_FALSE(readLog(header() + goodLine.substr(0, 40) + "\n" + goodLine).ok);
+}
+
+// A run cut off mid-line, and a later run appended: the later run's header ended the cut line.
+// That line is left out and named, the runs on both sides are read; a line that does not read
+// anywhere else is still refused.
+TEST(RawLog, LeavesOutACutLineThatALaterRunHeaderEnded) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::size_t> reports;  // per run
+        std::vector<std::size_t> cutRunEnds;
+    } cases[] = {
+        {"raw line cut", header() + goodLine + goodLine.substr(0, 40) + header() + goodLine, {1, 1}, {5}},
+        {"cut after a tab, two later runs", header() + goodLine.substr(0, goodLine.find('\t') + 1) + header() +
+             goodLine + goodLine.substr(0, 9) + header() + goodLine + goodLine, {0, 1, 2}, {4, 8}},
+        {"event text cut", header() + "LOOP STARTING\nKEY D" + header() + goodLine, {0, 1}, {5}},
+        {"an empty line more before the header", header() + goodLine.substr(0, 40) + "\n" + header() + goodLine,
+         {0, 1}, {4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult<LogContent> read = readLog(c.text);
+        ASSERT_TRUE(read.ok) << read.line << ": " << read.message;
+        std::vector<std::size_t> reports;
+        for (const LogRun& run : read.value.runs) reports.push_back(run.reports.size());
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(read.value.cutRunEnds, c.cutRunEnds);
+        EXPECT_EQ(read.value.cutLine, 0u);
+    }
+    // An empty line and a date that is no run date, or no empty line before the date: refused.
+    EXPECT_FALSE(readLog(header() + goodLine.substr(0, 40) + "\n\n2020-11-3\n" + goodLine).ok);
+    EXPECT_FALSE(readLog(header() + goodLine.substr(0, 40) + "\n2020-11-3 9:6:0\n" + goodLine).ok);
 }
 
 TEST(RawLog, KnowsARunDate) {

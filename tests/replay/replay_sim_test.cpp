@@ -77,7 +77,6 @@ std::size_t keyDownsInTrace(const sim::Trace& trace) {
     return downs;
 }
 
-#ifdef STEPWRIGHT_SIM_EXE
 // The test build of the program, run in `directory` with the scenario file `scenario` there; its
 // trace goes to trace.txt beside it.
 ProcessResult runSimulatedProgram(const TemporaryDirectory& directory, const std::string& scenario) {
@@ -87,7 +86,6 @@ ProcessResult runSimulatedProgram(const TemporaryDirectory& directory, const std
          .environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.path() / scenario).string(),
                          "STEPWRIGHT_SIM_TRACE=" + (directory.path() / "trace.txt").string()}});
 }
-#endif
 
 std::string liftsAndPresses(const ReplayTimeline& timeline) {
     const std::size_t lifts = timeline.lifts.size(), presses = timeline.keySpans.size();
@@ -96,9 +94,6 @@ std::string liftsAndPresses(const ReplayTimeline& timeline) {
 }
 
 TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
-#ifndef STEPWRIGHT_SIM_EXE
-    FAIL() << "stepwright-sim, the test build of the program, is not built here";
-#else
     const Walk walk = generateWalk(programWalkPlan());
     TemporaryDirectory directory;
     directory.write("setting.cfg", onDisk("upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\n"
@@ -109,17 +104,17 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
     ASSERT_EQ(program.status, 0) << program.out << program.err;
 
     // The program logged every report as it received it.
-    const LogRead log = readLog(fromDisk(directory.read("stepwright.log")));
-    ASSERT_TRUE(log.ok) << log.errorLine << ": " << log.error;
-    ASSERT_EQ(log.runs.size(), 1u);
-    ASSERT_EQ(log.runs[0].reports.size(), walk.reports.size());
+    const ParseResult<LogContent> log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.line << ": " << log.message;
+    ASSERT_EQ(log.value.runs.size(), 1u);
+    ASSERT_EQ(log.value.runs[0].reports.size(), walk.reports.size());
     for (std::size_t i = 0; i < walk.reports.size(); ++i)
-        ASSERT_EQ(log.runs[0].reports[i].buffer, walk.reports[i].buffer) << "report " << i;
+        ASSERT_EQ(log.value.runs[0].reports[i].buffer, walk.reports[i].buffer) << "report " << i;
 
     Settings settings;
     settings.legUpThreshold = 2000;
     settings.prsKeyTime = 1000;
-    const ReplayTimeline timeline = replayReports(log.runs[0].reports, settings, 15);
+    const ReplayTimeline timeline = replayReports(log.value.runs[0].reports, settings, 15);
     EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(sim::readTrace(directory.path() / "trace.txt")));
     EXPECT_EQ(timeline.keySpans.size(), 2u);  // the weak step is missed and the key comes up
 
@@ -137,16 +132,12 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
                                                          .workingDirectory = directory.path()});
     ASSERT_EQ(lower.status, 0) << lower.err;
     EXPECT_NE(lower.out.find("6 lifts, 1 key press,"), std::string::npos) << lower.out;
-#endif
 }
 
 // A run with a controller that was lost and came back (autoReconnect): the log holds one run,
 // the time without a controller between its two connections, and the replay presses the key
 // as often as the program did, the tool telling the connections apart and drawing the gap.
 TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
-#ifndef STEPWRIGHT_SIM_EXE
-    FAIL() << "stepwright-sim, the test build of the program, is not built here";
-#else
     TemporaryDirectory directory;
     directory.write("setting.cfg", onDisk("prsKeyTime = 60000\nlegUpThreshold = 2000\ndebugLog = 2\nautoReconnect = 1\n"));
     directory.write("back.scn",
@@ -159,10 +150,10 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
     ASSERT_FALSE(program.timedOut);
     ASSERT_EQ(program.status, 0) << program.out << program.err;
 
-    const LogRead log = readLog(fromDisk(directory.read("stepwright.log")));
-    ASSERT_TRUE(log.ok) << log.errorLine << ": " << log.error;
-    ASSERT_EQ(log.runs.size(), 1u);
-    const LogRun& run = log.runs[0];
+    const ParseResult<LogContent> log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.line << ": " << log.message;
+    ASSERT_EQ(log.value.runs.size(), 1u);
+    const LogRun& run = log.value.runs[0];
     EXPECT_EQ(run.reports.size(), 106u + 9u + 101u);
     ASSERT_EQ(run.gaps.size(), 1u);
     EXPECT_EQ(run.gaps[0].beforeReport, 106u);
@@ -184,7 +175,36 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
     EXPECT_NE(replay.out.find("2 connections: 1 time without a controller"), std::string::npos) << replay.out;
     EXPECT_NE(replay.out.find(liftsAndPresses(timeline)), std::string::npos) << replay.out;
     EXPECT_NE(directory.read("back.svg").find("class=\"noController\""), std::string::npos);
-#endif
+}
+
+// A log whose last run was cut off mid-line (a kill, a power cut, a full disk), and a run of the
+// program appended to it: the cut line stands alone, and the replay leaves it out with one
+// warning and replays both runs.
+TEST(ReplayOfTheProgramsLog, ReplaysTheRunAfterOneThatWasCutOff) {
+    TemporaryDirectory directory;
+    std::vector<InputReport> reports(3);
+    for (InputReport& report : reports) report.buffer[0] = standardReportId;
+    const std::string cutRun = rawLogText("2020-11-3 9:5:7", reports);
+    directory.write("stepwright.log", onDisk(cutRun + cutRun.substr(cutRun.find("48"), 30)));
+    directory.write("setting.cfg", onDisk("debugLog = 2\n"));
+    directory.write("end.scn", "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
+                               "interval 0\nreport buttons=0x10 count=101\n");
+    const ProcessResult program = runSimulatedProgram(directory, "end.scn");
+    ASSERT_FALSE(program.timedOut);
+    ASSERT_EQ(program.status, 0) << program.out << program.err;
+
+    const ParseResult<LogContent> log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.line << ": " << log.message;
+    ASSERT_EQ(log.value.runs.size(), 2u);
+    EXPECT_EQ(log.value.runs[0].reports.size(), 3u);
+    EXPECT_EQ(log.value.runs[1].reports.size(), 101u);
+    EXPECT_EQ(log.value.cutRunEnds, std::vector<std::size_t>{7});
+
+    const ProcessResult replay =
+        testSupport::runProcess({.program = STEPWRIGHT_REPLAY_EXE, .workingDirectory = directory.path()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("stepwright.log:7: a run's last line is incomplete"), std::string::npos) << replay.err;
+    EXPECT_NE(replay.out.find(": 2 runs"), std::string::npos) << replay.out;
 }
 
 }  // namespace

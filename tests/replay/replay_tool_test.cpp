@@ -161,6 +161,21 @@ TEST(ReplayTool, ReplaysALogCutMidLineWithOneWarning) {
     EXPECT_TRUE(contains(run.out, "3 reports")) << run.out;
 }
 
+// A run cut mid-line and a later run appended to the same log: one warning for the cut line,
+// and both runs replayed.
+TEST(ReplayTool, ReplaysTheRunAfterACutRunWithOneWarning) {
+    TemporaryDirectory directory;
+    const std::string whole = onDisk(goodLines);
+    directory.write("run.log", whole + whole.substr(whole.find("48"), 30) + whole);
+
+    const ProcessResult run = replay(directory, {"run.log"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "stepwright-replay: warning: run.log:7: a run's last line is incomplete (the run was cut off while "
+              "it was written) and is left out; the later runs are replayed\n");
+    EXPECT_TRUE(contains(run.out, "run.log: 2 runs")) << run.out;
+}
+
 TEST(ReplayTool, SaysWhichFileCannotBeReadOrWritten) {
     TemporaryDirectory directory;
     directory.write("walk.log", onDisk(goodLines));

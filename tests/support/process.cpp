@@ -51,7 +51,9 @@ ProcessResult runProcess(const ProcessRun& run) {
                                     .environment = run.environment,
                                     .output = out,
                                     .errors = err,
-                                    .ownProcessGroup = ownGroup});
+                                    .ownProcessGroup = ownGroup,
+                                    .ignoredSignals = run.ignoredSignals,
+                                    .outputDescriptor = run.outputDescriptor});
     if (pid < 0) {
         ADD_FAILURE() << "cannot start " << run.program;
         return result;

@@ -28,6 +28,8 @@ struct ProcessRun {
     // it while it runs. The process then has a process group of its own, which a shell's job
     // would have: the default action of Ctrl+Z (SIGTSTP) is not discarded as for an orphaned group.
     std::function<void(int pid)> whileRunning{};
+    std::vector<int> ignoredSignals{};  // as Spawn has them
+    int outputDescriptor = -1;          // as Spawn has it: then `out` stays empty
 };
 
 struct ProcessResult {

@@ -1,6 +1,7 @@
 #include "support/spawn.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -26,10 +27,13 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 
 // Everything the child needs is made before the fork: after it, only system calls.
 [[noreturn]] void execChild(const char* program, char* const* argv, char* const* envp, const char* cwd,
-                            const char* out, const char* err, bool ownGroup) {
-    if (ownGroup && setpgid(0, 0) != 0) _exit(127);
+                            const char* out, const char* err, const Spawn& spawn) {
+    if (spawn.ownProcessGroup && setpgid(0, 0) != 0) _exit(127);
+    // An ignored signal stays ignored across execve.
+    for (int signal : spawn.ignoredSignals)
+        if (::signal(signal, SIG_IGN) == SIG_ERR) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
-    const int outFd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int outFd = spawn.outputDescriptor >= 0 ? spawn.outputDescriptor : open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errFd = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || outFd < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
         (*cwd != '\0' && chdir(cwd) != 0))
@@ -48,8 +52,7 @@ pid_t spawnProcess(const Spawn& spawn) {
     const std::string cwd = spawn.workingDirectory.string(), out = spawn.output.string(), err = spawn.errors.string();
     const pid_t pid = fork();
     if (pid == 0)
-        execChild(spawn.program.c_str(), argv.data(), envp.data(), cwd.c_str(), out.c_str(), err.c_str(),
-                  spawn.ownProcessGroup);
+        execChild(spawn.program.c_str(), argv.data(), envp.data(), cwd.c_str(), out.c_str(), err.c_str(), spawn);
     // As the child does, so that the group exists whichever of the two comes first.
     if (pid > 0 && spawn.ownProcessGroup) setpgid(pid, pid);
     return pid;

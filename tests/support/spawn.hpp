@@ -25,6 +25,12 @@ struct Spawn {
     // A process group of its own, as a shell's job has: Ctrl+Z's default action then stops it,
     // where the kernel would discard it in an orphaned group.
     bool ownProcessGroup = false;
+    // Signals that the program starts with ignored, as under `nohup` or in a script's
+    // background job.
+    std::vector<int> ignoredSignals{};
+    // When 0 or more, standard output goes to this descriptor (a pipe's writing end) instead of
+    // `output`; the caller closes its own copy.
+    int outputDescriptor = -1;
 };
 
 // Starts the program with standard input from /dev/null; gives its process id, or -1 when no

@@ -37,14 +37,15 @@ Calls startUp() {
     Calls calls{"beginConsole", "keepConsoleOpenAtEnd"};
     for (std::string_view line : consoleTexts::banner) calls.push_back(print(line));
     calls = calls + Calls{"loadSettings", print(consoleTexts::initializing), "enumerateControllers",
-                          print(consoleTexts::initializeComplete), "openDebugLog upArrowMode=7", "printDeviceList list"};
+                          print(consoleTexts::initializeComplete), "watchOutsideRequests", "openDebugLog upArrowMode=7",
+                          "printDeviceList list"};
     for (std::string_view line : consoleTexts::instructions) calls.push_back(print(line));
     return calls + Calls{"prepareKeyRecord upArrowMode=7", "beginTimerResolution", "openJoyConL list"};
 }
 
 // The controller found, opened and initialized, each step reported where it happens.
 const Calls controllerStart = {
-    event("joyConFound"),  event("deviceOpen"),   "watchOutsideRequests", event("initStart"),
+    event("joyConFound"),  event("deviceOpen"),   event("initStart"),
     "initializeController joyCon", event("gyroEnabling"), event("dataModeChange"),
     event("lampOff"),      event("loopStarting"),
 };

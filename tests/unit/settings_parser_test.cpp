@@ -20,12 +20,12 @@ std::string describe(const Settings& s) {
            std::to_string(s.scanCodeMode);
 }
 
-std::string describe(const SettingsParse& parse) {
-    return parse.ok ? describe(parse.settings) : "fails: " + std::string(parse.message);
+std::string describe(const ParseResult<Settings>& parse) {
+    return parse.ok ? describe(parse.value) : "fails: " + parse.message;
 }
 
 // A file as it lies on disk, read as the reader sees it.
-SettingsParse parseDisk(const std::string& disk) {
+ParseResult<Settings> parseDisk(const std::string& disk) {
     return parseSettings(platform::fromDiskLineEnds(std::vector<std::uint8_t>(disk.begin(), disk.end())));
 }
 

@@ -2,10 +2,29 @@
 # qemu (TCG), whose busybox init (full_root_init.sh) mounts the host's root file system read-only
 # over 9p and runs a case script in a chroot of it, with fresh /tmp, /run and /root and the
 # case's output directory at /run/out. The programs run at the host's paths, with the host's
-# libraries. The caller defines fail MESSAGE (exit 1) and missing MESSAGE (exit 77).
+# libraries; the paths that the case is given are seen at their own paths even where they lie
+# below /tmp, /run or /root (a checkout in /tmp). The caller defines fail MESSAGE (exit 1) and
+# missing MESSAGE (exit 77).
 
 full_root_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$full_root_here/kernel.sh"
+
+# host_paths VALUE...: the host paths among the values, one a line, as the VM's init takes them
+# to show below its fresh folders: a directory itself, a file by its directory, so that what
+# lies beside it (the scripts that a case script sources) comes along; a file right below a
+# top folder alone.
+host_paths() {
+    local value dir
+    for value in "$@"; do
+        [ "${value:0:1}" = / ] && [ -e "$value" ] || continue
+        value=$(realpath "$value")
+        dir=${value%/*}
+        if [ -d "$value" ]; then echo "$value"
+        elif [ "${dir%/*}" = "" ]; then echo "$value"
+        else echo "$dir"
+        fi
+    done | sort -u
+}
 
 # The host's tools that a boot needs.
 check_full_root_tools() {
@@ -23,7 +42,8 @@ check_full_root_tools() {
 # lets a udevd in the chroot load the kernel's own Joy-Con driver). Its init loads the modules
 # named in the array full_root_modules (and what they need) before the chroot; the chroot runs
 # SCRIPT, which finds the case in /run/out/case and the NAME=VALUE pairs, and CASE_SCRIPT and
-# CASE_DIR, in /run/out/run.env. OUT receives what the script leaves in /run/out, console.log
+# CASE_DIR, in /run/out/run.env; SCRIPT's folder, tests/vm and each VALUE that is a host path
+# are seen at their host paths. OUT receives what the script leaves in /run/out, console.log
 # (the kernel's and the init's output) and qemu.log. True when the VM sent its results back.
 boot_full_root() {
     local cache=$1 case_dir=$2 out=$3 script=$4 root pair time_limit hid_nintendo append qemu_status
@@ -53,6 +73,7 @@ boot_full_root() {
         echo "CASE_DIR=/run/out/case"
         for pair in "$@"; do echo "${pair%%=*}='${pair#*=}'"; done
     } >"$out/run.env"
+    host_paths "$script" "$full_root_here" "${@#*=}" >"$out/host.paths"
 
     time_limit=$(. "$case_dir/case.env"; echo "$TIME_LIMIT")
     hid_nintendo=$(. "$case_dir/case.env"; echo "${HID_NINTENDO:-0}")

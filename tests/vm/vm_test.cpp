@@ -17,6 +17,7 @@
 
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
+#include "support/cannot_run.hpp"
 #include "support/output_reports.hpp"
 #include "support/process.hpp"
 #include "support/readable_texts.hpp"
@@ -152,8 +153,7 @@ protected:
                            "--cache", STEPWRIGHT_VM_CACHE, caseDir, run.dir + "/out"},
              .limit = std::chrono::seconds(200),
              .outputDirectory = run.dir});
-        // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
-        if (vm.status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << vm.err;
+        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
         ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
         const std::string out = run.dir + "/out/";
         run.status = std::atoi(testSupport::readFile(out + "status").c_str());

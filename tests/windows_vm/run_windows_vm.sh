@@ -11,7 +11,8 @@
 # prefix is made once in the cache directory, with winebus's SDL bus off so that its udev bus
 # passes the hidraw node through, and laid into the VM as the read-only lower layer of an
 # overlay. Exit status 0 when the VM sent its results back; 77 when a part of the VM is
-# missing here; otherwise 1. The reason goes to stderr.
+# missing here (a package); otherwise 1, also when a program of the build is missing. The
+# reason goes to stderr.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -39,7 +40,7 @@ check_full_root_tools
 command -v script >/dev/null || missing "script is missing (package util-linux)"
 [ -x "$wine" ] || missing "$wine is missing (package wine64)"
 for program in "$stepwright" "$cfgmgr32" "$watcher" "$player"; do
-    [ -f "$program" ] || missing "$program is missing (scripts/test-windows-vm builds it)"
+    [ -f "$program" ] || fail "$program is missing (scripts/test-windows-vm builds it)"
 done
 
 cache=$(mkdir -p "$cache" && realpath "$cache")

@@ -19,6 +19,7 @@
 #include "replay/raw_log.hpp"
 #include "sim/scenario.hpp"
 #include "sim/trace_reader.hpp"
+#include "support/cannot_run.hpp"
 #include "support/output_reports.hpp"
 #include "support/process.hpp"
 #include "support/readable_texts.hpp"
@@ -126,8 +127,7 @@ protected:
                            STEPWRIGHT_WINDOWS_VM_CACHE, caseDir, runDir + "/out"},
              .limit = std::chrono::seconds(280),
              .outputDirectory = runDir});
-        // Where the VM cannot be had, a developer's run says why and goes on; CI fails.
-        if (vm.status == partMissing && std::getenv("CI") == nullptr) GTEST_SKIP() << vm.err;
+        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
         ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
         const std::string out = runDir + "/out/";
         run.status = std::atoi(readFile(out + "status").c_str());
@@ -256,10 +256,10 @@ TEST_F(WindowsVmTest, RawLogHoldsEveryStandardReportThePlayerSent) {
     boot("raw_log", settingsFile(0, 600, 2), run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 0);
-    const LogRead read = readLog(withoutCarriageReturns(run.log));
-    ASSERT_TRUE(read.ok) << read.errorLine << ": " << read.error;
-    ASSERT_EQ(read.runs.size(), 1u);
-    const std::vector<InputReport>& logged = read.runs[0].reports;
+    const ParseResult<LogContent> read = readLog(withoutCarriageReturns(run.log));
+    ASSERT_TRUE(read.ok) << read.line << ": " << read.message;
+    ASSERT_EQ(read.value.runs.size(), 1u);
+    const std::vector<InputReport>& logged = read.value.runs[0].reports;
 
     std::vector<std::vector<std::uint8_t>> sent;
     for (const sim::TimelinePoint& point : run.scenario.timeline)

@@ -1,4 +1,4 @@
-#include "diagnostics/debug_event.hpp"
+#include "events/debug_event.hpp"
 
 const char* toString(DebugEvent event) {
     switch (event) {

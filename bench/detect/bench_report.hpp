@@ -1,0 +1,24 @@
+#pragma once
+
+// The benchmark's figures as a table for a reader and as JSON with stable keys for a script.
+
+#include <string>
+
+#include "scoring.hpp"
+#include "settings/settings.hpp"
+
+namespace detectBench {
+
+struct BenchResult {
+    std::string detection;     // the detection's name
+    Settings settings;         // as given (a detection may choose others per recording)
+    std::size_t recordings = 0;
+    PackTally tally;
+};
+
+// One row a figure, one column a participant and one for all.
+std::string formatTable(const BenchResult& result);
+
+std::string formatJson(const BenchResult& result);
+
+}  // namespace detectBench

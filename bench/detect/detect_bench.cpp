@@ -1,0 +1,163 @@
+#include "detect_bench.hpp"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+#include "settings/settings_template.hpp"
+
+namespace detectBench {
+
+const std::string_view detectBenchHelp =
+    "Usage: stepwright-detect-bench [options] PACK_DIR...\n"
+    "\n"
+    "Replays every recording (*.txt, one report every 15 ms: legSwing<TAB>label) under the\n"
+    "directories through the step detector, on a simulated clock, and prints the figures of\n"
+    "docs/detection.md per participant and for all.\n"
+    "\n"
+    "  --legUpThreshold N   in place of the template's 2000\n"
+    "  --prsKeyTime MS      in place of the template's 1000\n"
+    "  --runKeyTime MS      the run key (the template has none: the Shift figures are null)\n"
+    "  --json FILE          the same figures as JSON, with stable keys\n"
+    "  --help               this text\n";
+
+namespace {
+
+// The settings that the command line may give, by option name.
+struct SettingOption {
+    std::string_view name;
+    std::int32_t Settings::*member;
+};
+
+constexpr SettingOption settingOptions[] = {
+    {"--legUpThreshold", &Settings::legUpThreshold},
+    {"--prsKeyTime", &Settings::prsKeyTime},
+    {"--runKeyTime", &Settings::runKeyTime},
+};
+
+const SettingOption* settingOption(std::string_view name) {
+    for (const SettingOption& option : settingOptions)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+bool takesValue(std::string_view name) { return settingOption(name) != nullptr || name == "--json"; }
+
+std::string setValue(BenchOptions& options, std::string_view name, std::string_view value) {
+    if (name == "--json") {
+        if (value.empty()) return "--json needs a file name";
+        options.jsonPath = std::string(value);
+        return {};
+    }
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() || number < 0)
+        return std::string(name) + " takes a number from 0 to 2147483647, not \"" + std::string(value) + "\"";
+    options.settings.*(settingOption(name)->member) = number;
+    return {};
+}
+
+}  // namespace
+
+BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments) {
+    BenchOptionsParse parse;
+    parse.options.settings = templateSettings();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view name = arguments[i];
+        std::optional<std::string_view> value;
+        if (const std::size_t equals = name.find('='); name.substr(0, 2) == "--" && equals != std::string_view::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        if (name == "--help" || name == "-h") {
+            parse.options.help = true;
+            continue;
+        }
+        if (takesValue(name)) {
+            if (!value) {
+                if (i + 1 == arguments.size()) {
+                    parse.error = std::string(name) + " needs a value";
+                    return parse;
+                }
+                value = arguments[++i];
+            }
+            if (std::string error = setValue(parse.options, name, *value); !error.empty()) {
+                parse.error = error;
+                return parse;
+            }
+            continue;
+        }
+        if (name.substr(0, 1) == "-") {
+            parse.error = "unknown option " + std::string(arguments[i]);
+            return parse;
+        }
+        parse.options.packs.emplace_back(std::string(name));
+    }
+    if (parse.options.packs.empty() && !parse.options.help) {
+        parse.error = "no pack directory given";
+        return parse;
+    }
+    parse.ok = true;
+    return parse;
+}
+
+Detection chooseDetection(const BenchOptions&) { return stepDetector(); }
+
+namespace {
+
+bool isClip(const GaitRecording& recording) {
+    return isInPlaceClip(recording.labels.front()) || isTransitionClip(recording.labels.front());
+}
+
+}  // namespace
+
+BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detection, const Settings& given) {
+    BenchResult result;
+    result.detection = detection.name;
+    result.settings = given;
+    result.recordings = pack.size();
+    for (const GaitRecording& recording : pack) {
+        const Settings settings = detection.settingsFor(recording, given, pack);
+        const std::vector<InputReport> reports = reportsOf(recording.legSwing, isClip(recording) ? clipRestReports : 0);
+        const ReplayTimeline timeline = detection.replay(reports, settings);
+        const Tally tally = scoreRecording(recording, timeline, settings.runKeyTime > 0);
+        result.tally.total += tally;
+        result.tally.participants[recording.participant] += tally;
+    }
+    return result;
+}
+
+namespace {
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+int fail(std::FILE* err, const std::string& message) {
+    std::fprintf(err, "stepwright-detect-bench: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out, std::FILE* err) {
+    const BenchOptionsParse parse = parseBenchOptions(arguments);
+    if (!parse.ok) return fail(err, parse.error + " (see stepwright-detect-bench --help)");
+    if (parse.options.help) {
+        std::fwrite(detectBenchHelp.data(), 1, detectBenchHelp.size(), out);
+        return 0;
+    }
+    const PackRead pack = readPacks(parse.options.packs);
+    if (!pack.ok) return fail(err, pack.error);
+    const BenchResult result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);
+    if (!parse.options.jsonPath.empty() && !writeFile(parse.options.jsonPath, formatJson(result)))
+        return fail(err, parse.options.jsonPath + ": cannot be written");
+    const std::string table = formatTable(result);
+    std::fwrite(table.data(), 1, table.size(), out);
+    return 0;
+}
+
+}  // namespace detectBench

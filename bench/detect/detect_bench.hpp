@@ -1,0 +1,47 @@
+#pragma once
+
+// stepwright-detect-bench: replays recorded leg motion through the detector and scores what the
+// keys did against the recordings' activity labels.
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_report.hpp"
+#include "detection.hpp"
+#include "gait_pack.hpp"
+
+namespace detectBench {
+
+struct BenchOptions {
+    Settings settings;             // the template's, with the values given on the command line
+    std::string jsonPath;          // empty: no JSON
+    std::vector<std::filesystem::path> packs;
+    bool help = false;
+};
+
+struct BenchOptionsParse {
+    bool ok = false;
+    BenchOptions options;
+    std::string error;
+};
+
+// `arguments` without the program name. "--name value" and "--name=value" alike.
+BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments);
+
+// The detection the options ask for. A detection mode of the command line is chosen here.
+Detection chooseDetection(const BenchOptions& options);
+
+// Every recording replayed and scored.
+BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detection, const Settings& given);
+
+// The whole tool: the table on `out`, errors on `err`; the exit status.
+int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out, std::FILE* err);
+
+extern const std::string_view detectBenchHelp;
+
+}  // namespace detectBench
