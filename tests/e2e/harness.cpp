@@ -19,6 +19,7 @@ std::string SettingsFile::text() const {
         << "debugLog = " << debugLog << "\n";
     if (runKeyTime != 0) out << "runKeyTime = " << runKeyTime << "\n";
     if (autoReconnect) out << "autoReconnect = " << *autoReconnect << "\n";
+    if (scanCodeMode) out << "scanCodeMode = " << *scanCodeMode << "\n";
     return out.str();
 }
 

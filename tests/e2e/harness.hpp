@@ -35,7 +35,7 @@ struct RunResult : testSupport::ProcessResult {
 };
 
 // The settings, written as the settings file's own lines; runKeyTime only when it is not 0,
-// autoReconnect only when it is set.
+// autoReconnect and scanCodeMode only when they are set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -44,6 +44,7 @@ struct SettingsFile {
     int debugLog = 0;
     int runKeyTime = 0;
     std::optional<int> autoReconnect{};
+    std::optional<int> scanCodeMode{};
 
     std::string text() const;
 };
