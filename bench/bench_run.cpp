@@ -93,6 +93,8 @@ Rows detectorRows(const Options& options) {
     } benchmarks[] = {
         {"processWalk/strides_median", "Per report: `processReport` over a strides walk"},
         {"processWalk/lifts_median", "Per report: `processReport`, a lift and a release every second report"},
+        {"processWalk/adaptiveStrides_median", "Per report: `processReport` with adaptiveDetection 1, strides walk"},
+        {"processWalk/adaptiveLifts_median", "Per report: `processReport` with adaptiveDetection 1, lifts walk"},
         {"elevationCheckOverThisOs_median", "Per key-down: the administrator check over this OS's calls"},
         {"elevationCheckNewWindowEachKeyDown_median",
          "Per key-down: the administrator check, a new foreground window each time, without the OS's calls"},

@@ -45,8 +45,9 @@ void switchConversionOn(StepDetector& detector, const Settings& settings, WalkCl
     }
 }
 
-void processWalk(benchmark::State& state, bench::WalkPattern pattern) {
-    const Settings settings = walkSettings(pattern);
+void processWalk(benchmark::State& state, bench::WalkPattern pattern, std::int32_t adaptiveDetection = 0) {
+    Settings settings = walkSettings(pattern);
+    settings.adaptiveDetection = adaptiveDetection;
     const std::vector<InputReport> reports = walkProper(pattern);
     WalkClock clock;
     StepDetector detector;
@@ -69,6 +70,9 @@ void processWalk(benchmark::State& state, bench::WalkPattern pattern) {
 
 BENCHMARK_CAPTURE(processWalk, strides, bench::WalkPattern::strides);
 BENCHMARK_CAPTURE(processWalk, lifts, bench::WalkPattern::lifts);
+// adaptiveDetection 1 over the same walks: its cost is to stay within 3x of the template's.
+BENCHMARK_CAPTURE(processWalk, adaptiveStrides, bench::WalkPattern::strides, 1);
+BENCHMARK_CAPTURE(processWalk, adaptiveLifts, bench::WalkPattern::lifts, 1);
 
 // The administrator check at a key-down of the step key, which is the only time it runs: one
 // iteration is one key-down. Over this OS's own calls (on Linux: no window to look at, so only

@@ -18,6 +18,7 @@ const std::string_view detectBenchHelp =
     "  --legUpThreshold N   in place of the template's 2000\n"
     "  --prsKeyTime MS      in place of the template's 1000\n"
     "  --runKeyTime MS      the run key (the template has none: the Shift figures are null)\n"
+    "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
     "  --help               this text\n";
 
@@ -33,6 +34,7 @@ constexpr SettingOption settingOptions[] = {
     {"--legUpThreshold", &Settings::legUpThreshold},
     {"--prsKeyTime", &Settings::prsKeyTime},
     {"--runKeyTime", &Settings::runKeyTime},
+    {"--adaptiveDetection", &Settings::adaptiveDetection},
 };
 
 const SettingOption* settingOption(std::string_view name) {

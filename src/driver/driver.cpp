@@ -1,7 +1,9 @@
 #include "driver/driver.hpp"
 
-#include "driver/collaborators.hpp"
+#include "controller/controller_wait.hpp"
 #include "controller/silence_watch.hpp"
+#include "driver/carry_out.hpp"
+#include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
 #include "stepping/elevation_check.hpp"
@@ -14,20 +16,36 @@ void print(std::string_view text) { platform::consoleWrite(text); }
 // Reports the controller connection's start-up events at the very points where they happen.
 void stepDone(DebugEvent event) { reportEvent(event, 0); }
 
-// Carries out one report's actions in their order; true once `stop` is reached.
-bool carryOut(const StepActions& actions, ControllerHandle handle, const Settings& settings) {
-    for (const StepAction& action : actions) {
-        switch (action.kind) {
-            case StepActionKind::event: reportEvent(action.event, action.value); break;
-            case StepActionKind::keyPress: pressKey(settings); break;
-            case StepActionKind::keyRelease: releaseKey(settings); break;
-            case StepActionKind::runKeyPress: pressRunKey(settings); break;
-            case StepActionKind::runKeyRelease: releaseRunKey(settings); break;
-            case StepActionKind::lamp: showLamp(handle, static_cast<std::uint8_t>(action.value)); break;
-            case StepActionKind::stop: return true;
-        }
+// What the run holds across its connections: the detector's state carries over a reconnection,
+// and the administrator check tells once a run.
+struct Run {
+    const Settings& settings;
+    StepDetector detector;
+    ControllerHandle handle = nullptr;  // the connection's at each moment, none while there is none
+    ElevationCheck elevation{platformElevationProbe()};
+};
+
+// How a run ends. The exit status, and whether the run's last event is programEnd, follow from
+// it alone (endRun).
+enum class RunEnd {
+    noController,  // none listed, and none waited for
+    cannotOpen,    // listed but not opened, and none waited for
+    noKeyboard,    // a controller, but no keyboard to press
+    lost,          // the controller went away, and is not waited for
+    ended,         // SR, or an end asked for from outside
+};
+
+// The run's exit status: 0 after a normal end or when no controller is found; 1 when the
+// controller cannot be used or goes away. A run that the user ended says so last.
+int endRun(RunEnd end) {
+    switch (end) {
+        case RunEnd::ended: reportEvent(DebugEvent::programEnd, 0); return 0;
+        case RunEnd::noController: return 0;
+        case RunEnd::cannotOpen:
+        case RunEnd::noKeyboard:
+        case RunEnd::lost: return 1;
     }
-    return false;
+    return 1;
 }
 
 // Ctrl+Z: the log written out for whoever looks at it meanwhile, then the process stopped until
@@ -37,19 +55,19 @@ void suspendRun() {
     platform::suspendProcess();
 }
 
-// Answers a request from outside between two poll steps; false when the run is to end. Ctrl+Z
-// lets the key up first, so that the game does not walk on while the program is stopped and the
-// detector agrees that the key is up. Once it goes on, the controller's silence counts from
-// then: the program was not listening.
-bool answerOutsideRequest(StepDetector& detector, ControllerHandle handle, const Settings& settings,
-                          SilenceWatch& silence) {
+// Answers a request from outside between two poll steps, or two pauses of the wait; false when
+// the run is to end. Ctrl+Z lets the key up first, so that the game does not walk on while the
+// program is stopped and the detector agrees that the key is up (while there is no controller,
+// no key is down). Once it goes on, the controller's silence counts from then: the program was
+// not listening. `silence`: the connection's watch, none while there is no connection.
+bool answerOutsideRequest(Run& run, SilenceWatch* silence) {
     switch (platform::outsideRequest()) {
         case platform::OutsideRequest::none: return true;
         case platform::OutsideRequest::end: return false;
         case platform::OutsideRequest::suspend:
-            carryOut(detector.releaseHeldKey(), handle, settings);
+            carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
             suspendRun();
-            silence.listenAgain(platform::clockMilliseconds());
+            if (silence != nullptr) silence->listenAgain(platform::clockMilliseconds());
             return true;
     }
     return true;
@@ -73,33 +91,33 @@ void checkGameElevation(const StepActions& actions, ElevationCheck& elevation) {
 
 // At a poll step without a standard report: a controller that is still there but has sent none
 // for a while has lost its report mode, and is initialized again with the lamp as last asked.
-void watchSilence(SilenceWatch& silence, const StepDetector& detector, ControllerHandle handle, ClockSource clock) {
+void watchSilence(SilenceWatch& silence, const Run& run, ClockSource clock) {
     if (!silence.reinitializeDue(clock())) return;
     reportEvent(DebugEvent::controllerSilent, 0);
-    reinitializeController(handle, static_cast<std::uint8_t>(detector.state().lampShown));
+    reinitializeController(run.handle, static_cast<std::uint8_t>(run.detector.state().lampShown));
 }
 
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
 // time is tested without a report, so that a silent controller cannot keep the key down.
-LoopEnd mainLoop(StepDetector& detector, ControllerHandle handle, const Settings& settings, ElevationCheck& elevation) {
+LoopEnd mainLoop(Run& run) {
     const ClockSource clock(platform::clockMilliseconds);
     SilenceWatch silence(clock());
     for (;;) {
         platform::sleepMilliseconds(1);
-        ReportPoll poll = readStandardReport(handle);
+        ReportPoll poll = readStandardReport(run.handle);
         while (poll.outcome == PollOutcome::pending) {
-            if (!answerOutsideRequest(detector, handle, settings, silence)) return LoopEnd::request;
-            carryOut(detector.releaseIfExpired(settings, clock), handle, settings);
-            watchSilence(silence, detector, handle, clock);
-            poll = readStandardReport(handle);
+            if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
+            carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
+            watchSilence(silence, run, clock);
+            poll = readStandardReport(run.handle);
         }
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
         silence.reportCame(clock());
         recordRawPacket(poll.report);
-        const StepActions actions = detector.processReport(poll.report, settings, clock);
-        if (carryOut(actions, handle, settings)) return LoopEnd::stop;
-        checkGameElevation(actions, elevation);
-        if (!answerOutsideRequest(detector, handle, settings, silence)) return LoopEnd::request;
+        const StepActions actions = run.detector.processReport(poll.report, run.settings, clock);
+        if (carryOut(actions, run.handle, run.settings)) return LoopEnd::stop;
+        checkGameElevation(actions, run.elevation);
+        if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
     }
 }
 
@@ -108,45 +126,26 @@ void printCannotOpen() {
     print(platform::controllerOpenHint());
 }
 
-// While there is no controller, one enumeration a second.
-constexpr std::uint32_t enumerationPauseMilliseconds = 1000;
-// Outside requests are looked at this often meanwhile.
+// Outside requests are looked at this often while the wait pauses.
 constexpr std::uint32_t waitStepMilliseconds = 10;
 
-// False when the run is to end: an end was asked for from outside during the pause.
-bool pauseBeforeEnumeration() {
-    for (std::uint32_t waited = 0; waited < enumerationPauseMilliseconds; waited += waitStepMilliseconds) {
-        switch (platform::outsideRequest()) {
-            case platform::OutsideRequest::none: break;
-            case platform::OutsideRequest::end: return false;
-            case platform::OutsideRequest::suspend:
-                // No key is down while there is no controller.
-                suspendRun();
-                break;
-        }
-        platform::sleepMilliseconds(waitStepMilliseconds);
-    }
-    return true;
-}
-
-// Waits for a left Joy-Con to open: every second a new enumeration, searched and released at
-// once. One that is listed but cannot be opened is told once for each time it appears, and
-// tried again at the next enumeration. Gives the handle, or none when an end was asked for.
-ControllerHandle awaitController(bool openFailureShown) {
+// Waits for a left Joy-Con to open, enumerating when `wait` says so: each enumeration searched
+// and released at once, and an open failure told when `wait` says so. Gives the handle, or none
+// when an end was asked for.
+ControllerHandle awaitController(Run& run, ControllerWait wait) {
     print(consoleTexts::waiting);
+    std::uint32_t paused = 0;  // the wait's clock
     for (;;) {
-        if (!pauseBeforeEnumeration()) return nullptr;
+        for (; !wait.enumerationDue(paused); paused += waitStepMilliseconds) {
+            if (!answerOutsideRequest(run, nullptr)) return nullptr;
+            platform::sleepMilliseconds(waitStepMilliseconds);
+        }
         const DeviceList list = enumerateControllers();
         const ControllerSearch search = openJoyConL(list, stepDone);
         releaseEnumeration(list);
-        switch (search.outcome) {
-            case SearchOutcome::notFound: openFailureShown = false; break;
-            case SearchOutcome::openFailed:
-                if (!openFailureShown) printCannotOpen();
-                openFailureShown = true;
-                break;
-            case SearchOutcome::opened: return search.handle;
-        }
+        wait.searched(search.outcome, paused);
+        if (search.outcome == SearchOutcome::opened) return search.handle;
+        if (wait.tellOpenFailure()) printCannotOpen();
     }
 }
 
@@ -158,74 +157,63 @@ void initializeConnection(ControllerHandle handle) {
 // After a loss: the old handle closed, the wait, and the new connection set up as the old one
 // was left, with the time without a controller in the raw packet log. False when an end was
 // asked for meanwhile.
-bool reconnect(StepDetector& detector, ControllerHandle& handle, const Settings& settings) {
+bool reconnect(Run& run) {
     const std::uint32_t lostAt = platform::clockMilliseconds();
-    closeControllerHandle(handle);
-    handle = awaitController(false);
-    if (handle == nullptr) return false;
-    initializeConnection(handle);
+    closeControllerHandle(run.handle);
+    run.handle = nullptr;  // none during the wait
+    run.handle = awaitController(run, ControllerWait{});
+    if (run.handle == nullptr) return false;
+    initializeConnection(run.handle);
     print(consoleTexts::connected);
-    carryOut(detector.resumeConnection(), handle, settings);
+    carryOut(run.detector.resumeConnection(), run.handle, run.settings);
     recordConnectionGap(platform::clockMilliseconds() - lostAt);
     reportEvent(DebugEvent::loopStarting, 0);
     return true;
 }
 
 // The connections to the controller and their main loops, from the first initialization to
-// the end of the run; `handle` is the connection's at each moment, none while there is none.
-// The exit status of the run.
-int runController(ControllerHandle& handle, const Settings& settings) {
-    initializeConnection(handle);
+// the end of the run.
+RunEnd runController(Run& run) {
+    initializeConnection(run.handle);
     reportEvent(DebugEvent::loopStarting, 0);
 
-    StepDetector detector;
-    ElevationCheck elevation(platformElevationProbe());  // tells once a run, across reconnects
-    LoopEnd end = mainLoop(detector, handle, settings, elevation);
+    LoopEnd end = mainLoop(run);
     while (end == LoopEnd::lost) {
         // The controller went away: no key may stay down in the game, and nothing more is sent
         // to the device.
-        carryOut(detector.releaseHeldKey(), handle, settings);
+        carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
         print(consoleTexts::connectionLost);
-        if (settings.autoReconnect == 0) return 1;
-        if (!reconnect(detector, handle, settings)) {
-            reportEvent(DebugEvent::programEnd, 0);
-            return 0;
-        }
-        end = mainLoop(detector, handle, settings, elevation);
+        if (run.settings.autoReconnect == 0) return RunEnd::lost;
+        if (!reconnect(run)) return RunEnd::ended;
+        end = mainLoop(run);
     }
     // Ended from outside, as SR would have ended it: the key up first.
-    if (end == LoopEnd::request) carryOut(detector.releaseHeldKey(), handle, settings);
-    if (detector.state().lampShown != 0) showLamp(handle, 0);
-    reportEvent(DebugEvent::programEnd, 0);
-    return 0;
+    if (end == LoopEnd::request) carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+    if (run.detector.state().lampShown != 0) showLamp(run.handle, 0);
+    return RunEnd::ended;
 }
 
-// The controller of the run: the search of the start-up enumeration, and with autoReconnect the
-// wait for one when it finds none to use. None when the run is to end without a controller,
-// with its exit status in `status`.
-ControllerHandle firstController(DeviceList list, const Settings& settings, bool keyboardReady, int& status) {
+// The controller that the run begins with, or how the run ends without one.
+struct FirstController {
+    ControllerHandle handle = nullptr;
+    RunEnd endWithout = RunEnd::ended;  // when there is no handle
+};
+
+// The search of the start-up enumeration, and with autoReconnect the wait for a controller when
+// it finds none to use.
+FirstController firstController(DeviceList list, Run& run, bool keyboardReady) {
+    ControllerWait wait;
     const ControllerSearch search = openJoyConL(list, stepDone);
+    wait.searched(search.outcome, 0);
+    if (search.outcome == SearchOutcome::opened) return {search.handle};
+    if (wait.tellOpenFailure()) printCannotOpen();
     // Without a keyboard to press there is nothing to wait for.
-    const bool waits = settings.autoReconnect != 0 && keyboardReady;
-    switch (search.outcome) {
-        case SearchOutcome::opened: return search.handle;
-        case SearchOutcome::notFound:
-            if (!waits) {
-                print(consoleTexts::notFound);
-                return nullptr;
-            }
-            break;
-        case SearchOutcome::openFailed:
-            printCannotOpen();
-            if (!waits) {
-                status = 1;
-                return nullptr;
-            }
-            break;
+    if (run.settings.autoReconnect == 0 || !keyboardReady) {
+        if (search.outcome == SearchOutcome::openFailed) return {nullptr, RunEnd::cannotOpen};
+        print(consoleTexts::notFound);
+        return {nullptr, RunEnd::noController};
     }
-    ControllerHandle handle = awaitController(search.outcome == SearchOutcome::openFailed);
-    if (handle == nullptr) reportEvent(DebugEvent::programEnd, 0);
-    return handle;
+    return {awaitController(run, wait), RunEnd::ended};
 }
 
 }  // namespace
@@ -252,15 +240,18 @@ int runStepwright() {
     const bool keyboardReady = prepareKeyRecord(settings);
     platform::beginTimerResolution();
 
-    int status = 0;
-    ControllerHandle handle = firstController(list, settings, keyboardReady, status);
+    Run run{settings, {}, nullptr};
+    const FirstController first = firstController(list, run, keyboardReady);
+    run.handle = first.handle;
+    RunEnd end = first.endWithout;
     // Without a keyboard to press, the controller is left uninitialized.
-    if (handle != nullptr) status = keyboardReady ? runController(handle, settings) : 1;
+    if (run.handle != nullptr) end = keyboardReady ? runController(run) : RunEnd::noKeyboard;
+    const int status = endRun(end);
 
     closeDebugLog();
     platform::endTimerResolution();
     releaseEnumeration(list);
-    closeController(handle);
+    closeController(run.handle);
     // A run ended from outside ends as the request would have ended it, without waiting for Enter.
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
     waitForEnter();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
@@ -81,10 +82,12 @@ LPARAM GetMessageExtraInfo();
 
 // Makes the keyboard ready for key events: on Linux it creates the uinput virtual keyboard, on
 // Windows it installs the console handler that lets a held step key up when the console goes
-// away. On failure `reason` says what failed. Calling it again once ready changes nothing.
+// away. On failure `reason` says what failed and `hint` (lines ending in a line feed, or empty)
+// what fixes it. Calling it again once ready changes nothing.
 struct KeyboardSetup {
     bool ready = false;
     std::string reason;
+    std::string_view hint;
 };
 KeyboardSetup prepareKeyboard();
 

@@ -1,6 +1,9 @@
 // The keyboard calls on Linux, served by a uinput virtual keyboard that carries the two step keys
 // and the run key.
 
+#include "platform/keyboard_linux.hpp"
+
+#include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
@@ -8,8 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/keyboard.hpp"
 
 namespace platform {
 
@@ -20,7 +21,35 @@ constexpr WORD virtualKeyW = 0x57;  // 'W'
 // The virtual keyboard, from its creation to the end of the process; never destroyed.
 libevdev_uinput* virtualKeyboard = nullptr;
 
-std::string errorText(int negativeErrno) { return std::strerror(-negativeErrno); }
+// What fixes the virtual keyboard, by the cause; each in Japanese, then in English.
+// uinputモジュールが読み込まれていません: sudo modprobe uinput で読み込むか、起動時に読み込むStepwrightパッケージをインストールしてください。
+constexpr std::string_view noUinputHint =
+    "uinput\x83\x82\x83W\x83\x85\x81[\x83\x8b\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82"
+    "\xdc\x82\xb9\x82\xf1: sudo modprobe uinput \x82\xc5\x93\xc7\x82\xdd\x8d\x9e\x82\xde\x82\xa9\x81"
+    "A\x8bN\x93\xae\x8e\x9e\x82\xc9\x93\xc7\x82\xdd\x8d\x9e\x82\xdeStepwright\x83p\x83"
+    "b\x83P\x81[\x83W\x82\xf0\x83"
+    "C\x83\x93\x83X\x83g\x81[\x83\x8b\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
+    "B\n"
+    "The uinput module is not loaded: load it with sudo modprobe uinput, or install the Stepwright package, "
+    "which loads it at every boot.\n";
+// /dev/uinputに書き込めません: StepwrightパッケージかREADMEのudevルール(packaging/linux/70-stepwright.rules)をインストールしてから、ログアウトしてログインし直してください。
+constexpr std::string_view noAccessHint =
+    "/dev/uinput\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1: Stepwright\x83p\x83"
+    "b\x83P\x81[\x83W\x82\xa9README\x82\xccudev\x83\x8b\x81[\x83\x8b(packaging/linux/70-stepwright.rules)\x82\xf0\x83"
+    "C\x83\x93\x83X\x83g\x81[\x83\x8b\x82\xb5\x82\xc4\x82\xa9\x82\xe7\x81"
+    "A\x83\x8d\x83O\x83"
+    "A\x83"
+    "E\x83g\x82\xb5\x82\xc4\x83\x8d\x83O\x83"
+    "C\x83\x93\x82\xb5\x92\xbc\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81"
+    "B\n"
+    "/dev/uinput is not writable: install the Stepwright package, or the udev rule "
+    "packaging/linux/70-stepwright.rules as the README says, then log out and log in again.\n";
+// READMEの「Linux: access to the controller and the keyboard」をご覧ください。
+constexpr std::string_view readmeHint =
+    "README\x82\xcc\x81uLinux: access to the controller and the keyboard\x81v\x82\xf0\x82\xb2\x97\x97\x82\xad\x82\xbe\x82"
+    "\xb3\x82\xa2\x81"
+    "B\n"
+    "See \"Linux: access to the controller and the keyboard\" in the README.\n";
 
 // The evdev key of a virtual-key code; 0 for a key the virtual keyboard does not have.
 unsigned int evdevKey(WORD virtualKey) {
@@ -68,10 +97,29 @@ bool writeKeyEvent(unsigned int key, int value) {
 
 }  // namespace
 
-KeyboardSetup prepareKeyboard() {
-    if (virtualKeyboard != nullptr) return {true, {}};
+std::string_view keyboardHint(int error) {
+    switch (error) {
+        // No node, or a node without the module behind it (the rule's static node).
+        case ENOENT:
+        case ENODEV: return noUinputHint;
+        case EACCES:
+        case EPERM: return noAccessHint;
+        default: return readmeHint;
+    }
+}
+
+KeyboardSetup prepareKeyboardAt(const char* node) {
+    if (virtualKeyboard != nullptr) return {true, {}, {}};
+    const int fd = open(node, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return {false, std::string(node) + ": " + std::strerror(error), keyboardHint(error)};
+    }
     libevdev* description = libevdev_new();
-    if (description == nullptr) return {false, "libevdev_new: out of memory"};
+    if (description == nullptr) {
+        close(fd);
+        return {false, "libevdev_new: out of memory", {}};
+    }
     libevdev_set_name(description, "Stepwright virtual keyboard");
     libevdev_set_id_bustype(description, BUS_VIRTUAL);
     libevdev_enable_event_type(description, EV_KEY);
@@ -81,12 +129,16 @@ KeyboardSetup prepareKeyboard() {
     // The kernel releases every key of a uinput device that is still down when the device goes
     // away, and the device goes away when its file is closed: at the end of the process, however
     // it ends (SR, Ctrl+C, a kill, a crash). So no key is left down behind the program.
-    const int result =
-        libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED, &virtualKeyboard);
+    const int result = libevdev_uinput_create_from_device(description, fd, &virtualKeyboard);
     libevdev_free(description);  // the uinput device keeps its own copy
-    if (result != 0) return {false, "/dev/uinput: " + errorText(result)};
-    return {true, {}};
+    if (result != 0) {
+        close(fd);
+        return {false, std::string(node) + ": " + std::strerror(-result), keyboardHint(-result)};
+    }
+    return {true, {}, {}};
 }
+
+KeyboardSetup prepareKeyboard() { return prepareKeyboardAt("/dev/uinput"); }
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     if (mapType != MAPVK_VK_TO_VSC) return 0;

@@ -140,7 +140,7 @@ KeyboardSetup prepareKeyboard() {
     // end: the keyboard is ready either way.
     static bool handlerInstalled = false;
     if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(releaseOnConsoleEnd, TRUE) != FALSE;
-    return {true, {}};
+    return {true, {}, {}};
 }
 
 namespace desktop {

@@ -75,11 +75,6 @@ void consoleWrite(std::string_view text) {
     std::fflush(stdout);
 }
 
-std::string_view deviceAccessHint() {
-    return "Install the Stepwright package, or the udev rule packaging/linux/70-stepwright.rules and uinput "
-           "as the README says, then plug the Joy-Con(L) in again.\n";
-}
-
 // Listed but not opened: no access yet, or a Joy-Con that the kernel's driver is still setting
 // up or gave up on (its hidraw node then goes away).
 std::string_view controllerOpenHint() {

@@ -69,10 +69,6 @@ Elevation windowElevation(std::uintptr_t window);
 // Of this process; unknown where the OS has no such notion (Linux).
 Elevation ownElevation();
 
-// A line that tells the user how to grant this OS's access to the controller and the keyboard,
-// or an empty text where none is needed (Windows).
-std::string_view deviceAccessHint();
-
 // What to do when the controller is listed but cannot be opened: the access rule, and a
 // controller that its OS driver could not set up. Empty where neither applies (Windows).
 std::string_view controllerOpenHint();

@@ -86,8 +86,6 @@ void consoleWrite(std::string_view text) {
     }
 }
 
-std::string_view deviceAccessHint() { return {}; }
-
 std::string_view controllerOpenHint() { return {}; }
 
 namespace {

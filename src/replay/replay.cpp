@@ -66,6 +66,7 @@ double reportSeconds(std::size_t report, std::uint32_t interval, std::span<const
 ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval,
                              std::span<const ControllerGap> gaps) {
     ReplayTimeline timeline;
+    if (settings.adaptiveDetection == 1) timeline.movingThreshold.reserve(reports.size());
     timeline.conversionSwitches = countConversionSwitches(reports);
     StepDetector detector;
     switchConversionOn(detector, settings);
@@ -91,6 +92,8 @@ ReplayTimeline replayReports(std::span<const InputReport> reports, const Setting
         }
         if (detector.state().legUp != 0)
             timeline.lifts.back().peak = std::max<std::int32_t>(timeline.lifts.back().peak, report.legSwing);
+        if (settings.adaptiveDetection == 1)
+            timeline.movingThreshold.push_back(detector.adaptive().threshold(settings.legUpThreshold));
     }
     return timeline;
 }

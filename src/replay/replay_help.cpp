@@ -2,7 +2,7 @@
 
 const std::string_view replayHelp =
     "Usage: stepwright-replay [--legUpThreshold N] [--prsKeyTime MS] [--runKeyTime MS] [--interval MS]\n"
-    "                         [--svg FILE] [LOG]\n"
+    "                         [--adaptiveDetection 0|1] [--svg FILE] [LOG]\n"
     "\n"
     "Replays a raw packet log of Stepwright (debugLog = 2 in setting.cfg) through the program's own\n"
     "step detector, so that you see what other settings would have done, without walking again.\n"
@@ -17,6 +17,12 @@ const std::string_view replayHelp =
     "  --runKeyTime MS     replay the run key too: Left Shift, held while the lifts come at most MS\n"
     "                      milliseconds apart (default: runKeyTime of setting.cfg when it is read,\n"
     "                      else 0, no run key)\n"
+    "  --adaptiveDetection 0|1\n"
+    "                      1: replay with the detector that learns your swings and stride (default:\n"
+    "                      adaptiveDetection of setting.cfg when it is read, else 0); the output\n"
+    "                      then tells, for each run, what it did that the template's detector would\n"
+    "                      not have (steps caught, earlier releases, presses it did not make), and\n"
+    "                      the picture draws its moving threshold\n"
     "  --interval MS       milliseconds between two reports (default 15, the controller's report\n"
     "                      interval over Bluetooth); the log holds no times of its own\n"
     "  --svg FILE          also draw each run: legSwing over time, the threshold, each lift, the\n"

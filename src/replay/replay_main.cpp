@@ -33,6 +33,7 @@ struct ReplaySettings {
     std::string thresholdSource;
     std::string holdSource;
     std::string runKeySource;
+    std::string detectionSource;
 };
 
 std::string_view withoutLineFeed(std::string_view text) {
@@ -60,6 +61,7 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
     chosen.thresholdSource = source;
     chosen.holdSource = source;
     chosen.runKeySource = source;
+    chosen.detectionSource = source;
     if (options.legUpThreshold) {
         chosen.settings.legUpThreshold = *options.legUpThreshold;
         chosen.thresholdSource = "--legUpThreshold";
@@ -71,6 +73,10 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
     if (options.runKeyTime) {
         chosen.settings.runKeyTime = *options.runKeyTime;
         chosen.runKeySource = "--runKeyTime";
+    }
+    if (options.adaptiveDetection) {
+        chosen.settings.adaptiveDetection = *options.adaptiveDetection;
+        chosen.detectionSource = "--adaptiveDetection";
     }
     return {};
 }
@@ -109,13 +115,15 @@ std::string listed(const std::vector<std::string>& items) {
 }
 
 // Each value with its source, neighbours of one source named once: "legUpThreshold 2000 and
-// prsKeyTime 1000 ms (setting.cfg)". The run key's time only when there is a run key.
+// prsKeyTime 1000 ms (setting.cfg)". The run key's time only when there is a run key, the
+// detection mode only when it is the adaptive one.
 std::string chosenValues(const ReplaySettings& chosen) {
     std::vector<std::pair<std::string, std::string>> values = {
         {"legUpThreshold " + std::to_string(chosen.settings.legUpThreshold), chosen.thresholdSource},
         {"prsKeyTime " + std::to_string(chosen.settings.prsKeyTime) + " ms", chosen.holdSource}};
     if (chosen.settings.runKeyTime != 0)
         values.push_back({"runKeyTime " + std::to_string(chosen.settings.runKeyTime) + " ms", chosen.runKeySource});
+    if (chosen.settings.adaptiveDetection == 1) values.push_back({"adaptiveDetection 1", chosen.detectionSource});
     std::vector<std::string> groups;
     for (std::size_t i = 0; i < values.size();) {
         std::vector<std::string> names;

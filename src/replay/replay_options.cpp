@@ -31,7 +31,7 @@ Argument splitArgument(std::string_view argument) {
 
 bool isValueOption(std::string_view name) {
     return name == "--legUpThreshold" || name == "--prsKeyTime" || name == "--runKeyTime" || name == "--interval" ||
-           name == "--svg";
+           name == "--svg" || name == "--adaptiveDetection";
 }
 
 std::string setValue(ReplayOptions& options, std::string_view name, std::string_view value) {
@@ -46,6 +46,12 @@ std::string setValue(ReplayOptions& options, std::string_view name, std::string_
         if (!interval || *interval < 1)
             return "--interval takes milliseconds from 1 to 60000, not \"" + std::string(value) + "\"";
         options.interval = static_cast<std::uint32_t>(*interval);
+        return {};
+    }
+    if (name == "--adaptiveDetection") {
+        const auto mode = parseCount(value, 1);
+        if (!mode) return "--adaptiveDetection takes 0 or 1, not \"" + std::string(value) + "\"";
+        options.adaptiveDetection = static_cast<std::int32_t>(*mode);
         return {};
     }
     const auto number = parseCount(value, largestSetting);

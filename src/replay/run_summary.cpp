@@ -1,5 +1,8 @@
 #include "replay/run_summary.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "replay/text_format.hpp"
 #include "replay/tuning.hpp"
 
@@ -109,6 +112,77 @@ std::string paceLines(const PaceAdvice& advice, std::int32_t runKeyTime) {
     return text;
 }
 
+// Per report: the step key down after it.
+std::vector<bool> keyDownByReport(std::span<const KeySpan> spans, std::size_t reportCount) {
+    std::vector<bool> down(reportCount, false);
+    for (const KeySpan& span : spans)
+        for (std::size_t i = span.pressReport; i < span.releaseReport && i < reportCount; ++i) down[i] = true;
+    return down;
+}
+
+// Spans of `spans` during which the key is never down in `other`.
+std::size_t spansAlone(std::span<const KeySpan> spans, const std::vector<bool>& otherDown) {
+    std::size_t alone = 0;
+    for (const KeySpan& span : spans) {
+        bool overlaps = false;
+        for (std::size_t i = span.pressReport; i < span.releaseReport && i < otherDown.size() && !overlaps; ++i)
+            overlaps = otherDown[i];
+        alone += overlaps ? 0 : 1;
+    }
+    return alone;
+}
+
+// What adaptiveDetection 1 did that the template's detector, on the same reports with the same
+// legUpThreshold and prsKeyTime, would not have: the steps it caught (the key down while the
+// template's was up), the releases that came earlier, and the presses it did not make.
+std::string adaptiveLines(const LogRun& run, const ReplayTimeline& timeline, const Settings& settings,
+                          std::uint32_t interval) {
+    Settings fixedSettings = settings;
+    fixedSettings.adaptiveDetection = 0;
+    const ReplayTimeline fixed = replayReports(run.reports, fixedSettings, interval, run.gaps);
+    const std::size_t count = run.reports.size();
+    const std::vector<bool> adaptiveDown = keyDownByReport(timeline.keySpans, count);
+    const std::vector<bool> fixedDown = keyDownByReport(fixed.keySpans, count);
+    std::size_t caught = 0;
+    std::size_t dropped = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        caught += adaptiveDown[i] && !fixedDown[i] ? 1 : 0;
+        dropped += !adaptiveDown[i] && fixedDown[i] ? 1 : 0;
+    }
+    // A release while the template's key stays down: earlier by the time until the template's release.
+    std::vector<double> earlier;
+    for (const KeySpan& span : timeline.keySpans) {
+        if (span.releaseReport >= count || !fixedDown[span.releaseReport]) continue;
+        for (const KeySpan& other : fixed.keySpans)
+            if (other.pressReport <= span.releaseReport && span.releaseReport < other.releaseReport)
+                earlier.push_back(reportSeconds(other.releaseReport, interval, run.gaps) -
+                                  reportSeconds(span.releaseReport, interval, run.gaps));
+    }
+    std::sort(earlier.begin(), earlier.end());
+    std::string text = formatText("  adaptiveDetection 1 beside the template's detector on the same reports (%s "
+                                  "there):\n",
+                                  plural(fixed.keySpans.size(), "key press", "key presses").c_str());
+    text += formatText("    steps caught: the key down %.2f s while the template's was up; %s where the template's "
+                       "made none\n",
+                       reportSeconds(caught, interval),
+                       plural(spansAlone(timeline.keySpans, fixedDown), "press", "presses").c_str());
+    if (earlier.empty()) {
+        text += "    no release earlier than the template's\n";
+    } else {
+        text += formatText("    %s earlier than the template's, by %.2f s at the median and %.2f s at most\n",
+                           plural(earlier.size(), "release", "releases").c_str(), earlier[earlier.size() / 2],
+                           earlier.back());
+    }
+    text += formatText("    presses left out: the key up %.2f s while the template's was down; %s of the template's "
+                       "where this mode kept it up (a lone swing, sitting down)\n",
+                       reportSeconds(dropped, interval),
+                       plural(spansAlone(fixed.keySpans, adaptiveDown), "press", "presses").c_str());
+    if (!timeline.movingThreshold.empty())
+        text += formatText("    moving threshold at the end of the run: %d (floor %d, ceiling %d)\n",
+                           timeline.movingThreshold.back(), settings.legUpThreshold / 2, settings.legUpThreshold);
+    return text;
+}
+
 }  // namespace
 
 std::size_t downReports(std::span<const KeySpan> spans) {
@@ -131,6 +205,7 @@ std::string describeRun(const LogRun& run, std::size_t number, const ReplayTimel
     text += gapLines(run);
     text += liftLines(timeline, run.reports.size());
     if (settings.runKeyTime > 0) text += runKeyLines(timeline, run.reports.size(), interval);
+    if (settings.adaptiveDetection == 1) text += adaptiveLines(run, timeline, settings, interval);
     text += controlLines(run, timeline, interval);
     const std::vector<std::int32_t> swings = swingPeaks(run.reports);
     text += adviceLines(adviseThreshold(swings, settings.legUpThreshold), settings.legUpThreshold);

@@ -21,6 +21,7 @@ constexpr std::int32_t largestDrawnThreshold = 32768;
 
 constexpr const char* swingColour = "#1f5fa8";
 constexpr const char* liftColour = "#d1342b";
+constexpr const char* movingThresholdColour = "#e07b00";
 constexpr const char* keyDownColour = "#bfe3c0";
 constexpr const char* runKeyColour = "#f7cf9e";
 constexpr const char* runKeyEdge = "#c9792c";
@@ -205,6 +206,28 @@ std::string thresholdLine(const Frame& frame, std::int32_t threshold) {
                   marginLeft, y, marginLeft + frame.width, y, liftColour);
 }
 
+// adaptiveDetection 1: the threshold that a swing had to pass at each report, as it moved with
+// the wearer's lifts, one line per connection like legSwing.
+std::string movingThresholdSeries(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    const std::vector<std::int32_t>& thresholds = plotted.timeline->movingThreshold;
+    std::string svg;
+    for (std::size_t start = 0; start < thresholds.size();) {
+        std::string points;
+        std::size_t i = start;
+        do {
+            points += formatText("%s%.1f,%.1f", i == start ? "" : " ",
+                                 frame.x(reportSeconds(i, interval, plotted.run->gaps)), frame.y(thresholds[i]));
+            ++i;
+        } while (i < thresholds.size() && !startsConnection(*plotted.run, i));
+        svg += formatText("<polyline class=\"movingThreshold\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.8\" "
+                          "points=\"",
+                          movingThresholdColour) +
+               points + "\"/>\n";
+        start = i;
+    }
+    return svg;
+}
+
 // One line per connection: none is drawn across a time without a controller.
 std::string swingSeries(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
     std::string svg;
@@ -235,7 +258,7 @@ std::string liftMarks(const PlottedRun& plotted, const Frame& frame, std::uint32
     return svg;
 }
 
-std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool withGaps) {
+std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool withGaps, bool moving) {
     const double y = frame.top + 40;
     const double x = marginLeft;
     std::string svg;
@@ -257,11 +280,17 @@ std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool
                           x + 440, y - 6, runKeyColour, runKeyEdge);
         svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">run key down</text>\n", x + 470, y + 4);
     }
-    const double gapsX = x + (runKey ? 570 : 440);
+    double nextX = x + (runKey ? 570 : 440);
     if (withGaps) {
-        svg += formatText("<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"%s\"/>", gapsX, y - 6,
+        svg += formatText("<rect x=\"%.1f\" y=\"%.1f\" width=\"24\" height=\"12\" fill=\"%s\"/>", nextX, y - 6,
                           noControllerColour);
-        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">no controller</text>\n", gapsX + 30, y + 4);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">no controller</text>\n", nextX + 30, y + 4);
+        nextX += 120;
+    }
+    if (moving) {
+        svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.8\"/>",
+                          nextX, y, nextX + 24, y, movingThresholdColour);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">moving threshold</text>\n", nextX + 30, y + 4);
     }
     return svg;
 }
@@ -270,6 +299,7 @@ std::string title(const PlottedRun& plotted, const Frame& frame, const Settings&
     std::string text = formatText("Run %zu, %s: legUpThreshold %d, prsKeyTime %d ms", plotted.number,
                                   plotted.run->date.c_str(), settings.legUpThreshold, settings.prsKeyTime);
     if (settings.runKeyTime != 0) text += formatText(", runKeyTime %d ms", settings.runKeyTime);
+    if (settings.adaptiveDetection == 1) text += ", adaptiveDetection 1";
     text += formatText(": %zu lifts, %zu key presses", plotted.timeline->lifts.size(),
                        plotted.timeline->keySpans.size());
     if (settings.runKeyTime != 0) text += formatText(", %zu run key presses", plotted.timeline->runKeySpans.size());
@@ -281,7 +311,8 @@ std::string title(const PlottedRun& plotted, const Frame& frame, const Settings&
 std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings& settings, std::uint32_t interval) {
     std::string svg = "<g class=\"run\">\n";
     svg += title(plotted, frame, settings);
-    svg += legend(frame, settings.legUpThreshold, settings.runKeyTime != 0, !plotted.run->gaps.empty());
+    svg += legend(frame, settings.legUpThreshold, settings.runKeyTime != 0, !plotted.run->gaps.empty(),
+                  !plotted.timeline->movingThreshold.empty());
     svg += noControllerSpans(plotted, frame, interval);
     svg += keyDownSpans(plotted, frame, interval);
     svg += runKeyDownSpans(plotted, frame, interval);
@@ -290,6 +321,7 @@ std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings&
     svg += swingAxis(frame);
     svg += timeAxis(frame);
     svg += thresholdLine(frame, settings.legUpThreshold);
+    svg += movingThresholdSeries(plotted, frame, interval);
     svg += swingSeries(plotted, frame, interval);
     svg += liftMarks(plotted, frame, interval);
     return svg + "</g>\n";

@@ -21,5 +21,6 @@ struct PlottedRun {
 // Series carry a class each: "legSwing" (a polyline, one point per report), "threshold",
 // "lift" (one circle each), "keyDown" (one rectangle per key press), "runKeyDown" (one rectangle
 // per run key press, in a band of its own), "slHeld" and "srHeld" (one rectangle per stretch of
-// reports with the button held).
+// reports with the button held), and with adaptiveDetection 1 "movingThreshold" (a polyline, one
+// point per report, beside the legUpThreshold line that is its ceiling).
 std::string plotRuns(std::span<const PlottedRun> runs, const Settings& settings, std::uint32_t interval);

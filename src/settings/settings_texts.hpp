@@ -18,6 +18,7 @@ inline constexpr std::string_view incorrectDebugDisplay = "setting.cfg: Incorrec
 inline constexpr std::string_view incorrectDebugLog = "setting.cfg: Incorrect debugLog value.\n";
 inline constexpr std::string_view incorrectRunKeyTime = "setting.cfg: Incorrect runKeyTime value.\n";
 inline constexpr std::string_view incorrectAutoReconnect = "setting.cfg: Incorrect autoReconnect value.\n";
+inline constexpr std::string_view incorrectAdaptiveDetection = "setting.cfg: Incorrect adaptiveDetection value.\n";
 inline constexpr std::string_view incorrectScanCodeMode = "setting.cfg: Incorrect scanCodeMode value.\n";
 
 }  // namespace settingsTexts

@@ -74,7 +74,7 @@ bool prepareKeyRecord(const Settings& settings) {
     message += setup.reason;
     message += '\n';
     platform::consoleWrite(message);
-    platform::consoleWrite(platform::deviceAccessHint());
+    platform::consoleWrite(setup.hint);
     return false;
 }
 

@@ -36,7 +36,11 @@ StepActions StepDetector::processReport(const InputReport& report, const Setting
 
 StepActions StepDetector::releaseIfExpired(const Settings& settings, ClockSource clock) {
     StepActions actions;
-    releaseTest(settings, clock, actions);
+    if (settings.adaptiveDetection == 1) {
+        adaptiveReleaseTest(settings, clock(), false, actions);
+    } else {
+        releaseTest(settings, clock, actions);
+    }
     return actions;
 }
 
@@ -49,6 +53,8 @@ StepActions StepDetector::releaseHeldKey() {
 namespace {
 
 bool runKeyOn(const Settings& settings) { return settings.runKeyTime > 0; }
+
+bool adaptiveOn(const Settings& settings) { return settings.adaptiveDetection == 1; }
 
 // 0 is kept for "none", so a reading of 0 is kept as 1.
 std::uint32_t liftReading(std::uint32_t now) { return now != 0 ? now : 1; }
@@ -66,6 +72,7 @@ StepActions StepDetector::resumeConnection() {
     state_.slLatched = 0;
     state_.srHoldCount = 0;
     state_.lastLift = 0;  // a new connection's first lift starts the pace anew
+    adaptive_.forgetSwing();
     if (state_.lampShown != 0) actions.append(plainAction(StepActionKind::lamp, state_.lampShown));
     return actions;
 }
@@ -109,7 +116,12 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
         state_.legUp = 0;
         state_.pressStart = 0;
         state_.lastLift = 0;  // the pace starts anew when conversion is on again
+        adaptive_.forgetSwing();
         if (state_.keyHeld != 0) release(actions);
+        return;
+    }
+    if (adaptiveOn(settings)) {
+        adaptiveStepLogic(report, settings, clock(), actions);
         return;
     }
     const std::int32_t legSwing = report.legSwing;
@@ -144,11 +156,50 @@ void StepDetector::releaseTest(const Settings& settings, ClockSource clock, Step
     const bool paceTimer = runKeyOn(settings) && state_.lastLift != 0;
     if (state_.pressStart == 0 && !paceTimer) return;
     const std::uint32_t now = clock();
+    paceTest(settings, now, actions);
+    if (state_.pressStart != 0 && elapsedSince(state_.pressStart, now) > settings.prsKeyTime) release(actions);
+}
+
+void StepDetector::paceTest(const Settings& settings, std::uint32_t now, StepActions& actions) {
+    const bool paceTimer = runKeyOn(settings) && state_.lastLift != 0;
     if (paceTimer && elapsedSince(state_.lastLift, now) > settings.runKeyTime) {
         if (state_.runKeyHeld != 0) releaseRunKey(actions);
         state_.lastLift = 0;
     }
-    if (state_.pressStart != 0 && elapsedSince(state_.pressStart, now) > settings.prsKeyTime) release(actions);
+}
+
+// adaptiveDetection 1: the lifts and the key's release are the adaptive rules' (adaptive_lift.hpp);
+// the events, the key and run key actions and their order are the template's. The clock is read
+// once per report.
+void StepDetector::adaptiveStepLogic(const InputReport& report, const Settings& settings, std::uint32_t now,
+                                     StepActions& actions) {
+    const std::int32_t legSwing = report.legSwing;
+    const AdaptiveLiftStep step = adaptive_.take(legSwing, settings.legUpThreshold, now, state_.keyHeld != 0);
+    if (step.legUp) {
+        actions.append(eventAction(DebugEvent::legUp));
+        state_.legUp = 1;
+    }
+    if (step.press) {
+        state_.pressStart = liftReading(now);
+        if (state_.keyHeld == 0) {
+            actions.append(plainAction(StepActionKind::keyPress));
+            state_.keyHeld = 1;
+            actions.append(eventAction(DebugEvent::keyDown));
+        }
+        pressRunKeyAfterQuickLift(settings, now, actions);
+    }
+    if (step.legDown) {
+        actions.append(eventAction(DebugEvent::legDown));
+        state_.legUp = 0;
+    }
+    adaptiveReleaseTest(settings, now, true, actions);
+}
+
+void StepDetector::adaptiveReleaseTest(const Settings& settings, std::uint32_t now, bool reportNow,
+                                       StepActions& actions) {
+    paceTest(settings, now, actions);
+    if (state_.keyHeld == 0) return;
+    if (adaptive_.releaseDue(reportNow, settings.prsKeyTime, now)) release(actions);
 }
 
 void StepDetector::slHold(const InputReport& report, StepActions& actions) {

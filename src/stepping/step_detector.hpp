@@ -9,6 +9,7 @@
 #include "controller/reports.hpp"
 #include "events/debug_event.hpp"
 #include "settings/settings.hpp"
+#include "stepping/adaptive_lift.hpp"
 
 // A source of the millisecond clock: each call gives the clock value of that moment, an
 // unsigned 32-bit count that wraps. It refers to a callable that outlives it and never allocates.
@@ -113,6 +114,8 @@ public:
     StepActions resumeConnection();
 
     const StepState& state() const { return state_; }
+    // The adaptive rules of adaptiveDetection 1, for the moving threshold and the learnt stride.
+    const AdaptiveLift& adaptive() const { return adaptive_; }
 
 private:
     void stepLogic(const InputReport& report, const Settings& settings, ClockSource clock, StepActions& actions);
@@ -120,9 +123,14 @@ private:
     void lamp(StepActions& actions);
     void srHold(const InputReport& report, StepActions& actions);
     void releaseTest(const Settings& settings, ClockSource clock, StepActions& actions);
+    void paceTest(const Settings& settings, std::uint32_t now, StepActions& actions);
+    void adaptiveStepLogic(const InputReport& report, const Settings& settings, std::uint32_t now,
+                           StepActions& actions);
+    void adaptiveReleaseTest(const Settings& settings, std::uint32_t now, bool reportNow, StepActions& actions);
     void release(StepActions& actions);
     void pressRunKeyAfterQuickLift(const Settings& settings, std::uint32_t now, StepActions& actions);
     void releaseRunKey(StepActions& actions);
 
     StepState state_{};
+    AdaptiveLift adaptive_{};
 };

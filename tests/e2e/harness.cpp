@@ -1,6 +1,5 @@
 #include "harness.hpp"
 
-#include <sstream>
 #include <thread>
 
 #include "platform/text_file.hpp"
@@ -8,20 +7,6 @@
 namespace e2e {
 
 namespace fs = std::filesystem;
-
-std::string SettingsFile::text() const {
-    std::ostringstream out;
-    out << "# written by the test\n"
-        << "upArrowMode = " << upArrowMode << "\n"
-        << "prsKeyTime = " << prsKeyTime << "\n"
-        << "legUpThreshold = " << legUpThreshold << "\n"
-        << "debugDisplay = " << debugDisplay << "\n"
-        << "debugLog = " << debugLog << "\n";
-    if (runKeyTime != 0) out << "runKeyTime = " << runKeyTime << "\n";
-    if (autoReconnect) out << "autoReconnect = " << *autoReconnect << "\n";
-    if (scanCodeMode) out << "scanCodeMode = " << *scanCodeMode << "\n";
-    return out.str();
-}
 
 Sandbox::Sandbox() : root_("stepwright-e2e", testSupport::KeepAfterFailure::yes) {
     if (root_.path().empty()) return;

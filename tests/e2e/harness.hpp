@@ -14,10 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/scenario_lines.hpp"
 #include "sim/trace_reader.hpp"
 #include "support/output_reports.hpp"
 #include "support/process.hpp"
 #include "support/readable_texts.hpp"
+#include "support/settings_file.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace e2e {
@@ -34,20 +36,7 @@ struct RunResult : testSupport::ProcessResult {
     Trace trace;
 };
 
-// The settings, written as the settings file's own lines; runKeyTime only when it is not 0,
-// autoReconnect and scanCodeMode only when they are set.
-struct SettingsFile {
-    int upArrowMode = 0;
-    int prsKeyTime = 1000;
-    int legUpThreshold = 2000;
-    int debugDisplay = 0;
-    int debugLog = 0;
-    int runKeyTime = 0;
-    std::optional<int> autoReconnect{};
-    std::optional<int> scanCodeMode{};
-
-    std::string text() const;
-};
+using testSupport::SettingsFile;
 
 // How the program is started, where a test needs more than a plain start.
 struct Launch {
@@ -100,9 +89,6 @@ private:
 std::string missingInOrder(std::string_view text, const std::vector<std::string_view>& pieces);
 
 using testSupport::subcommandReport;
-
-// The scenario line of the left Joy-Con, as it is listed.
-inline constexpr std::string_view leftJoyCon = "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n";
 
 // A line's index in a trace; past every line when there is none, so that an order check fails.
 inline std::size_t position(const std::optional<std::size_t>& found) { return found.value_or(SIZE_MAX); }

@@ -213,12 +213,12 @@ namespace {
 
 // Conversion on, one lift (report 102), then what the controller does next.
 std::string liftThen(std::string_view next) {
-    return "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-           "interval 0\n"
-           "report buttons=0x20 count=101\n"
-           "report\n"
-           "report swing=3000\n" +
-           std::string(next) + "interval 0\nreport buttons=0x10 count=101\n";
+    return sim::leftJoyCon() +
+           "interval 0\n" +
+           sim::switchOn() +
+           "report\n" +
+           sim::lift() +
+           std::string(next) + "interval 0\n" + sim::srHold();
 }
 
 // A controller that falls silent, or sends only its simple reports (id 0x3F), right after a
@@ -265,13 +265,13 @@ TEST(SimulatedProgram, AShortReportIsNotReadWithOlderBytes) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.debugLog = 2}.text());
     box.writeScenario(
-        "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-        "interval 0\n"
-        "report buttons=0x20 count=101\n"
+        sim::leftJoyCon() +
+        "interval 0\n" +
+        sim::switchOn() +
         "report\n"
         "report id=0x21 swing=3000\n"      // 102
-        "raw 30 00 00 00 00 00 00 00 00 00\n"  // 103: ten bytes
-        "report buttons=0x10 count=101\n");
+        "raw 30 00 00 00 00 00 00 00 00 00\n" +  // 103: ten bytes
+        sim::srHold());
     const RunResult run = box.run(Program::simulated);
     EXPECT_RUN(run, 0);
     ASSERT_TRUE(run.trace.delivery(103));

@@ -31,17 +31,17 @@ constexpr std::string_view connectionEvents =
 // Conversion on, then simple reports only (id 0x3F, every 15 ms) for a while, then standard
 // reports again with a lift (report 107 + simple), and SR.
 std::string simpleReportsFor(int simple) {
-    return std::string(leftJoyCon) +
-           "interval 0\n"
-           "report buttons=0x20 count=101\n"  // 0-100: conversion on, the lamp lit
+    return sim::leftJoyCon() +
+           "interval 0\n" +
+           sim::switchOn() +  // 0-100: conversion on, the lamp lit
            "report\n"                         // 101: the last standard report before the spell
            "interval 15\n"
            "report id=0x3f count=" + std::to_string(simple) + "\n"
-           "report count=5\n"
-           "report swing=3000\n"
+           "report count=5\n" +
+           sim::lift() +
            "report count=3\n"
-           "interval 0\n"
-           "report buttons=0x10 count=101\n";
+           "interval 0\n" +
+           sim::srHold();
 }
 
 // A second without a standard report: the motion sensor and the report mode again, with their
@@ -101,19 +101,19 @@ TEST(SimulatedProgram, AControllerWithoutStandardReportsIsInitializedAgain) {
 
 // Conversion on, a lift (102) and SR.
 const std::string liftAndEnd =
-    "interval 0\n"
-    "report buttons=0x20 count=101\n"
-    "report\n"
-    "report swing=3000\n"
-    "report count=3\n"
-    "report buttons=0x10 count=101\n";
+    "interval 0\n" +
+    sim::switchOn() +
+    "report\n" +
+    sim::lift() +
+    "report count=3\n" +
+    sim::srHold();
 
 // No Joy-Con(L) at start: the program says once that it waits, enumerates again every second
 // (each list freed; an empty one is none), and goes on as usual once the controller is listed.
 TEST(SimulatedProgram, WithAutoReconnectWaitsForAControllerConnectedLate) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 60000, .autoReconnect = 1}.text());
-    box.writeScenario(std::string(leftJoyCon) + "appear 3000\n" + liftAndEnd);
+    box.writeScenario(sim::leftJoyCon() + "appear 3000\n" + liftAndEnd);
     const RunResult run = box.run(Program::simulated);
     EXPECT_RUN(run, 0);
     std::vector<std::string_view> console = startupTexts();
@@ -148,21 +148,21 @@ TEST(SimulatedProgram, WithAutoReconnectWaitsForAControllerConnectedLate) {
 // told, the old handle closed, the wait, then the controller opened and initialized again, the
 // lamp lit again for conversion that stayed on, and the next lift presses W.
 std::string lostAndBack() {
-    return std::string(leftJoyCon) +
-           "interval 0\n"
-           "report buttons=0x20 count=101\n"  // 0-100: conversion on
-           "report\n"                         // 101
-           "report swing=3000\n"              // 102: lift, W down
+    return sim::leftJoyCon() +
+           "interval 0\n" +
+           sim::switchOn() +  // 0-100: conversion on
+           "report\n" +  // 101
+           sim::lift() +  // 102: lift, W down
            "report count=3\n"                 // 103-105
            "wait 300\n"
            "disconnect\n"
            "reappear 2000\n"
            "interval 15\n"
-           "report count=10\n"                // 106-115
-           "report swing=3000\n"              // 116: lift, W down again
+           "report count=10\n" +  // 106-115
+           sim::lift() +  // 116: lift, W down again
            "report count=3\n"                 // 117-119
-           "interval 0\n"
-           "report buttons=0x10 count=101\n";  // 120-220: SR ends the run
+           "interval 0\n" +
+           sim::srHold();  // 120-220: SR ends the run
 }
 
 TEST(SimulatedProgram, WithAutoReconnectALostControllerIsConnectedAgain) {
@@ -268,7 +268,7 @@ TEST(SignalledProgram, AnEndSignalEndsAWaitingRun) {
 TEST(SignalledProgram, AControllerThatCannotBeOpenedIsToldOnceAndTriedAgain) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.autoReconnect = 1}.text());
-    box.writeScenario(std::string(leftJoyCon) + "open-fails\n");
+    box.writeScenario(sim::leftJoyCon() + "open-fails\n");
     const RunResult run = box.run(Program::simulated, 20s, [&](int pid) {
         waitUntil([&] { return box.traceSoFar().ofKind("open").size() >= 3; });
         kill(pid, SIGTERM);

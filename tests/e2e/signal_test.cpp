@@ -34,12 +34,12 @@ char processState(int pid) {
 }
 
 // Conversion on, a lift (102), then standing still for half a minute; the hold time is longer.
-constexpr std::string_view liftAndStand =
-    "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-    "interval 0\n"
-    "report buttons=0x20 count=101\n"
-    "report\n"
-    "report swing=3000\n"
+const std::string liftAndStand =
+    sim::leftJoyCon() +
+    "interval 0\n" +
+    sim::switchOn() +
+    "report\n" +
+    sim::lift() +
     "interval 15\n"
     "report count=2000\n";
 
@@ -98,17 +98,17 @@ TEST(SignalledProgram, CtrlZLetsTheKeyUpBeforeTheStopAndTheRunGoesOn) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 60000, .debugLog = 1}.text());
     box.writeScenario(
-        "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-        "interval 0\n"
-        "report buttons=0x20 count=101\n"
-        "report\n"
-        "report swing=3000\n"  // 102: W down
+        sim::leftJoyCon() +
+        "interval 0\n" +
+        sim::switchOn() +
+        "report\n" +
+        sim::lift() +  // 102: W down
         "interval 15\n"
-        "report count=60\n"    // 103-162: standing
-        "report swing=3000\n"  // 163: the next lift
+        "report count=60\n" +  // 103-162: standing
+        sim::lift() +  // 163: the next lift
         "report count=10\n"
-        "interval 0\n"
-        "report buttons=0x10 count=101\n");
+        "interval 0\n" +
+        sim::srHold());
     bool stopped = false;
     std::size_t eventsWhileStopped = 0;
     const RunResult run = box.run(Program::simulated, 20s, [&](int pid) {
@@ -141,13 +141,13 @@ TEST(SignalledProgram, WhileJoggingTheRunKeyComesUpBeforeTheStepKey) {
         Sandbox box;
         box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 60000, .runKeyTime = 60000}.text());
         box.writeScenario(
-            "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-            "interval 0\n"
-            "report buttons=0x20 count=101\n"
-            "report\n"
-            "report swing=3000\n"  // 102: W down
-            "report\n"
-            "report swing=3000\n"  // 104: Left Shift down
+            sim::leftJoyCon() +
+            "interval 0\n" +
+            sim::switchOn() +
+            "report\n" +
+            sim::lift() +  // 102: W down
+            "report\n" +
+            sim::lift() +  // 104: Left Shift down
             "interval 15\n"
             "report count=2000\n");
         std::size_t eventsWhileStopped = 0;
@@ -224,15 +224,15 @@ TEST(SignalledProgram, AConsolePipeWhoseReaderHasGoneEndsNothing) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 300, .debugDisplay = 1, .debugLog = 1}.text());
     box.writeScenario(
-        "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-        "interval 0\n"
-        "report buttons=0x20 count=101\n"
-        "report\n"
-        "report swing=3000\n"  // 102: W down
+        sim::leftJoyCon() +
+        "interval 0\n" +
+        sim::switchOn() +
+        "report\n" +
+        sim::lift() +  // 102: W down
         "interval 15\n"
         "report count=60\n"  // W up 300 ms after the lift, with the reader gone
-        "interval 0\n"
-        "report buttons=0x10 count=101\n");
+        "interval 0\n" +
+        sim::srHold());
     int pipeEnds[2] = {-1, -1};
     ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
     bool keyDownShown = false;

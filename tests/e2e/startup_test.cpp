@@ -31,6 +31,7 @@ TEST(RealProgram, NoDeviceCreatesTheTemplateAndEnds) {
 
     std::vector<std::string_view> pieces = startupTexts();
     pieces.push_back(texts::cannotCreateKeyboard);
+    pieces.push_back(texts::noUinputHint);
     pieces.push_back(texts::notFound);
     EXPECT_EQ(missingInOrder(run.out, pieces), "") << run.out;
     EXPECT_TRUE(run.out.starts_with(texts::bannerTop)) << run.out;
@@ -116,7 +117,8 @@ TEST(SimulatedProgram, SettingsErrorEndsTheRunBeforeAnyHidCall) {
         const char* message;
     } cases[] = {{"debugLog = 3\n", "setting.cfg: Incorrect debugLog value.\n"},
                  {"prsKeyTime = 5 \n", "Config parse error\n"},
-                 {"autoReconnect = 2\n", "setting.cfg: Incorrect autoReconnect value.\n"}};
+                 {"autoReconnect = 2\n", "setting.cfg: Incorrect autoReconnect value.\n"},
+                 {"adaptiveDetection = 2\n", "setting.cfg: Incorrect adaptiveDetection value.\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Sandbox box;

@@ -37,6 +37,9 @@ TEST(ReplayOptions, TakesEveryOptionInBothForms) {
     EXPECT_EQ(result.value.logPath, "my.log");
     EXPECT_TRUE(parse({"--help"}).value.help);
     EXPECT_EQ(parse({"--legUpThreshold", "2147483647"}).value.legUpThreshold, 2147483647);
+    EXPECT_FALSE(result.value.adaptiveDetection);
+    EXPECT_EQ(parse({"--adaptiveDetection", "1"}).value.adaptiveDetection, 1);
+    EXPECT_EQ(parse({"--adaptiveDetection=0"}).value.adaptiveDetection, 0);
 }
 
 struct BadArguments {
@@ -63,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArguments{"TooLarge", {"--legUpThreshold=2147483648"}, "from 0 to 2147483647"},
                     BadArguments{"ZeroInterval", {"--interval", "0"}, "from 1 to 60000"},
                     BadArguments{"EmptySvg", {"--svg="}, "--svg needs a file name"},
+                    BadArguments{"AdaptiveDetectionTwo", {"--adaptiveDetection", "2"}, "--adaptiveDetection takes 0 or 1"},
                     BadArguments{"TwoLogs", {"a.log", "b.log"}, "one log file only"}),
     [](const testing::TestParamInfo<BadArguments>& info) { return info.param.what; });
 

@@ -13,13 +13,16 @@
 #include "replay/raw_log.hpp"
 #include "replay/replay.hpp"
 #include "replay/walk.hpp"
+#include "sim/scenario_lines.hpp"
 #include "sim/trace_reader.hpp"
 #include "support/process.hpp"
+#include "support/settings_file.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace {
 
 using testSupport::ProcessResult;
+using testSupport::SettingsFile;
 using testSupport::TemporaryDirectory;
 
 std::string onDisk(const std::string& text) {
@@ -57,7 +60,7 @@ std::string rawDirective(const InputReport& report) {
 
 // The holds come at once, one report after another; the walk at the controller's 15 ms.
 std::string scenarioOf(const Walk& walk) {
-    std::string scenario = "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\ninterval 0\n";
+    std::string scenario = sim::leftJoyCon() + "interval 0\n";
     const std::size_t walkStart = walk.steps.front().startReport;
     const std::size_t srStart = walk.reports.size() - 101;
     for (std::size_t i = 0; i < walk.reports.size(); ++i) {
@@ -96,8 +99,7 @@ std::string liftsAndPresses(const ReplayTimeline& timeline) {
 TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
     const Walk walk = generateWalk(programWalkPlan());
     TemporaryDirectory directory;
-    directory.write("setting.cfg", onDisk("upArrowMode = 0\nprsKeyTime = 1000\nlegUpThreshold = 2000\n"
-                                          "debugDisplay = 0\ndebugLog = 2\n"));
+    directory.write("setting.cfg", onDisk(SettingsFile{.debugLog = 2}.text()));
     directory.write("walk.scn", scenarioOf(walk));
     const ProcessResult program = runSimulatedProgram(directory, "walk.scn");
     ASSERT_FALSE(program.timedOut);
@@ -139,13 +141,13 @@ TEST(ReplayOfTheProgramsLog, PressesTheKeyAsTheProgramDid) {
 // as often as the program did, the tool telling the connections apart and drawing the gap.
 TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
     TemporaryDirectory directory;
-    directory.write("setting.cfg", onDisk("prsKeyTime = 60000\nlegUpThreshold = 2000\ndebugLog = 2\nautoReconnect = 1\n"));
+    directory.write("setting.cfg", onDisk(SettingsFile{.prsKeyTime = 60000, .debugLog = 2, .autoReconnect = 1}.text()));
     directory.write("back.scn",
-                    "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-                    "interval 0\nreport buttons=0x20 count=101\nreport\nreport swing=3000\nreport count=3\n"
+                    sim::leftJoyCon() +
+                    "interval 0\n" + sim::switchOn() + "report\n" + sim::lift() + "report count=3\n"
                     "disconnect\nreappear 1500\n"
-                    "interval 15\nreport count=5\nreport swing=3000\nreport count=3\n"
-                    "interval 0\nreport buttons=0x10 count=101\n");
+                    "interval 15\nreport count=5\n" + sim::lift() + "report count=3\n"
+                    "interval 0\n" + sim::srHold());
     const ProcessResult program = runSimulatedProgram(directory, "back.scn");
     ASSERT_FALSE(program.timedOut);
     ASSERT_EQ(program.status, 0) << program.out << program.err;
@@ -186,9 +188,8 @@ TEST(ReplayOfTheProgramsLog, ReplaysTheRunAfterOneThatWasCutOff) {
     for (InputReport& report : reports) report.buffer[0] = standardReportId;
     const std::string cutRun = rawLogText("2020-11-3 9:5:7", reports);
     directory.write("stepwright.log", onDisk(cutRun + cutRun.substr(cutRun.find("48"), 30)));
-    directory.write("setting.cfg", onDisk("debugLog = 2\n"));
-    directory.write("end.scn", "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-                               "interval 0\nreport buttons=0x10 count=101\n");
+    directory.write("setting.cfg", onDisk(SettingsFile{.debugLog = 2}.text()));
+    directory.write("end.scn", sim::leftJoyCon() + "interval 0\n" + sim::srHold());
     const ProcessResult program = runSimulatedProgram(directory, "end.scn");
     ASSERT_FALSE(program.timedOut);
     ASSERT_EQ(program.status, 0) << program.out << program.err;

@@ -14,11 +14,13 @@
 #include "replay/tuning.hpp"
 #include "replay/walk.hpp"
 #include "support/process.hpp"
+#include "support/settings_file.hpp"
 #include "support/temporary_directory.hpp"
 
 namespace {
 
 using testSupport::ProcessResult;
+using testSupport::SettingsFile;
 using testSupport::TemporaryDirectory;
 
 const std::string replayProgram = STEPWRIGHT_REPLAY_EXE;
@@ -72,11 +74,51 @@ TEST(ReplayTool, ReplaysAGeneratedWalkAndDrawsIt) {
     EXPECT_EQ(directory.read("walk.svg").rfind("<?xml", 0), 0u);
 }
 
+// A weak walker's steps (peaks of 1500, strides of 1.1 s) that the template's detector never
+// lifts on: replayed with adaptiveDetection 1, the summary says what the mode caught.
+TEST(ReplayTool, TellsWhatTheAdaptiveDetectorDidThatTheTemplatesWouldNot) {
+    WalkPlan plan;
+    WalkSegment standing;
+    standing.standReports = 100;
+    WalkSegment walking;
+    for (int i = 0; i < 8; ++i) walking.steps.push_back({1.1, 1500});
+    plan.segments = {standing, walking, standing};
+    const Walk walk = generateWalk(plan);
+    TemporaryDirectory directory;
+    directory.write("stepwright.log", onDisk(rawLogText(exampleWalkDate, walk.reports)));
+    directory.write("setting.cfg", "prsKeyTime = 1000\nlegUpThreshold = 2000\nadaptiveDetection = 1\n");
+
+    // With both values given, setting.cfg is not read: the template's detector, as with --adaptiveDetection 0.
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--legUpThreshold", "2000", "--prsKeyTime", "1000"},
+                                                      std::vector<std::string>{"--adaptiveDetection", "0"}}) {
+        const ProcessResult fixed = replay(directory, arguments);
+        ASSERT_EQ(fixed.status, 0) << fixed.err;
+        EXPECT_TRUE(contains(fixed.out, "0 key presses")) << fixed.out;
+        EXPECT_FALSE(contains(fixed.out, "adaptiveDetection")) << fixed.out;
+    }
+
+    const ProcessResult run = replay(directory, {"--svg", "walk.svg"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "legUpThreshold 2000, prsKeyTime 1000 ms and adaptiveDetection 1 (setting.cfg)"))
+        << run.out;
+    Settings settings = settingsWith(2000, 1000);
+    settings.adaptiveDetection = 1;
+    const ReplayTimeline timeline = replayReports(walk.reports, settings, 15);
+    ASSERT_EQ(timeline.keySpans.size(), 1u);
+    EXPECT_TRUE(contains(run.out, liftsAndPresses(timeline))) << run.out;
+    EXPECT_TRUE(contains(run.out, "adaptiveDetection 1 beside the template's detector on the same reports (0 key "
+                                  "presses there):")) << run.out;
+    EXPECT_TRUE(contains(run.out, "; 1 press where the template's made none")) << run.out;
+    EXPECT_TRUE(contains(run.out, "presses left out: the key up 0.00 s while the template's was down; 0 presses"))
+        << run.out;
+    EXPECT_TRUE(contains(directory.read("walk.svg"), "class=\"movingThreshold\"")) << run.out;
+}
+
 TEST(ReplayTool, TakesTheSettingsFromSettingCfgUnlessGiven) {
     const Walk walk = generateWalk(exampleWalkPlan());
     TemporaryDirectory directory;
     directory.write("walk.log", onDisk(rawLogText(exampleWalkDate, walk.reports)));
-    const std::string settings = onDisk("# mine\nlegUpThreshold = 1400\nprsKeyTime = 2000\ndebugLog = 2\n");
+    const std::string settings = onDisk(SettingsFile{.prsKeyTime = 2000, .legUpThreshold = 1400, .debugLog = 2}.text());
     directory.write("setting.cfg", settings);
 
     const ProcessResult fromFile = replay(directory, {"walk.log"});
@@ -280,7 +322,7 @@ TEST(ReplayTool, ReplaysTheRunKeyAndSuggestsARunKeyTime) {
     EXPECT_FALSE(contains(without.out, "runKeyTime 0 ms")) << without.out;
     EXPECT_TRUE(contains(without.out, "runKeyTime 0: no run key")) << without.out;
 
-    directory.write("setting.cfg", onDisk("legUpThreshold = 2000\nprsKeyTime = 1000\nrunKeyTime = 600\n"));
+    directory.write("setting.cfg", onDisk(SettingsFile{.runKeyTime = 600}.text()));
     const ProcessResult fromFile = replay(directory, {"jog.log"});
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_TRUE(contains(fromFile.out, "replayed with legUpThreshold 2000, prsKeyTime 1000 ms and runKeyTime 600 ms "

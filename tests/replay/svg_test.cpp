@@ -3,6 +3,7 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,6 +122,33 @@ TEST(ReplayPicture, IsWellFormedWithEachSeriesOfEachRun) {
     EXPECT_TRUE(document.hasText("time (s)"));
     EXPECT_TRUE(document.hasText("legSwing (raw gyro units)"));
     EXPECT_TRUE(document.hasText("legUpThreshold 2000"));
+    EXPECT_TRUE(document.ofClass("polyline", "movingThreshold").empty());
+}
+
+// adaptiveDetection 1: the moving threshold as a line of its own, one point per report replayed,
+// between its floor (half of legUpThreshold) and its ceiling (legUpThreshold), beside the fixed line.
+TEST(ReplayPicture, DrawsTheMovingThresholdOfTheAdaptiveDetector) {
+    const Walk walk = generateWalk(exampleWalkPlan());
+    LogRun run{"2025-5-14 18:7:3", 3, walk.reports, 0, {}};
+    Settings settings = defaults();
+    settings.adaptiveDetection = 1;
+    const ReplayTimeline timeline = replayReports(run.reports, settings, 15);
+    ASSERT_FALSE(timeline.movingThreshold.empty());
+    EXPECT_EQ(*std::min_element(timeline.movingThreshold.begin(), timeline.movingThreshold.end()), 1000);
+    EXPECT_LE(*std::max_element(timeline.movingThreshold.begin(), timeline.movingThreshold.end()), 2000);
+    EXPECT_GT(*std::max_element(timeline.movingThreshold.begin(), timeline.movingThreshold.end()), 1000);
+    const std::vector<PlottedRun> runs = {{&run, 1, &timeline}};
+
+    const Document document = parse(plotRuns(runs, settings, 15));
+    ASSERT_TRUE(document.wellFormed) << document.error;
+    const std::vector<Element> moving = document.ofClass("polyline", "movingThreshold");
+    ASSERT_EQ(moving.size(), 1u);
+    EXPECT_EQ(pointCount(moving[0].attributes.at("points")), timeline.movingThreshold.size());
+    EXPECT_EQ(document.ofClass("line", "threshold").size(), 1u);
+    EXPECT_TRUE(document.hasText("moving threshold"));
+    const std::vector<Element> titles = document.ofClass("text", "title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_NE(titles[0].text.find("adaptiveDetection 1"), std::string::npos) << titles[0].text;
 }
 
 // Lifts and key spans lie where the timeline puts them: a lift's circle on its report's point.

@@ -25,7 +25,7 @@ void useAzertyLayout(bool azerty) { azertyLayout = azerty; }
 
 namespace platform {
 
-KeyboardSetup prepareKeyboard() { return {true, {}}; }
+KeyboardSetup prepareKeyboard() { return {true, {}, {}}; }
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     UINT scan = 0;

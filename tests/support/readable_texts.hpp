@@ -44,6 +44,20 @@ inline constexpr std::string_view gameRunsElevated =
     "ゲームが管理者として実行されているため、キーが届きません。Stepwrightも管理者として実行してください - the game "
     "runs as administrator, so Windows drops the keys: run Stepwright as administrator too\n";
 inline constexpr std::string_view cannotCreateKeyboard = "仮想キーボードを作成できません - cannot create the virtual keyboard: ";
+// What fixes the virtual keyboard: no uinput module, no access to /dev/uinput, anything else.
+inline constexpr std::string_view noUinputHint =
+    "uinputモジュールが読み込まれていません: sudo modprobe uinput で読み込むか、起動時に読み込むStepwrightパッケージを"
+    "インストールしてください。\n"
+    "The uinput module is not loaded: load it with sudo modprobe uinput, or install the Stepwright package, which loads "
+    "it at every boot.\n";
+inline constexpr std::string_view noUinputAccessHint =
+    "/dev/uinputに書き込めません: StepwrightパッケージかREADMEのudevルール(packaging/linux/70-stepwright.rules)を"
+    "インストールしてから、ログアウトしてログインし直してください。\n"
+    "/dev/uinput is not writable: install the Stepwright package, or the udev rule packaging/linux/70-stepwright.rules "
+    "as the README says, then log out and log in again.\n";
+inline constexpr std::string_view keyboardReadmeHint =
+    "READMEの「Linux: access to the controller and the keyboard」をご覧ください。\n"
+    "See \"Linux: access to the controller and the keyboard\" in the README.\n";
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
 inline constexpr std::string_view closingPrompt = "Enterキーを押すと閉じます - press Enter to close";
 

@@ -1,6 +1,6 @@
 // Once the main loop has warmed up, handling a report takes nothing from the heap: reading it,
-// recording it in the raw packet log, the step detector, and carrying out its actions (events on
-// the console and in the log, key events, the lamp), at every debug setting; nor does a poll step
+// recording it in the raw packet log, the step detector, and the driver's carryOut of its actions
+// (events on the console and in the log, key events, the lamp), at every debug setting; nor does a poll step
 // that finds no standard report, with the release test that follows it.
 
 #include <fcntl.h>
@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "counting_allocator.hpp"
+#include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/driver.hpp"
 #include "stepping/step_detector.hpp"
+#include "support/settings_file.hpp"
 #include "support/temporary_directory.hpp"
 #include "walk_hid.hpp"
 
@@ -148,23 +150,17 @@ struct ActionsSeen {
     bool stopped = false;
 };
 
-// What the driver does with one report's actions, in their order.
-void carryOut(const StepActions& actions, const Settings& settings, ActionsSeen& seen) {
+// The actions of one report, tallied before the driver's own carryOut carries them out.
+void tally(const StepActions& actions, ActionsSeen& seen) {
     for (const StepAction& action : actions) {
         switch (action.kind) {
-            case StepActionKind::event:
-                reportEvent(action.event, action.value);
-                if (action.event == DebugEvent::modeChange) ++seen.modeChanges;
-                break;
-            case StepActionKind::keyPress: pressKey(settings); ++seen.keyPresses; break;
-            case StepActionKind::keyRelease: releaseKey(settings); ++seen.keyReleases; break;
-            case StepActionKind::runKeyPress: pressRunKey(settings); ++seen.runKeyPresses; break;
-            case StepActionKind::runKeyRelease: releaseRunKey(settings); ++seen.runKeyReleases; break;
-            case StepActionKind::lamp:
-                showLamp(walkHid::handle(), static_cast<std::uint8_t>(action.value));
-                ++seen.lamps;
-                break;
-            case StepActionKind::stop: seen.stopped = true; break;
+            case StepActionKind::event: seen.modeChanges += action.event == DebugEvent::modeChange ? 1 : 0; break;
+            case StepActionKind::keyPress: ++seen.keyPresses; break;
+            case StepActionKind::keyRelease: ++seen.keyReleases; break;
+            case StepActionKind::runKeyPress: ++seen.runKeyPresses; break;
+            case StepActionKind::runKeyRelease: ++seen.runKeyReleases; break;
+            case StepActionKind::lamp: ++seen.lamps; break;
+            case StepActionKind::stop: break;
         }
     }
 }
@@ -206,7 +202,9 @@ StepAllocations handleReport(StepDetector& detector, const Settings& settings, C
         now += intervalMs;
         const StepActions released = detector.releaseIfExpired(settings, clock);
         take(cycle.betweenReports);
-        carryOut(released, settings, seen);
+        tally(released, seen);
+        mark = counting::allocations();
+        carryOut(released, walkHid::handle(), settings);
         take(cycle.carryOut);
         seen.releasesBetweenReports += released.size() != 0 ? 1 : 0;
         poll = readStandardReport(walkHid::handle());
@@ -222,7 +220,9 @@ StepAllocations handleReport(StepDetector& detector, const Settings& settings, C
     take(cycle.record);
     const StepActions actions = detector.processReport(*delivered, settings, clock);
     take(cycle.detect);
-    carryOut(actions, settings, seen);
+    tally(actions, seen);
+    mark = counting::allocations();
+    seen.stopped = carryOut(actions, walkHid::handle(), settings);
     take(cycle.carryOut);
     return cycle;
 }
@@ -230,6 +230,8 @@ StepAllocations handleReport(StepDetector& detector, const Settings& settings, C
 struct PathCase {
     const char* name;
     Settings settings;
+    std::size_t liftEvery = 10;  // reports from lift to lift
+    std::size_t keyPresses = 50;  // at least, in the measured part
 };
 
 void PrintTo(const PathCase& pathCase, std::ostream* out) { *out << pathCase.name; }
@@ -238,7 +240,7 @@ class PerReportAllocations : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     const Settings& settings = GetParam().settings;
-    const Script script = walkScript(10);
+    const Script script = walkScript(GetParam().liftEvery);
     ScratchDirectory scratch;
     walkHid::serve(script.reports);
     ASSERT_TRUE(prepareKeyRecord(settings));
@@ -275,7 +277,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
 
     // The measured part did all that a walk does.
     EXPECT_EQ(walkHid::delivered(), script.reports.size());
-    EXPECT_GE(seen.keyPresses, 50u);
+    EXPECT_GE(seen.keyPresses, GetParam().keyPresses);
     EXPECT_EQ(seen.keyReleases, seen.keyPresses);
     EXPECT_EQ(seen.modeChanges, 2u);
     EXPECT_EQ(seen.lamps, 2u);
@@ -307,6 +309,12 @@ const PathCase pathCases[] = {
     {"rawLog", {0, 40, 2000, 0, 2}},
     {"rawLogAndDisplay", {0, 40, 2000, 1, 2}},
     {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 200}},
+    // The adaptive detector takes lifts closer than a stride for one swing. At 97 reports apart each
+    // lift recurs at a stride's distance and presses the key, which prsKeyTime lets up between
+    // them; the lift at report 97 ends at 98 and the key comes up in the stretch after report 100
+    // without standard reports.
+    {"adaptiveWithEventLogAndDisplay", {.prsKeyTime = 40, .legUpThreshold = 2000, .debugDisplay = 1, .debugLog = 1,
+                                        .adaptiveDetection = 1}, 97, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(DebugSettings, PerReportAllocations, ::testing::ValuesIn(pathCases),
@@ -338,7 +346,7 @@ TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) {
     ScratchDirectory scratch;
     {
         std::ofstream settingsFile("setting.cfg", std::ios::binary);
-        settingsFile << "upArrowMode = 0\nprsKeyTime = 5\nlegUpThreshold = 2000\ndebugDisplay = 1\ndebugLog = 2\n";
+        settingsFile << testSupport::SettingsFile{.prsKeyTime = 5, .debugDisplay = 1, .debugLog = 2}.text();
     }
     walkHid::serve(script.reports);
     loopMarks = LoopMarks{script.warmedUp, script.reports.size(), {}, {}};

@@ -1,15 +1,20 @@
-// The Linux keyboard where the machine has no uinput: what a user without the module or without
+// The Linux keyboard where it cannot be made: what a user without the uinput module or without
 // access meets. The virtual keyboard itself is exercised by the real-kernel tests.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <string_view>
 
-#include "platform/keyboard.hpp"
+#include "platform/keyboard_linux.hpp"
 #include "platform/platform.hpp"
 #include "stepping/key_injector.hpp"
+#include "support/cannot_run.hpp"
 #include "support/readable_texts.hpp"
+#include "support/temporary_directory.hpp"
 
 namespace {
 
@@ -36,43 +41,67 @@ TEST(LinuxKeyboardTest, GivesSet1ScanCodesOfTheStepKeysAndTheRunKeyOnly) {
         EXPECT_EQ(platform::MapVirtualKeyW(c.code, c.mapType), c.scan) << std::hex << c.code << " " << c.mapType;
 }
 
-class WithoutUinputTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (access("/dev/uinput", F_OK) == 0)
-            GTEST_SKIP() << "this machine has /dev/uinput: the virtual keyboard is tested under tests/vm";
-    }
-
-    static INPUT keyDownOfW() {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = 0x57;
-        input.ki.wScan = 0x11;
-        return input;
-    }
-};
-
-TEST_F(WithoutUinputTest, KeyboardCannotBePreparedAndTakesNoEvent) {
-    INPUT input = keyDownOfW();
-    EXPECT_EQ(platform::SendInput(1, &input, sizeof input), 0u) << "before any keyboard was made";
-
-    const platform::KeyboardSetup setup = platform::prepareKeyboard();
-    EXPECT_FALSE(setup.ready);
-    EXPECT_EQ(setup.reason, "/dev/uinput: No such file or directory");
-    EXPECT_EQ(platform::SendInput(1, &input, sizeof input), 0u) << "after the keyboard failed";
+INPUT keyDownOfW() {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = 0x57;
+    input.ki.wScan = 0x11;
+    return input;
 }
 
-TEST_F(WithoutUinputTest, PrepareKeyRecordSaysWhatFailedAndHowToFixIt) {
+TEST(LinuxKeyboardTest, HintsAtWhatFixesTheCauseAtHand) {
+    using namespace testSupport::readable;
+    const struct {
+        int error;
+        std::string_view hint;
+    } cases[] = {
+        {ENOENT, noUinputHint},        // no node: the module is not loaded
+        {ENODEV, noUinputHint},        // the rule's static node, with no module behind it
+        {EACCES, noUinputAccessHint},  // no access
+        {EPERM, noUinputAccessHint},
+        {ENOTTY, keyboardReadmeHint},  // anything else
+        {ENOMEM, keyboardReadmeHint},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::keyboardHint(c.error), testSupport::toShiftJis(c.hint)) << std::strerror(c.error);
+}
+
+// A node that is not there, as without the uinput module, and a file that is no uinput node.
+TEST(LinuxKeyboardTest, AKeyboardThatCannotBeMadeSaysWhyAndTakesNoEvent) {
+    const testSupport::TemporaryDirectory directory;
+    directory.write("not-uinput", "");
+    const struct {
+        std::string node;
+        std::string error;
+        std::string_view hint;
+    } cases[] = {
+        {(directory.path() / "uinput").string(), "No such file or directory", testSupport::readable::noUinputHint},
+        {(directory.path() / "not-uinput").string(), "Inappropriate ioctl for device",
+         testSupport::readable::keyboardReadmeHint},
+    };
+    INPUT input = keyDownOfW();
+    EXPECT_EQ(platform::SendInput(1, &input, sizeof input), 0u) << "before any keyboard was made";
+    for (const auto& c : cases) {
+        const platform::KeyboardSetup setup = platform::prepareKeyboardAt(c.node.c_str());
+        EXPECT_FALSE(setup.ready) << c.node;
+        EXPECT_EQ(setup.reason, c.node + ": " + c.error);
+        EXPECT_EQ(setup.hint, testSupport::toShiftJis(c.hint)) << c.node;
+        EXPECT_EQ(platform::SendInput(1, &input, sizeof input), 0u) << "after the keyboard failed";
+    }
+}
+
+// The program's own message on a machine without uinput (this one: the virtual keyboard itself
+// is tested in the real-kernel VM).
+TEST(LinuxKeyboardTest, PrepareKeyRecordSaysWhatFailedAndHowToFixIt) {
+    if (access("/dev/uinput", F_OK) == 0)
+        STEPWRIGHT_CANNOT_RUN_HERE("this machine has /dev/uinput: the test needs a machine without it");
     ::testing::internal::CaptureStdout();
     const bool ready = prepareKeyRecord(Settings{});
     const std::string printed = ::testing::internal::GetCapturedStdout();
 
     EXPECT_FALSE(ready);
-    const std::string hint(platform::deviceAccessHint());
-    EXPECT_NE(hint.find("packaging/linux/70-stepwright.rules"), std::string::npos) << hint;
-    EXPECT_EQ(printed,
-              std::string(testSupport::readable::cannotCreateKeyboard) + "/dev/uinput: No such file or directory\n" +
-                  hint);
+    EXPECT_EQ(printed, std::string(testSupport::readable::cannotCreateKeyboard) +
+                           "/dev/uinput: No such file or directory\n" + std::string(testSupport::readable::noUinputHint));
 }
 
 }  // namespace

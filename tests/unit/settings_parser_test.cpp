@@ -16,7 +16,8 @@ std::string describe(const Settings& s) {
     return "upArrowMode " + std::to_string(s.upArrowMode) + ", prsKeyTime " + std::to_string(s.prsKeyTime) +
            ", legUpThreshold " + std::to_string(s.legUpThreshold) + ", debugDisplay " +
            std::to_string(s.debugDisplay) + ", debugLog " + std::to_string(s.debugLog) + ", runKeyTime " +
-           std::to_string(s.runKeyTime) + ", autoReconnect " + std::to_string(s.autoReconnect) + ", scanCodeMode " +
+           std::to_string(s.runKeyTime) + ", autoReconnect " + std::to_string(s.autoReconnect) +
+           ", adaptiveDetection " + std::to_string(s.adaptiveDetection) + ", scanCodeMode " +
            std::to_string(s.scanCodeMode);
 }
 
@@ -129,6 +130,12 @@ std::vector<FileCase> fileCases() {
         {"AutoReconnectTwo", "autoReconnect = 2\nautoReconnect = 1\n", fails("setting.cfg: Incorrect autoReconnect value.\n")},
         {"AutoReconnectWrapsToOne", "autoReconnect = 4294967297\n", fails("setting.cfg: Incorrect autoReconnect value.\n")},
         {"AutoReconnectOtherCaseIgnored", "autoreconnect = 1\n", gives({})},
+        {"AdaptiveDetectionOne", "adaptiveDetection = 1\n", gives({.adaptiveDetection = 1})},
+        {"AdaptiveDetectionZeroAfterOne", "adaptiveDetection = 1\nadaptiveDetection = 0\n", gives({})},
+        {"AdaptiveDetectionTwo", "adaptiveDetection = 2\nadaptiveDetection = 1\n",
+         fails("setting.cfg: Incorrect adaptiveDetection value.\n")},
+        {"AdaptiveDetectionWrapsToOne", "adaptiveDetection = 4294967297\n",
+         fails("setting.cfg: Incorrect adaptiveDetection value.\n")},
         {"ScanCodeModeOne", "scanCodeMode = 1\n", gives({.scanCodeMode = 1})},
         {"ScanCodeModeTwo", "scanCodeMode = 002\n", gives({.scanCodeMode = 2})},
         {"ScanCodeModeZeroAfterTwo", "scanCodeMode = 2\nscanCodeMode =\n", gives({})},

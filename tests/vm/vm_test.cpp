@@ -380,7 +380,10 @@ TEST_F(RealKernelTest, WithoutUinputTheControllerIsLeftAloneAndTheRunEndsWithSta
                       false}, run);
     if (!run.booted) return;
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find(noVirtualKeyboard), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(noVirtualKeyboard + "/dev/uinput: No such file or directory\n" +
+                              std::string(testSupport::readable::noUinputHint)),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
     EXPECT_TRUE(run.writes().empty());
     // Found and opened, never initialized.

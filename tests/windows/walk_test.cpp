@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "sim/scenario_lines.hpp"
 #include "sim/trace_reader.hpp"
 #include "support/output_reports.hpp"
+#include "support/settings_file.hpp"
 #include "windows/windows_process.hpp"
 
 namespace {
 
+using testSupport::SettingsFile;
 using wintest::Launch;
 using wintest::WorkDirectory;
 
@@ -40,12 +43,6 @@ std::string hex(unsigned int value) {
     return text;
 }
 
-std::string settingsFile(int upArrowMode, int prsKeyTime) {
-    return "upArrowMode = " + std::to_string(upArrowMode) + "\nprsKeyTime = " + std::to_string(prsKeyTime) +
-           "\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n";
-}
-
-const char* const leftJoyCon = "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n";
 
 // A run of stepwright-sim in its own directory, with its settings and scenario.
 struct SimRun {
@@ -85,16 +82,16 @@ TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
     for (const StepKey& key : keys) {
         SCOPED_TRACE(key.stateName);
         const int prsKeyTime = 200;
-        SimRun sim("walk", settingsFile(key.upArrowMode, prsKeyTime),
-                   std::string(leftJoyCon) +
-                       "interval 5\n"
-                       "report buttons=0x20 count=101\n"  // SL held: conversion on
-                       "report count=3\n"
-                       "report swing=3000\n"  // the lift
+        SimRun sim("walk", SettingsFile{.upArrowMode = key.upArrowMode, .prsKeyTime = prsKeyTime}.text(),
+                   sim::leftJoyCon() +
+                       "interval 5\n" +
+                       sim::switchOn() +  // SL held: conversion on
+                       "report count=3\n" +
+                       sim::lift() +  // the lift
                        "report count=3\n"
                        "wait 400\n"
-                       "report count=3\n"  // more than prsKeyTime after the lift
-                       "report buttons=0x10 count=101\n");  // SR held: the end
+                       "report count=3\n" +  // more than prsKeyTime after the lift
+                       sim::srHold());  // SR held: the end
         const wintest::Finished run = wintest::runToEnd(sim.launch);
         ASSERT_TRUE(run.ended) << run.error;
         EXPECT_EQ(run.exitCode, 0u) << run.errors;
@@ -147,19 +144,18 @@ TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
 // held while jogging, comes up before W. The desktop's own key state of Left Shift follows.
 TEST_F(WindowsWalk, RunKeyFollowsThePaceOnTheDesktop) {
     SimRun sim("jog",
-               "upArrowMode = 0\nprsKeyTime = 3000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n"
-               "runKeyTime = 400\n",
-               std::string(leftJoyCon) +
-                   "interval 5\n"
-                   "report buttons=0x20 count=101\n"  // SL held: conversion on
+               SettingsFile{.prsKeyTime = 3000, .runKeyTime = 400}.text(),
+               sim::leftJoyCon() +
+                   "interval 5\n" +
+                   sim::switchOn() +  // SL held: conversion on
+                   "report count=3\n" +
+                   sim::lift() +  // the first lift: W down
                    "report count=3\n"
-                   "report swing=3000\n"  // the first lift: W down
+                   "wait 200\n" +
+                   sim::lift() +  // about 220 ms later: Left Shift down
                    "report count=3\n"
-                   "wait 200\n"
-                   "report swing=3000\n"  // about 220 ms later: Left Shift down
-                   "report count=3\n"
-                   "wait 700\n"  // Left Shift up 400 ms after the lift, between reports
-                   "report swing=3000\n"  // too late for the run key
+                   "wait 700\n" +  // Left Shift up 400 ms after the lift, between reports
+                   sim::lift() +  // too late for the run key
                    "report count=3\n"
                    "wait 200\n"
                    "report buttons=0x10 swing=3000\n"  // SR held while jogging: Left Shift down
@@ -304,8 +300,8 @@ TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUpAndACompleteLog) {
     ASSERT_NE(GetConsoleOutputCP(), 0u) << "the test needs a console (under Wine: wine_run gives one)";
     SetConsoleCtrlHandler(ignoreConsoleEvents, TRUE);  // Ctrl+C reaches every process of the console
     SimRun sim("ctrl-c",
-               "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n",
-               std::string(leftJoyCon) + "report buttons=0x20 count=101\nreport count=3\nreport swing=3000\n");
+               SettingsFile{.prsKeyTime = 60000, .debugLog = 1}.text(),
+               sim::leftJoyCon() + sim::switchOn() + "report count=3\n" + sim::lift());
     wintest::Process process;
     ASSERT_TRUE(process.start(sim.launch)) << process.error();
     ASSERT_TRUE(waitForTraceLine(sim.trace(), "keystate W down", 20000)) << process.output() << process.errors();
@@ -328,11 +324,10 @@ TEST_F(WindowsWalk, CtrlCWhileJoggingLeavesShiftAndWUp) {
     ASSERT_NE(GetConsoleOutputCP(), 0u) << "the test needs a console (under Wine: wine_run gives one)";
     SetConsoleCtrlHandler(ignoreConsoleEvents, TRUE);
     SimRun sim("ctrl-c-jog",
-               "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n"
-               "runKeyTime = 60000\n",
-               std::string(leftJoyCon) +
-                   "report buttons=0x20 count=101\nreport count=3\nreport swing=3000\nreport count=3\n"
-                   "report swing=3000\n");
+               SettingsFile{.prsKeyTime = 60000, .debugLog = 1, .runKeyTime = 60000}.text(),
+               sim::leftJoyCon() +
+                   sim::switchOn() + "report count=3\n" + sim::lift() + "report count=3\n" +
+                   sim::lift());
     wintest::Process process;
     ASSERT_TRUE(process.start(sim.launch)) << process.error();
     ASSERT_TRUE(waitForTraceLine(sim.trace(), "keystate SHIFT down", 20000)) << process.output() << process.errors();
@@ -395,19 +390,19 @@ TEST_F(WindowsWalk, CtrlCInAScanCodeModeLetsTheKeysUpByTheirScanCodes) {
 // With autoReconnect the controller goes away while W is down and comes back: the desktop sees W
 // up at the loss and down again at the first lift after the reconnect, and SR ends the run.
 TEST_F(WindowsWalk, AReconnectLetsWUpAtTheLossAndTheNextLiftPressesItAgain) {
-    SimRun sim("reconnect", settingsFile(0, 60000) + "autoReconnect = 1\n",
-               std::string(leftJoyCon) +
-                   "interval 5\n"
-                   "report buttons=0x20 count=101\n"  // SL held: conversion on
-                   "report count=3\n"
-                   "report swing=3000\n"  // the lift: W down
+    SimRun sim("reconnect", SettingsFile{.prsKeyTime = 60000, .autoReconnect = 1}.text(),
+               sim::leftJoyCon() +
+                   "interval 5\n" +
+                   sim::switchOn() +  // SL held: conversion on
+                   "report count=3\n" +
+                   sim::lift() +  // the lift: W down
                    "report count=3\n"
                    "disconnect\n"
                    "reappear 1500\n"
-                   "report count=20\n"
-                   "report swing=3000\n"  // the first lift after the reconnect
-                   "report count=3\n"
-                   "report buttons=0x10 count=101\n");  // SR held: the end
+                   "report count=20\n" +
+                   sim::lift() +  // the first lift after the reconnect
+                   "report count=3\n" +
+                   sim::srHold());  // SR held: the end
     const wintest::Finished run = wintest::runToEnd(sim.launch);
     ASSERT_TRUE(run.ended) << run.error;
     EXPECT_EQ(run.exitCode, 0u) << run.errors;

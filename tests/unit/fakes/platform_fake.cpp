@@ -45,8 +45,6 @@ void endProcess(int status) {
     std::_Exit(status);
 }
 
-std::string_view deviceAccessHint() { return "access hint\n"; }
-
 std::string_view controllerOpenHint() { return "open hint\n"; }
 
 std::uintptr_t foregroundWindow() {

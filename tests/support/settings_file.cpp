@@ -1,0 +1,22 @@
+#include "support/settings_file.hpp"
+
+#include <sstream>
+
+namespace testSupport {
+
+std::string SettingsFile::text() const {
+    std::ostringstream out;
+    out << "# written by the test\n"
+        << "upArrowMode = " << upArrowMode << "\n"
+        << "prsKeyTime = " << prsKeyTime << "\n"
+        << "legUpThreshold = " << legUpThreshold << "\n"
+        << "debugDisplay = " << debugDisplay << "\n"
+        << "debugLog = " << debugLog << "\n";
+    if (runKeyTime != 0) out << "runKeyTime = " << runKeyTime << "\n";
+    if (autoReconnect) out << "autoReconnect = " << *autoReconnect << "\n";
+    if (adaptiveDetection) out << "adaptiveDetection = " << *adaptiveDetection << "\n";
+    if (scanCodeMode) out << "scanCodeMode = " << *scanCodeMode << "\n";
+    return out.str();
+}
+
+}  // namespace testSupport

@@ -1,0 +1,304 @@
+// adaptiveDetection 1 over made-up thigh signals, one report every 15 ms, beside the template's
+// detector on the same signal: a weak walker, sitting down, a weight shift, a stop, a run.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "stepping/step_detector.hpp"
+
+namespace {
+
+constexpr int reportMs = 15;
+
+using Signal = std::vector<std::int16_t>;
+
+// legSwing along half a sine of `ms`, from 0 to `peak` and back (a negative peak: the thigh swings back).
+void halfSine(Signal& signal, int peak, int ms) {
+    const int reports = ms / reportMs;
+    for (int i = 0; i < reports; ++i)
+        signal.push_back(static_cast<std::int16_t>(std::lround(peak * std::sin(std::numbers::pi * (i + 0.5) / reports))));
+}
+
+void rest(Signal& signal, int ms) { signal.insert(signal.end(), static_cast<std::size_t>(ms / reportMs), 0); }
+
+// Strides of a walk: the thigh swings forward (peak, in swingMs), then carries the body and swings
+// back through the rest of the stride.
+void walk(Signal& signal, int strides, int peak, int back, int strideMs, int swingMs = 360) {
+    for (int i = 0; i < strides; ++i) {
+        halfSine(signal, peak, swingMs);
+        halfSine(signal, -back, strideMs - swingMs);
+    }
+}
+
+struct Replay {
+    std::vector<std::vector<std::string>> actions;  // per report: events by name, other actions by kind
+    std::vector<int> keyDown;                       // per report, after it
+    int presses = 0;
+    int lifts = 0;
+    int firstPress = -1;   // report index
+    int lastRelease = -1;  // report index
+};
+
+Replay replay(const Signal& signal, int adaptiveDetection, std::int32_t runKeyTime = 0) {
+    const Settings settings{.prsKeyTime = 1000, .legUpThreshold = 2000, .runKeyTime = runKeyTime,
+                            .adaptiveDetection = adaptiveDetection};
+    std::uint32_t now = 5000;
+    auto readClock = [&now] { return now; };
+    StepDetector detector;
+    InputReport report;
+    report.buttons = buttonSl;
+    for (int i = 0; i < holdReports; ++i) detector.processReport(report, settings, ClockSource(readClock));
+    report.buttons = 0;
+    Replay result;
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        now += reportMs;
+        report.legSwing = signal[i];
+        std::vector<std::string> texts;
+        for (const StepAction& action : detector.processReport(report, settings, ClockSource(readClock))) {
+            texts.push_back(action.kind == StepActionKind::event ? toString(action.event) : toString(action.kind));
+            if (texts.back() == "legUp") ++result.lifts;
+            if (action.kind == StepActionKind::keyPress) {
+                ++result.presses;
+                if (result.firstPress < 0) result.firstPress = static_cast<int>(i);
+            }
+            if (action.kind == StepActionKind::keyRelease) result.lastRelease = static_cast<int>(i);
+        }
+        result.actions.push_back(texts);
+        result.keyDown.push_back(detector.state().keyHeld);
+    }
+    return result;
+}
+
+int keyDownReports(const Replay& r, std::size_t from, std::size_t to) {
+    int count = 0;
+    for (std::size_t i = from; i < to && i < r.keyDown.size(); ++i) count += r.keyDown[i];
+    return count;
+}
+
+struct SignalCase {
+    const char* name;
+    Signal signal;
+    int adaptivePresses;
+    int templatePresses;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+Signal weakWalk() {
+    Signal s;
+    rest(s, 1000);
+    walk(s, 10, 1500, 900, 1100);  // peaks under 2000 and strides longer than prsKeyTime
+    rest(s, 2000);
+    return s;
+}
+
+Signal sitDown() {
+    Signal s;
+    rest(s, 1000);
+    halfSine(s, 1300, 1100);  // the thigh bends 55 degrees into the chair, slowly
+    rest(s, 3000);
+    return s;
+}
+
+Signal plopIntoChair() {
+    Signal s;
+    rest(s, 1000);
+    halfSine(s, 2600, 300);  // fast, and as strong as a step, but it stays bent
+    s.resize(s.size() - 10);
+    s.insert(s.end(), 40, 1800);
+    halfSine(s, 1800, 300);
+    rest(s, 3000);
+    return s;
+}
+
+Signal weightShift() {
+    Signal s;
+    rest(s, 2000);
+    halfSine(s, 2200, 300);  // over the template's threshold, from standing, and nothing after it
+    halfSine(s, -200, 300);
+    rest(s, 3000);
+    halfSine(s, 1600, 300);
+    rest(s, 3000);
+    return s;
+}
+
+Signal normalWalk() {
+    Signal s;
+    rest(s, 1000);
+    walk(s, 8, 2800, 1400, 1000);
+    rest(s, 3000);
+    return s;
+}
+
+class AdaptiveSignals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(AdaptiveSignals, pressAsOftenAsTheCaseSays) {
+    const SignalCase& c = GetParam();
+    EXPECT_EQ(replay(c.signal, 1).presses, c.adaptivePresses) << "adaptiveDetection 1";
+    EXPECT_EQ(replay(c.signal, 0).presses, c.templatePresses) << "the template's detector";
+}
+
+const SignalCase signalCases[] = {
+    {"weakWalkerCaughtAndHeldThroughLongStrides", weakWalk(), 1, 0},
+    {"sittingDownSlowlyPressesNothing", sitDown(), 0, 0},
+    {"plopIntoAChairPressesNothing", plopIntoChair(), 0, 1},
+    {"weightShiftsFromStandingPressNothing", weightShift(), 0, 1},
+    {"walkHeldAsOnePress", normalWalk(), 1, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, AdaptiveSignals, ::testing::ValuesIn(signalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+std::vector<std::vector<std::string>> nonEmpty(const Replay& r) {
+    std::vector<std::vector<std::string>> withActions;
+    for (const auto& texts : r.actions)
+        if (!texts.empty()) withActions.push_back(texts);
+    return withActions;
+}
+
+// A weak walker's first swing is a lift that presses nothing on its own; the stance that follows
+// it presses, with the template's events in the template's order, and the key stays down through
+// strides longer than prsKeyTime.
+TEST(AdaptiveDetection, weakSwingPressesWithTheStanceAfterIt) {
+    const Replay r = replay(weakWalk(), 1);
+    const auto withActions = nonEmpty(r);
+    ASSERT_GE(withActions.size(), 4u);
+    EXPECT_EQ(withActions[0], (std::vector<std::string>{"legUp"}));
+    EXPECT_EQ(withActions[1], (std::vector<std::string>{"legDown"}));
+    EXPECT_EQ(withActions[2], (std::vector<std::string>{"keyPress", "keyDown"}));
+    EXPECT_EQ(withActions[3], (std::vector<std::string>{"legUp"}));
+    const int firstStanceEnd = (1000 + 1100) / reportMs;
+    EXPECT_LT(r.firstPress, firstStanceEnd);
+    const std::size_t lastStrideEnd = (1000 + 10 * 1100) / reportMs;
+    EXPECT_EQ(keyDownReports(r, static_cast<std::size_t>(r.firstPress), lastStrideEnd),
+              static_cast<int>(lastStrideEnd) - r.firstPress);
+    EXPECT_EQ(r.lifts, 10);
+}
+
+// Knee raises in place: a weak swing, a short lowering, the leg at rest while the other one
+// rises. The second raise, a stride after the first, presses as it lifts.
+TEST(AdaptiveDetection, weakSwingPressesWhenItRecursAStrideLater) {
+    Signal s;
+    rest(s, 1000);
+    for (int i = 0; i < 6; ++i) {
+        halfSine(s, 1500, 360);
+        halfSine(s, -500, 300);
+        rest(s, 440);
+    }
+    rest(s, 2000);
+    const Replay r = replay(s, 1);
+    const auto withActions = nonEmpty(r);
+    ASSERT_GE(withActions.size(), 3u);
+    EXPECT_EQ(withActions[0], (std::vector<std::string>{"legUp"}));
+    EXPECT_EQ(withActions[1], (std::vector<std::string>{"legDown"}));
+    EXPECT_EQ(withActions[2], (std::vector<std::string>{"legUp", "keyPress", "keyDown"}));
+    EXPECT_EQ(r.presses, 1);
+    EXPECT_EQ(replay(s, 0).presses, 0);
+}
+
+// After the last step the leg goes quiet: the key comes up before the template's hold would let it.
+TEST(AdaptiveDetection, keyComesUpSoonAfterTheStepsStop) {
+    Signal s;
+    rest(s, 1000);
+    walk(s, 7, 2800, 1400, 1000);
+    halfSine(s, 2400, 360);  // the closing step: the thigh comes back to upright and stays
+    halfSine(s, -700, 300);
+    rest(s, 3000);
+    const Replay adaptive = replay(s, 1);
+    const Replay fixed = replay(s, 0);
+    const int lastSwingStart = (1000 + 7 * 1000) / reportMs;
+    ASSERT_GT(adaptive.lastRelease, lastSwingStart);
+    EXPECT_EQ(adaptive.presses, 1);
+    EXPECT_LT(adaptive.lastRelease, fixed.lastRelease);
+    EXPECT_LE((adaptive.lastRelease - lastSwingStart) * reportMs, 1000);
+}
+
+// A run: strides of 650 ms whose swings dip and rise again. One lift a stride, the key held
+// throughout, and the run key down at the pace of the strides.
+TEST(AdaptiveDetection, runningSwingWithADipIsOneLift) {
+    Signal s;
+    rest(s, 1000);
+    for (int i = 0; i < 12; ++i) {
+        halfSine(s, 4000, 120);
+        s.push_back(0);  // the dip: the swing falls to 0 and rises again within the same swing
+        halfSine(s, 3000, 120);
+        halfSine(s, -2500, 395);
+    }
+    const Replay adaptive = replay(s, 1, 750);
+    EXPECT_EQ(adaptive.lifts, 12);
+    EXPECT_EQ(adaptive.presses, 1);
+    EXPECT_EQ(replay(s, 0).lifts, 24);
+    int runKeyPresses = 0;
+    for (const auto& texts : adaptive.actions)
+        for (const std::string& text : texts) runKeyPresses += text == "runKeyPress" ? 1 : 0;
+    EXPECT_GE(runKeyPresses, 1);
+}
+
+// With no report coming, the key comes up prsKeyTime after the last lift has ended.
+TEST(AdaptiveDetection, releaseIfExpiredWithoutReports) {
+    const Settings settings{.prsKeyTime = 1000, .legUpThreshold = 2000, .adaptiveDetection = 1};
+    std::uint32_t now = 5000;
+    auto readClock = [&now] { return now; };
+    StepDetector detector;
+    InputReport report;
+    report.buttons = buttonSl;
+    for (int i = 0; i < holdReports; ++i) detector.processReport(report, settings, ClockSource(readClock));
+    report.buttons = 0;
+    Signal s;
+    walk(s, 3, 2800, 1400, 1000);
+    halfSine(s, 2800, 360);  // the last lift, and no report after it ends
+    for (std::int16_t swing : s) {
+        now += reportMs;
+        report.legSwing = swing;
+        detector.processReport(report, settings, ClockSource(readClock));
+    }
+    report.legSwing = 0;
+    now += reportMs;
+    detector.processReport(report, settings, ClockSource(readClock));  // the lift ends here
+    ASSERT_EQ(detector.state().keyHeld, 1);
+    const std::uint32_t ended = now;
+    now = ended + 1000;
+    EXPECT_EQ(detector.releaseIfExpired(settings, ClockSource(readClock)).size(), 0u);
+    now = ended + 1001;
+    const StepActions actions = detector.releaseIfExpired(settings, ClockSource(readClock));
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].event, DebugEvent::keyUp);
+    EXPECT_EQ(actions[1].kind, StepActionKind::keyRelease);
+}
+
+// The moving threshold: half the median of the last lift peaks, within half of legUpThreshold
+// and legUpThreshold itself.
+TEST(AdaptiveDetection, thresholdFollowsThePeaksWithinFloorAndCeiling) {
+    const struct {
+        int peak;
+        std::int32_t threshold;
+    } rows[] = {{1500, 1000}, {2400, 1200}, {3000, 1500}, {5000, 2000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.peak);
+        const Settings settings{.prsKeyTime = 1000, .legUpThreshold = 2000, .adaptiveDetection = 1};
+        std::uint32_t now = 5000;
+        auto readClock = [&now] { return now; };
+        StepDetector detector;
+        EXPECT_EQ(detector.adaptive().threshold(settings.legUpThreshold), 1000);
+        InputReport report;
+        report.buttons = buttonSl;
+        for (int i = 0; i < holdReports; ++i) detector.processReport(report, settings, ClockSource(readClock));
+        report.buttons = 0;
+        Signal s;
+        walk(s, 9, row.peak, 1400, 1000);
+        for (std::int16_t swing : s) {
+            now += reportMs;
+            report.legSwing = swing;
+            detector.processReport(report, settings, ClockSource(readClock));
+        }
+        EXPECT_NEAR(detector.adaptive().threshold(settings.legUpThreshold), row.threshold, 5);  // sampled peaks
+        EXPECT_NEAR(detector.adaptive().stride(), 1000, reportMs);
+    }
+}
+
+}  // namespace
