@@ -9,8 +9,10 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "sim/scenario_lines.hpp"
 #include "stepping/elevation_check.hpp"
 #include "support/readable_texts.hpp"
+#include "support/settings_file.hpp"
 #include "windows/windows_process.hpp"
 
 namespace {
@@ -70,18 +72,12 @@ bool foregroundGameElevated() {
     return window != 0 && platform::windowElevation(window) == Elevation::elevated;
 }
 
-const char* const walkScenario =
-    "device 0x057e 0x2006 \"Nintendo\" \"Joy-Con (L)\"\n"
-    "interval 5\n"
-    "report buttons=0x20 count=101\n"  // SL held: conversion on
-    "report count=3\n"
-    "report swing=3000\n"  // a lift: W down, the check
-    "report count=3\n"
-    "wait 300\n"
-    "report count=3\n"  // W up
-    "report swing=3000\n"  // a second lift: told no more
-    "report count=3\n"
-    "report buttons=0x10 count=101\n";  // SR held: the end
+// Two lifts: the first presses W and runs the check, the second is told no more.
+std::string walkScenario() {
+    return sim::leftJoyCon() + "interval 5\n" + sim::switchOn() + "report count=3\n" + sim::lift() +
+           "report count=3\nwait 300\nreport count=3\n" +  // W up
+           sim::lift() + "report count=3\n" + sim::srHold();
+}
 
 struct CheckRun {
     wintest::Finished run;
@@ -90,9 +86,8 @@ struct CheckRun {
 
 CheckRun runWalk(const char* directoryName, HANDLE token) {
     wintest::WorkDirectory directory(directoryName);
-    wintest::writeFile(directory.inRun("setting.cfg"),
-                       "upArrowMode = 0\nprsKeyTime = 100\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n");
-    wintest::writeFile(directory.root() / "walk.scenario", walkScenario);
+    wintest::writeFile(directory.inRun("setting.cfg"), testSupport::SettingsFile{.prsKeyTime = 100, .debugLog = 1}.text());
+    wintest::writeFile(directory.root() / "walk.scenario", walkScenario());
     wintest::Launch launch = wintest::launchIn(STEPWRIGHT_SIM_EXE, directory);
     launch.environment = {{L"STEPWRIGHT_SIM_SCENARIO", (directory.root() / "walk.scenario").wstring()}};
     launch.token = token;

@@ -228,20 +228,22 @@ TEST_F(WindowsWalk, ScanCodeModesPressTheKeysOnTheDesktop) {
         for (const StepKey& key : keys) {
             SCOPED_TRACE("scanCodeMode " + std::to_string(scanCodeMode) + ", " + key.stateName);
             wintest::letStepKeysUp();
-            SimRun sim("scan-codes", settingsFile(key.upArrowMode, 600) + "runKeyTime = 400\nscanCodeMode = " +
-                                         std::to_string(scanCodeMode) + "\n",
-                       std::string(leftJoyCon) +
-                           "interval 5\n"
-                           "report buttons=0x20 count=101\n"  // SL held: conversion on
+            SimRun sim("scan-codes",
+                       SettingsFile{.upArrowMode = key.upArrowMode, .prsKeyTime = 600, .runKeyTime = 400,
+                                    .scanCodeMode = scanCodeMode}
+                           .text(),
+                       sim::leftJoyCon() +
+                           "interval 5\n" +
+                           sim::switchOn() +  // SL held: conversion on
+                           "report count=3\n" +
+                           sim::lift() +  // the step key down
                            "report count=3\n"
-                           "report swing=3000\n"  // the step key down
-                           "report count=3\n"
-                           "wait 200\n"
-                           "report swing=3000\n"  // Left Shift down
+                           "wait 200\n" +
+                           sim::lift() +  // Left Shift down
                            "report count=3\n"
                            "wait 900\n"  // Left Shift up, then the step key
-                           "report count=3\n"
-                           "report buttons=0x10 count=101\n");  // SR held: the end
+                           "report count=3\n" +
+                           sim::srHold());  // SR held: the end
             const wintest::Finished run = wintest::runToEnd(sim.launch);
             ASSERT_TRUE(run.ended) << run.error;
             EXPECT_EQ(run.exitCode, 0u) << run.errors;
@@ -354,11 +356,11 @@ TEST_F(WindowsWalk, CtrlCInAScanCodeModeLetsTheKeysUpByTheirScanCodes) {
         SCOPED_TRACE("scanCodeMode " + std::to_string(scanCodeMode) + ", " + key.stateName);
         wintest::letStepKeysUp();
         SimRun sim("ctrl-c-scan-codes",
-                   settingsFile(key.upArrowMode, 60000) + "runKeyTime = 60000\nscanCodeMode = " +
-                       std::to_string(scanCodeMode) + "\n",
-                   std::string(leftJoyCon) +
-                       "report buttons=0x20 count=101\nreport count=3\nreport swing=3000\nreport count=3\n"
-                       "report swing=3000\n");
+                   SettingsFile{.upArrowMode = key.upArrowMode, .prsKeyTime = 60000, .runKeyTime = 60000,
+                                .scanCodeMode = scanCodeMode}
+                       .text(),
+                   sim::leftJoyCon() + sim::switchOn() + "report count=3\n" + sim::lift() + "report count=3\n" +
+                       sim::lift());
         wintest::Process process;
         ASSERT_TRUE(process.start(sim.launch)) << process.error();
         // Left Shift's key-down, then the next HIDAPI call: the key state as seen after it.
