@@ -12,8 +12,6 @@ constexpr unsigned short joyConLProductId = 0x2006;
 constexpr std::uint8_t gyroOn = 0x01;
 constexpr std::uint8_t allLampsOff = 0x00;
 
-// The controller needs time to carry out a command before it takes the next one.
-constexpr std::uint32_t commandPauseMilliseconds = 100;
 // The poll neither spins nor blocks in the library.
 constexpr std::uint32_t pollPauseMilliseconds = 1;
 
@@ -31,8 +29,6 @@ void selectStandardReports(ControllerHandle handle, StepDone stepDone) {
     stepDone(DebugEvent::dataModeChange);
     platform::sleepMilliseconds(commandPauseMilliseconds);
 }
-
-void reportNothing(DebugEvent) {}
 
 }  // namespace
 
@@ -74,10 +70,15 @@ ReportPoll readStandardReport(ControllerHandle handle) {
     return {PollOutcome::pending, {}};
 }
 
-// Reads are non-blocking already; the lamp comes last, as in the first initialization.
-void reinitializeController(ControllerHandle handle, std::uint8_t lamp) {
-    selectStandardReports(handle, reportNothing);
-    sendSubcommand(handle, setLamp, lamp);
+// The commands of the first initialization, the lamp as it was last asked; reads are
+// non-blocking already.
+void sendReinitializationCommand(ControllerHandle handle, ReinitializationCommand command, std::uint8_t lamp) {
+    switch (command) {
+        case ReinitializationCommand::none: break;
+        case ReinitializationCommand::motionSensor: sendSubcommand(handle, enableGyro, gyroOn); break;
+        case ReinitializationCommand::reportMode: sendSubcommand(handle, setDataMode, standardReportId); break;
+        case ReinitializationCommand::lamp: sendSubcommand(handle, setLamp, lamp); break;
+    }
 }
 
 void showLamp(ControllerHandle handle, std::uint8_t value) { sendSubcommand(handle, setLamp, value); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "controller/hid_handles.hpp"
+#include "controller/reinitialization.hpp"
 #include "controller/reports.hpp"
 #include "events/debug_event.hpp"
 
@@ -34,9 +35,10 @@ ControllerSearch openJoyConL(DeviceList list, StepDone stepDone);
 void initializeController(ControllerHandle handle, StepDone stepDone);
 ReportPoll readStandardReport(ControllerHandle handle);
 // For a controller that is there but has stopped sending standard reports (it fell back to
-// another report mode): the motion sensor and the report mode again, with their pauses, then
-// this lamp value. No event is reported and reads stay non-blocking.
-void reinitializeController(ControllerHandle handle, std::uint8_t lamp);
+// another report mode): one command of its initialization again, at once (the caller gives each
+// its pause, see Reinitialization); the lamp command with this value. No event is reported and
+// reads stay non-blocking.
+void sendReinitializationCommand(ControllerHandle handle, ReinitializationCommand command, std::uint8_t lamp);
 void showLamp(ControllerHandle handle, std::uint8_t value);
 void releaseEnumeration(DeviceList list);
 // Closes the handle of a controller that went away, when there is one; the library stays.

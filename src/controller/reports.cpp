@@ -27,12 +27,22 @@ InputReport decodeInputReport(const ReportBuffer& buffer) {
     return report;
 }
 
-ReportBuffer encodeInputReport(std::uint8_t buttons, std::int16_t legSwing) {
+ReportBuffer encodeInputReport(std::uint8_t buttons, std::int16_t legSwing, std::uint8_t battery) {
     ReportBuffer buffer{};
     buffer[0] = standardReportId;
+    buffer[2] = battery;
     buffer[5] = buttons;
     const auto raw = static_cast<std::uint16_t>(legSwing);
     buffer[21] = static_cast<std::uint8_t>(raw & 0xFF);
     buffer[22] = static_cast<std::uint8_t>(raw >> 8);
     return buffer;
+}
+
+BatteryReading batteryOf(const InputReport& report) {
+    const std::uint8_t nibble = report.buffer[2] >> 4;
+    const auto level = static_cast<std::uint8_t>(nibble & 0x0E);
+    BatteryReading reading;
+    reading.level = level <= batteryLevelFull ? level : batteryLevelUnknown;
+    reading.charging = (nibble & 0x01) != 0;
+    return reading;
 }

@@ -19,6 +19,14 @@ constexpr std::uint8_t setLamp = 0x30;      // argument: player-lamp bits, 0x01 
 constexpr std::uint8_t buttonSr = 0x10;
 constexpr std::uint8_t buttonSl = 0x20;
 
+// Byte 2 of a standard report: the battery level in the high nibble, its bit 0x10 set while
+// charging; the connection in the low nibble.
+constexpr std::uint8_t batteryLevelFull = 8;
+constexpr std::uint8_t batteryLevelMedium = 6;
+constexpr std::uint8_t batteryLevelLow = 4;
+constexpr std::uint8_t batteryLevelCritical = 2;
+constexpr std::uint8_t batteryLevelUnknown = 0;  // empty, as the controller words it: one that runs never says so
+
 using ReportBuffer = std::array<std::uint8_t, reportBufferSize>;
 
 // One standard full input report as received, with the two fields the program reads.
@@ -35,6 +43,14 @@ ReportBuffer buildSubcommandReport(std::uint8_t subcommand, std::uint8_t argumen
 // Decodes a receive buffer whose byte 0 is 0x30; byte 0 is not tested here.
 InputReport decodeInputReport(const ReportBuffer& buffer);
 
-// The receive buffer of a standard report that carries `buttons` and `legSwing`, every
-// other byte zero: what decodeInputReport reads back as these two fields.
-ReportBuffer encodeInputReport(std::uint8_t buttons, std::int16_t legSwing);
+// The receive buffer of a standard report that carries `buttons` and `legSwing`, and `battery`
+// as its byte 2, every other byte zero: what decodeInputReport and batteryOf read back.
+ReportBuffer encodeInputReport(std::uint8_t buttons, std::int16_t legSwing, std::uint8_t battery = 0);
+
+// What a standard report says about the battery.
+struct BatteryReading {
+    std::uint8_t level = batteryLevelUnknown;  // 8, 6, 4 or 2; 0 also for a nibble that is none of these
+    bool charging = false;
+};
+
+BatteryReading batteryOf(const InputReport& report);

@@ -111,7 +111,12 @@ void closingPause() { waitBeforeClosing(platform::consoleAttachment()); }
 }  // namespace
 
 bool closingPauseDue(const platform::ConsoleAttachment& console, bool promptShown) {
-    return console.onlyProcess && console.inputIsConsole && console.outputIsConsole && !promptShown;
+    return console.onlyProcess && console.inputIsConsole && console.outputIsConsole && !console.windowless &&
+           !promptShown;
+}
+
+bool enterPromptWaits(const platform::ConsoleAttachment& console) {
+    return !(console.windowless && console.inputIsConsole);
 }
 
 void waitBeforeClosing(const platform::ConsoleAttachment& console) {
@@ -177,6 +182,7 @@ void waitForEnter() {
     if (!displayOn()) return;
     platform::consoleWrite(texts::enterPrompt);
     enterPromptShown = true;
+    if (!enterPromptWaits(platform::consoleAttachment())) return;
     // The character read is discarded; end of input or a failed read ends the wait as well.
     platform::consoleReadCharacter();
 }

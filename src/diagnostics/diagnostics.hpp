@@ -32,9 +32,13 @@ void waitForEnter();
 void openDebugLogAt(const Settings& settings, const std::tm& localTime);
 
 // Whether the process waits for Enter before it ends: only on a console window that closes with
-// it and that the user both reads and types in, and not when the debug display's prompt has
-// already waited.
+// it and that the user both reads and types in (a console without a window is seen by nobody),
+// and not when the debug display's prompt has already waited.
 bool closingPauseDue(const platform::ConsoleAttachment& console, bool enterPromptShown);
+
+// Whether the debug display's Enter prompt reads its character: not from a console that has no
+// window, where nobody could type it.
+bool enterPromptWaits(const platform::ConsoleAttachment& console);
 
 // The wait at the end of the process on a console in these circumstances: the closing prompt,
 // then one character read, when closingPauseDue says so.

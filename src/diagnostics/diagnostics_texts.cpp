@@ -21,6 +21,8 @@ EventTexts eventTexts(DebugEvent event) {
         case DebugEvent::programEnd: return {"DEBUG:PROGRAM END", "PROGRAM END"};
         case DebugEvent::controllerSilent:
             return {"DEBUG:CONTROLLER SILENT, INITIALIZING AGAIN\n", "CONTROLLER SILENT, INITIALIZING AGAIN\n"};
+        case DebugEvent::batteryLow: return {"DEBUG:BATTERY LOW\n", "BATTERY LOW\n"};
+        case DebugEvent::batteryCritical: return {"DEBUG:BATTERY CRITICAL\n", "BATTERY CRITICAL\n"};
         case DebugEvent::gameElevated: return {"DEBUG:GAME RUNS AS ADMINISTRATOR\n", "GAME RUNS AS ADMINISTRATOR\n"};
     }
     return {"", ""};

@@ -84,6 +84,18 @@ const std::string_view waiting =
 const std::string_view connected =
     "Joy-Con(L)\x82\xc9\x90\xda\x91\xb1\x82\xb5\x82\xdc\x82\xb5\x82\xbd - Joy-Con(L) connected\n";
 
+// Joy-Con(L)の電池残量が少なくなっています - Joy-Con(L) battery low
+const std::string_view batteryLow =
+    "Joy-Con(L)\x82\xcc\x93""d\x92r\x8e""c\x97\xca\x82\xaa\x8f\xad\x82\xc8\x82\xad\x82\xc8\x82\xc1\x82\xc4\x82\xa2\x82\xdc"
+    "\x82\xb7 - Joy-Con(L) battery low\n";
+// Joy-Con(L)の電池残量がほとんどありません - Joy-Con(L) battery almost empty
+const std::string_view batteryCritical =
+    "Joy-Con(L)\x82\xcc\x93""d\x92r\x8e""c\x97\xca\x82\xaa\x82\xd9\x82\xc6\x82\xf1\x82\xc7\x82\xa0\x82\xe8\x82\xdc\x82\xb9"
+    "\x82\xf1 - Joy-Con(L) battery almost empty\n";
+// 電池切れの可能性があります - the battery is probably empty: charge the Joy-Con(L)
+const std::string_view batteryProbablyEmpty =
+    "\x93""d\x92r\x90\xd8\x82\xea\x82\xcc\x89\xc2\x94\x5c\x90\xab\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7 - the battery is "
+    "probably empty: charge the Joy-Con(L)\n";
 // ゲームが管理者として実行されているため、キーが届きません。Stepwrightも管理者として実行してください -
 // the game runs as administrator, so Windows drops the keys: run Stepwright as administrator too
 const std::string_view gameRunsElevated =

@@ -18,6 +18,11 @@ extern const std::string_view connectionLost;
 // With autoReconnect: while there is no controller, and once a lost one is back.
 extern const std::string_view waiting;
 extern const std::string_view connected;
+// The battery: come down to low, to critical, and after "connection lost" when it was critical
+// within the last minute.
+extern const std::string_view batteryLow;
+extern const std::string_view batteryCritical;
+extern const std::string_view batteryProbablyEmpty;
 // Once a run, at a key-down while the window in the foreground belongs to an elevated process.
 extern const std::string_view gameRunsElevated;
 

@@ -1,6 +1,8 @@
 #include "driver/driver.hpp"
 
+#include "controller/battery_watch.hpp"
 #include "controller/controller_wait.hpp"
+#include "controller/reinitialization.hpp"
 #include "controller/silence_watch.hpp"
 #include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
@@ -17,11 +19,12 @@ void print(std::string_view text) { platform::consoleWrite(text); }
 void stepDone(DebugEvent event) { reportEvent(event, 0); }
 
 // What the run holds across its connections: the detector's state carries over a reconnection,
-// and the administrator check tells once a run.
+// what the battery's warnings remember, and the administrator check, which tells once a run.
 struct Run {
     const Settings& settings;
     StepDetector detector;
     ControllerHandle handle = nullptr;  // the connection's at each moment, none while there is none
+    BatteryWatch battery;
     ElevationCheck elevation{platformElevationProbe()};
 };
 
@@ -82,19 +85,41 @@ void checkGameElevation(const StepActions& actions, ElevationCheck& elevation) {
     for (const StepAction& action : actions) {
         if (action.kind != StepActionKind::keyPress) continue;
         if (elevation.gameRunsElevated()) {
-            reportEvent(DebugEvent::gameElevated, 0);
             print(consoleTexts::gameRunsElevated);
+            reportEvent(DebugEvent::gameElevated, 0);
         }
         return;
     }
 }
 
 // At a poll step without a standard report: a controller that is still there but has sent none
-// for a while has lost its report mode, and is initialized again with the lamp as last asked.
-void watchSilence(SilenceWatch& silence, const Run& run, ClockSource clock) {
-    if (!silence.reinitializeDue(clock())) return;
-    reportEvent(DebugEvent::controllerSilent, 0);
-    reinitializeController(run.handle, static_cast<std::uint8_t>(run.detector.state().lampShown));
+// for a while has lost its report mode, and is initialized again with the lamp as last asked,
+// one command per step once the one before has had its pause: the loop does not wait for it.
+void watchSilence(SilenceWatch& silence, Reinitialization& reinitialization, const Run& run, ClockSource clock) {
+    const std::uint32_t now = clock();
+    if (silence.reinitializeDue(now)) {
+        reportEvent(DebugEvent::controllerSilent, 0);
+        reinitialization.start();
+    }
+    const ReinitializationCommand command = reinitialization.due(now);
+    if (command != ReinitializationCommand::none)
+        sendReinitializationCommand(run.handle, command, static_cast<std::uint8_t>(run.detector.state().lampShown));
+}
+
+// At each standard report: a word on the console, and the event, when the battery has come down
+// to low or to critical; nothing otherwise.
+void heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t now) {
+    switch (battery.reportCame(report, now)) {
+        case BatteryWarning::none: return;
+        case BatteryWarning::low:
+            print(consoleTexts::batteryLow);
+            reportEvent(DebugEvent::batteryLow, 0);
+            return;
+        case BatteryWarning::critical:
+            print(consoleTexts::batteryCritical);
+            reportEvent(DebugEvent::batteryCritical, 0);
+            return;
+    }
 }
 
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
@@ -102,18 +127,20 @@ void watchSilence(SilenceWatch& silence, const Run& run, ClockSource clock) {
 LoopEnd mainLoop(Run& run) {
     const ClockSource clock(platform::clockMilliseconds);
     SilenceWatch silence(clock());
+    Reinitialization reinitialization;
     for (;;) {
         platform::sleepMilliseconds(1);
         ReportPoll poll = readStandardReport(run.handle);
         while (poll.outcome == PollOutcome::pending) {
             if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
-            watchSilence(silence, run, clock);
+            watchSilence(silence, reinitialization, run, clock);
             poll = readStandardReport(run.handle);
         }
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
         silence.reportCame(clock());
         recordRawPacket(poll.report);
+        heedBattery(run.battery, poll.report, clock());
         const StepActions actions = run.detector.processReport(poll.report, run.settings, clock);
         if (carryOut(actions, run.handle, run.settings)) return LoopEnd::stop;
         checkGameElevation(actions, run.elevation);
@@ -183,6 +210,7 @@ RunEnd runController(Run& run) {
         // to the device.
         carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
         print(consoleTexts::connectionLost);
+        if (run.battery.probablyEmpty(platform::clockMilliseconds())) print(consoleTexts::batteryProbablyEmpty);
         if (run.settings.autoReconnect == 0) return RunEnd::lost;
         if (!reconnect(run)) return RunEnd::ended;
         end = mainLoop(run);
@@ -240,7 +268,7 @@ int runStepwright() {
     const bool keyboardReady = prepareKeyRecord(settings);
     platform::beginTimerResolution();
 
-    Run run{settings, {}, nullptr};
+    Run run{settings, {}, nullptr, {}};
     const FirstController first = firstController(list, run, keyboardReady);
     run.handle = first.handle;
     RunEnd end = first.endWithout;

@@ -18,6 +18,8 @@ const char* toString(DebugEvent event) {
         case DebugEvent::modeChange: return "modeChange";
         case DebugEvent::programEnd: return "programEnd";
         case DebugEvent::controllerSilent: return "controllerSilent";
+        case DebugEvent::batteryLow: return "batteryLow";
+        case DebugEvent::batteryCritical: return "batteryCritical";
         case DebugEvent::gameElevated: return "gameElevated";
     }
     return "unknown";

@@ -18,6 +18,8 @@ enum class DebugEvent {
     modeChange,  // carries the new conversion state, 0 or 1
     programEnd,
     controllerSilent,  // no standard report for a while: the controller is initialized again
+    batteryLow,        // the battery has come down to low
+    batteryCritical,   // and to critical
     gameElevated,      // the foreground window's process runs elevated, this one does not
 };
 

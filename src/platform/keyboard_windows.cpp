@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "platform/console_end.hpp"
 #include "platform/keyboard_windows.hpp"
 
 namespace platform {
@@ -114,9 +113,10 @@ void releaseHeldKeys() {
 }
 
 // Ctrl+C, Ctrl+Break and closing the console end the run. The key comes up here at once, even
-// if the driver's thread is stuck; then the driver is given the time to end the run cleanly (the
-// lamp, the log) before the system ends the process. Windows delivers logoff and shutdown only
-// to consoles that do not load USER32, so those two are here for completeness.
+// if the driver's thread is stuck; the platform's handler, installed before this one and so run
+// after it, then gives the driver the time to end the run cleanly (the lamp, the log) before
+// the system ends the process. Windows delivers logoff and shutdown only to consoles that do not
+// load USER32, so those two are here for completeness.
 BOOL WINAPI releaseOnConsoleEnd(DWORD controlType) {
     switch (controlType) {
         case CTRL_C_EVENT:
@@ -125,7 +125,6 @@ BOOL WINAPI releaseOnConsoleEnd(DWORD controlType) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             releaseHeldKeys();
-            platform::awaitCleanEnd();
             break;
         default:
             break;

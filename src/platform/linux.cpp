@@ -94,7 +94,7 @@ bool consoleReadCharacter() { return std::getchar() != EOF; }
 
 // A terminal window belongs to the shell or the terminal program, never to this process alone.
 ConsoleAttachment consoleAttachment() {
-    return {false, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1};
+    return {false, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1, false};
 }
 
 void endProcess(int status) {

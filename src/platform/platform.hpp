@@ -34,6 +34,8 @@ struct ConsoleAttachment {
     bool onlyProcess = false;
     bool inputIsConsole = false;   // standard input is the console, not a file, pipe or NUL
     bool outputIsConsole = false;  // standard output is the console, not redirected
+    // The console has no window (CREATE_NO_WINDOW): nobody can read it or type in it.
+    bool windowless = false;
 };
 
 ConsoleAttachment consoleAttachment();

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/console_end.hpp"
 #include "platform/platform.hpp"
 #include "platform/text_file.hpp"
 
@@ -128,7 +127,9 @@ ConsoleAttachment consoleAttachment() {
     // Room for two: a second process (the shell) is all it takes to know the console is shared.
     DWORD processes[2] = {};
     const DWORD count = GetConsoleProcessList(processes, 2);
-    return {count == 1, isConsole(GetStdHandle(STD_INPUT_HANDLE)), isConsole(GetStdHandle(STD_OUTPUT_HANDLE))};
+    // A console made with CREATE_NO_WINDOW (a scheduler, a launcher) has no window at all.
+    return {count == 1, isConsole(GetStdHandle(STD_INPUT_HANDLE)), isConsole(GetStdHandle(STD_OUTPUT_HANDLE)),
+            count >= 1 && GetConsoleWindow() == nullptr};
 }
 
 void endProcess(int status) {
@@ -147,9 +148,38 @@ std::atomic<bool> endAsked{false};
 constexpr DWORD cleanEndBoundMilliseconds = 2000;
 constexpr DWORD cleanEndPollMilliseconds = 10;
 
+// The driver's thread sees the request within one poll step and ends the process in
+// endAsRequested while this waits; when it is not watching, or does not get there in time, the
+// system's handler ends the process.
+void awaitCleanEnd() {
+    endAsked.store(true);
+    for (DWORD waited = 0; watching.load() && waited < cleanEndBoundMilliseconds; waited += cleanEndPollMilliseconds)
+        Sleep(cleanEndPollMilliseconds);
+}
+
+// Ctrl+C, Ctrl+Break and closing the console, from watchOutsideRequests on: the end is recorded
+// and the run given its time to end cleanly. The keyboard's handler, installed later, runs
+// before this one and lets the keys up at once. Windows delivers logoff and shutdown only to
+// consoles that do not load USER32, so those two are here for completeness.
+BOOL WINAPI requestEndOnConsoleEnd(DWORD controlType) {
+    switch (controlType) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT: awaitCleanEnd(); break;
+        default: break;
+    }
+    return FALSE;  // the next handler, and last the system's own, ends the process
+}
+
 }  // namespace
 
-void watchOutsideRequests() { watching.store(true); }
+void watchOutsideRequests() {
+    static bool handlerInstalled = false;
+    if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(requestEndOnConsoleEnd, TRUE) != FALSE;
+    watching.store(true);
+}
 
 OutsideRequest outsideRequest() { return endAsked.load() ? OutsideRequest::end : OutsideRequest::none; }
 
@@ -166,15 +196,6 @@ void endAsRequested() {
     std::fflush(stdout);
     restoreConsole();
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
-// The driver's thread sees the request within one poll step and ends the process in
-// endAsRequested while this waits; when it is not watching, or does not get there in time, the
-// system's handler ends the process.
-void awaitCleanEnd() {
-    endAsked.store(true);
-    for (DWORD waited = 0; watching.load() && waited < cleanEndBoundMilliseconds; waited += cleanEndPollMilliseconds)
-        Sleep(cleanEndPollMilliseconds);
 }
 
 }  // namespace platform

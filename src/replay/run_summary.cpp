@@ -12,6 +12,28 @@ std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+const char* levelName(std::uint8_t level) {
+    switch (level) {
+        case batteryLevelFull: return "full";
+        case batteryLevelMedium: return "medium";
+        case batteryLevelLow: return "low";
+        case batteryLevelCritical: return "critical";
+        default: return "not told";
+    }
+}
+
+// "low (4), charging", from byte 2 of a report.
+std::string batteryWords(const InputReport& report) {
+    const BatteryReading reading = batteryOf(report);
+    return formatText("%s (%d)%s", levelName(reading.level), reading.level, reading.charging ? ", charging" : "");
+}
+
+// The battery as the run's first and last reports give it.
+std::string batteryLine(const LogRun& run) {
+    return "  battery at the start: " + batteryWords(run.reports.front()) + "; at the end: " +
+           batteryWords(run.reports.back()) + "\n";
+}
+
 std::string liftLines(const ReplayTimeline& timeline, std::size_t reportCount) {
     const double keyDownShare =
         100.0 * static_cast<double>(downReports(timeline.keySpans)) / static_cast<double>(reportCount);
@@ -202,6 +224,7 @@ std::string describeRun(const LogRun& run, std::size_t number, const ReplayTimel
     }
     text += formatText("\n  %zu reports in %.2f s\n", run.reports.size(),
                    reportSeconds(run.reports.size(), interval, run.gaps));
+    text += batteryLine(run);
     text += gapLines(run);
     text += liftLines(timeline, run.reports.size());
     if (settings.runKeyTime > 0) text += runKeyLines(timeline, run.reports.size(), interval);

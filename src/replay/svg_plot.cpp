@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "replay/text_format.hpp"
 
@@ -27,6 +28,10 @@ constexpr const char* runKeyColour = "#f7cf9e";
 constexpr const char* runKeyEdge = "#c9792c";
 constexpr double runKeyBandHeight = 14;
 constexpr const char* noControllerColour = "#d9d9d9";
+// A time without a controller longer than this (an autoReconnect run that waited for hours) is
+// drawn as one band of drawnLongGapSeconds, its length written in it, not as hours of empty axis.
+constexpr double longGapSeconds = 30;
+constexpr double drawnLongGapSeconds = 10;
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -49,22 +54,63 @@ double tickStep(double span, double ticks) {
     return 10 * power;
 }
 
-// Where the values of one run land in its panel.
+// A long time without a controller, in the run's own seconds, and the width it is drawn with.
+struct ShortenedGap {
+    double start = 0;
+    double seconds = 0;
+    double drawnSeconds = drawnLongGapSeconds;
+
+    double end() const { return start + seconds; }
+};
+
+// Where the values of one run land in its panel. Times are the run's own seconds; the plot draws
+// each long gap shortened, and the time after it moved left by what was left out.
 struct Frame {
     double top = 0;       // of the panel
     double width = 0;     // of the plot area
-    double seconds = 0;   // time spanned by the plot
+    double runSeconds = 0;  // the run's time
+    double seconds = 0;   // time drawn by the plot: the run's, less what the long gaps leave out
     double low = 0;       // legSwing at the bottom of the plot
     double high = 0;      // legSwing at the top
+    std::vector<ShortenedGap> longGaps;  // in order of time
 
-    double x(double time) const { return marginLeft + time / seconds * width; }
+    double drawnTime(double time) const {
+        double drawn = time;
+        for (const ShortenedGap& gap : longGaps) {
+            if (time >= gap.end()) {
+                drawn -= gap.seconds - gap.drawnSeconds;
+            } else if (time > gap.start) {
+                drawn -= (time - gap.start) * (1 - gap.drawnSeconds / gap.seconds);
+            }
+        }
+        return drawn;
+    }
+    // The long gap that holds this time inside it, if any.
+    const ShortenedGap* longGapAround(double time) const {
+        for (const ShortenedGap& gap : longGaps)
+            if (time > gap.start && time < gap.end()) return &gap;
+        return nullptr;
+    }
+    double x(double time) const { return marginLeft + drawnTime(time) / seconds * width; }
     double y(double swing) const { return top + marginTop + (high - swing) / (high - low) * plotHeight; }
 };
 
 Frame frameFor(const PlottedRun& plotted, double top, std::int32_t threshold, std::uint32_t interval) {
     Frame frame;
     frame.top = top;
-    frame.seconds = std::max(reportSeconds(plotted.run->reports.size(), interval, plotted.run->gaps), 0.001);
+    const LogRun& run = *plotted.run;
+    frame.runSeconds = std::max(reportSeconds(run.reports.size(), interval, run.gaps), 0.001);
+    double leftOut = 0;
+    for (const ControllerGap& gap : run.gaps) {
+        const double seconds = gap.milliseconds / 1000.0;
+        if (seconds <= longGapSeconds) continue;
+        const double end = reportSeconds(gap.beforeReport, interval, run.gaps);
+        frame.longGaps.push_back({end - seconds, seconds});
+        leftOut += seconds - drawnLongGapSeconds;
+    }
+    std::sort(frame.longGaps.begin(), frame.longGaps.end(),
+              [](const ShortenedGap& a, const ShortenedGap& b) { return a.start < b.start; });
+    frame.seconds = std::max(frame.runSeconds - leftOut, 0.001);
     frame.width = std::max(minimumPlotWidth, frame.seconds * pixelsPerSecond);
     double low = std::clamp(threshold, -largestDrawnThreshold, 0);
     double high = std::clamp(threshold, 0, largestDrawnThreshold);
@@ -85,18 +131,33 @@ bool startsConnection(const LogRun& run, std::size_t report) {
     return false;
 }
 
-// The times without a controller, shaded over the whole height of the plot.
+// "45 s", "12 min", "8 h 5 min".
+std::string durationText(double seconds) {
+    const auto whole = static_cast<long long>(std::llround(seconds));
+    if (whole < 120) return formatText("%lld s", whole);
+    if (whole < 7200) return formatText("%lld min", whole / 60);
+    return formatText("%lld h %lld min", whole / 3600, whole / 60 % 60);
+}
+
+// The times without a controller, shaded over the whole height of the plot; a long one with its
+// length, as it is drawn shortened.
 std::string noControllerSpans(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
     std::string svg;
     for (const ControllerGap& gap : plotted.run->gaps) {
-        const double right = frame.x(reportSeconds(gap.beforeReport, interval, plotted.run->gaps));
-        const double left = right - gap.milliseconds / 1000.0 / frame.seconds * frame.width;
+        const double end = reportSeconds(gap.beforeReport, interval, plotted.run->gaps);
+        const double seconds = gap.milliseconds / 1000.0;
+        const double right = frame.x(end);
+        const double left = frame.x(end - seconds);
         svg += formatText("<rect class=\"noController\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" "
                           "fill=\"%s\"/>\n",
                           left, frame.top + marginTop, std::max(right - left, 0.5), plotHeight, noControllerColour);
         svg += formatText("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"11\" fill=\"#555\">"
                           "no controller</text>\n",
                           (left + right) / 2, frame.top + marginTop + 14);
+        if (seconds > longGapSeconds)
+            svg += formatText("<text class=\"noControllerLength\" x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" "
+                              "font-size=\"11\" fill=\"#555\">for %s</text>\n",
+                              (left + right) / 2, frame.top + marginTop + 28, durationText(seconds).c_str());
     }
     return svg;
 }
@@ -179,11 +240,16 @@ std::string swingAxis(const Frame& frame) {
     return svg;
 }
 
+// A tick each second of the run, none inside a long gap, which the axis steps over.
 std::string timeAxis(const Frame& frame) {
     std::string svg;
     const double bottom = frame.top + marginTop + plotHeight;
     const double labelStep = frame.seconds > 100 ? 5 : 1;
-    for (double second = 0; second <= frame.seconds + 1e-9; second += 1) {
+    for (double second = 0; second <= frame.runSeconds + 1e-9; second += 1) {
+        if (const ShortenedGap* gap = frame.longGapAround(second)) {
+            second = std::ceil(gap->end()) - 1;
+            continue;
+        }
         const double x = frame.x(second);
         const bool labelled = std::fmod(second, labelStep) == 0;
         svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n", x, bottom, x,

@@ -84,8 +84,8 @@ TEST(SimulatedProgram, AControllerWithoutStandardReportsIsInitializedAgain) {
             if (r > 0) {
                 EXPECT_GE(writes[first].t - writes[first - 3].t, 2999);
             }
-            EXPECT_GE(writes[first + 1].t - writes[first].t, 100);
-            EXPECT_GE(writes[first + 2].t - writes[first + 1].t, 100);
+            EXPECT_GE(writes[first + 1].t - writes[first].t, 99);
+            EXPECT_GE(writes[first + 2].t - writes[first + 1].t, 99);
         }
 
         const std::vector<TraceLine> keys = trace.ofKind("sendinput");
@@ -94,6 +94,43 @@ TEST(SimulatedProgram, AControllerWithoutStandardReportsIsInitializedAgain) {
         const auto reinitialized = static_cast<std::size_t>(c.reinitializations);
         EXPECT_EQ(occurrences(box.logText(), "CONTROLLER SILENT, INITIALIZING AGAIN\n"), reinitialized);
         EXPECT_EQ(occurrences(run.out, "DEBUG:CONTROLLER SILENT, INITIALIZING AGAIN\n"), reinitialized);
+    }
+}
+
+// A lift and then silence: the watchdog initializes the controller again a second after the
+// lift and every 3 s after that, and the loop goes on meanwhile: W comes up within 2 ms of its
+// time whether the time falls before, at, inside or after a re-initialization's pauses.
+TEST(SimulatedProgram, TheKeyComesUpOnTimeThroughTheReinitializations) {
+    for (const int prsKeyTime : {500, 999, 1000, 1100, 3900, 4100}) {
+        SCOPED_TRACE("prsKeyTime " + std::to_string(prsKeyTime));
+        Sandbox box;
+        box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = prsKeyTime}.text());
+        box.writeScenario(sim::leftJoyCon() + "interval 0\n" + sim::switchOn() + "report\n" +
+                          sim::lift() +  // 102: W down, then nothing more
+                          "wait 20000\n"
+                          "report\n");
+        const RunResult run = box.run(Program::simulated, 20s, [&](int pid) {
+            waitUntil([&] { return box.traceSoFar().ofKind("sendinput").size() == 2; });
+            kill(pid, SIGTERM);
+        });
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, -SIGTERM) << run.out << run.err;
+        const Trace& trace = run.trace;
+        const std::vector<TraceLine> keys = trace.ofKind("sendinput");
+        ASSERT_EQ(keys.size(), 2u);
+        ASSERT_EQ(keys[1].named("flags"), "0x2");
+        // Up at the first clock reading past prsKeyTime; the trace and the clock may round apart by one.
+        const std::int64_t late = keys[1].t - keys[0].t - prsKeyTime;
+        EXPECT_GE(late, 0);
+        EXPECT_LE(late, 3);
+        // Every re-initialization begun before the key came up was there, whole or under way.
+        const std::vector<TraceLine> writes = trace.ofKind("write");
+        const std::size_t begun = prsKeyTime >= 4000 ? 2 : prsKeyTime >= 1000 ? 1 : 0;
+        for (std::size_t r = 0; r < begun; ++r) {
+            ASSERT_LT(4 + 3 * r, writes.size());
+            EXPECT_EQ(writes[4 + 3 * r].bytes(1), subcommandReport(static_cast<std::uint8_t>(4 + 3 * r), 0x40, 0x01));
+            EXPECT_GE(writes[4 + 3 * r].t - trace.lines[position(trace.delivery(102))].t, 999 + 3000 * static_cast<std::int64_t>(r));
+        }
     }
 }
 

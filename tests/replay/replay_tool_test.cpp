@@ -246,6 +246,29 @@ TEST(ReplayTool, SaysSoForARunWithoutRawLines) {
     EXPECT_TRUE(contains(run.out, "Run 2, 2025-5-14 18:7:3 (line 12)\n  3 reports in ")) << run.out;
 }
 
+// Each run's battery as its first and last reports give it: a walk that begins full and ends
+// low on the charger, and a run whose controller said nothing of its battery.
+TEST(ReplayTool, TellsTheBatteryAtTheStartAndTheEndOfEachRun) {
+    std::vector<InputReport> reports = generateWalk(exampleWalkPlan()).reports;
+    for (std::size_t i = reports.size() * 2 / 3; i < reports.size(); ++i) {
+        ReportBuffer buffer = reports[i].buffer;
+        buffer[2] = 0x5e;
+        reports[i] = decodeInputReport(buffer);
+    }
+    TemporaryDirectory directory;
+    directory.write("stepwright.log", onDisk(rawLogText(exampleWalkDate, reports) + goodLines));
+
+    const ProcessResult run = replay(directory, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t second = run.out.find("Run 2,");
+    ASSERT_NE(second, std::string::npos) << run.out;
+    EXPECT_TRUE(contains(run.out.substr(0, second),
+                         " s\n  battery at the start: full (8); at the end: low (4), charging\n"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out.substr(second), " s\n  battery at the start: not told (0); at the end: not told (0)\n"))
+        << run.out;
+}
+
 TEST(ReplayTool, HelpTellsTheDefaults) {
     TemporaryDirectory directory;
     const ProcessResult help = replay(directory, {"--help"});

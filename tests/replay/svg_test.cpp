@@ -264,6 +264,64 @@ TEST(ReplayPicture, ShowsTheTimeWithoutAController) {
     EXPECT_TRUE(document.hasText("no controller"));
 }
 
+// An 8-hour wait without a controller (autoReconnect): one shaded band of ten seconds' width
+// with its length written in it, no ticks inside it, and the second connection drawn right after
+// it at the plot's usual scale; the picture stays small.
+TEST(ReplayPicture, DrawsALongTimeWithoutAControllerAsOneBand) {
+    std::vector<InputReport> reports(2000);
+    LogRun run{"2020-11-3 9:5:7", 3, reports, 0, {{1000, 8 * 3600 * 1000 + 5 * 60 * 1000}}};
+    const ReplayTimeline timeline = replayReports(run.reports, defaults(), 15, run.gaps);
+    const std::vector<PlottedRun> runs = {{&run, 1, &timeline}};
+    const std::string svg = plotRuns(runs, defaults(), 15);
+    EXPECT_LT(svg.size(), 40'000u);
+    const Document document = parse(svg);
+    ASSERT_TRUE(document.wellFormed) << document.error;
+
+    const std::vector<Element> series = document.ofClass("polyline", "legSwing");
+    ASSERT_EQ(series.size(), 2u);
+    const auto xOf = [](const Element& line, bool last) {
+        const std::string points = line.attributes.at("points");
+        const std::size_t at = last ? points.rfind(' ') + 1 : 0;
+        return std::stod(points.substr(at, points.find(',', at) - at));
+    };
+    const std::vector<Element> gaps = document.ofClass("rect", "noController");
+    ASSERT_EQ(gaps.size(), 1u);
+    const double left = std::stod(gaps[0].attributes.at("x"));
+    const double right = left + std::stod(gaps[0].attributes.at("width"));
+    EXPECT_NEAR(right - left, 10 * 40.0, 0.2);  // ten seconds at 40 pixels a second
+    EXPECT_NEAR(right, xOf(series[1], false), 0.2);
+    EXPECT_NEAR(left, xOf(series[0], true) + 0.015 * 40, 0.2);
+    EXPECT_NEAR(xOf(series[1], true) - xOf(series[1], false), 999 * 0.015 * 40, 0.2);
+    const std::vector<Element> lengths = document.ofClass("text", "noControllerLength");
+    ASSERT_EQ(lengths.size(), 1u);
+    EXPECT_EQ(lengths[0].text, "for 8 h 5 min");
+
+    // The time axis labels the run's own seconds: 15 before the gap, 29115 (8 h 5 min on) after it.
+    EXPECT_TRUE(document.hasText("15"));
+    EXPECT_TRUE(document.hasText("29115"));
+    std::size_t ticksInside = 0;
+    for (const Element& element : document.elements)
+        if (element.name == "line" && element.attributes.count("x1") != 0 && element.attributes.at("x1") == element.attributes.at("x2")) {
+            const double x = std::stod(element.attributes.at("x1"));
+            ticksInside += x > left + 0.5 && x < right - 0.5 ? 1 : 0;
+        }
+    EXPECT_EQ(ticksInside, 0u);
+}
+
+// A gap of half a minute or less is drawn at the plot's scale, as any other time.
+TEST(ReplayPicture, DrawsAShortTimeWithoutAControllerAtItsLength) {
+    std::vector<InputReport> reports(200);
+    LogRun run{"2020-11-3 9:5:7", 3, reports, 0, {{100, 30000}}};
+    const ReplayTimeline timeline = replayReports(run.reports, defaults(), 15, run.gaps);
+    const std::vector<PlottedRun> runs = {{&run, 1, &timeline}};
+    const Document document = parse(plotRuns(runs, defaults(), 15));
+    ASSERT_TRUE(document.wellFormed) << document.error;
+    const std::vector<Element> gaps = document.ofClass("rect", "noController");
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_NEAR(std::stod(gaps[0].attributes.at("width")), 30 * 40.0, 0.2);
+    EXPECT_TRUE(document.ofClass("text", "noControllerLength").empty());
+}
+
 TEST(ReplayPicture, SaysSoWhenNoRunHasReports) {
     const Document document = parse(plotRuns({}, defaults(), 15));
     ASSERT_TRUE(document.wellFormed) << document.error;

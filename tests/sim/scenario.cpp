@@ -163,7 +163,7 @@ private:
     }
 
     Problem report(const std::vector<Token>& args) {
-        std::int64_t id = 0x30, buttons = 0, swing = 0, count = 1;
+        std::int64_t id = 0x30, buttons = 0, swing = 0, battery = 0, count = 1;
         struct Key {
             const char* name;
             std::int64_t* value;
@@ -172,6 +172,7 @@ private:
         } keys[] = {{"id", &id, 0, 0xFF, false},
                     {"buttons", &buttons, 0, 0xFF, false},
                     {"swing", &swing, -32768, 32767, false},
+                    {"battery", &battery, 0, 0xFF, false},
                     {"count", &count, 1, mostReports, false}};
         for (const Token& arg : args) {
             const std::size_t equals = arg.text.find('=');
@@ -188,7 +189,8 @@ private:
                 return p;
         }
         const ReportBuffer encoded =
-            encodeInputReport(static_cast<std::uint8_t>(buttons), static_cast<std::int16_t>(swing));
+            encodeInputReport(static_cast<std::uint8_t>(buttons), static_cast<std::int16_t>(swing),
+                              static_cast<std::uint8_t>(battery));
         std::vector<std::uint8_t> bytes(encoded.begin(), encoded.begin() + reportLength);
         bytes[0] = static_cast<std::uint8_t>(id);
         for (std::int64_t i = 0; i < count; ++i) queue(bytes);

@@ -40,6 +40,11 @@ inline constexpr std::string_view cannotOpen = "Joy-Con(L)を開けません - c
 inline constexpr std::string_view connectionLost = "Joy-Con(L)との接続が切れました - Joy-Con(L) connection lost\n";
 inline constexpr std::string_view waiting = "Joy-Con(L)を待っています - waiting for Joy-Con(L)\n";
 inline constexpr std::string_view connected = "Joy-Con(L)に接続しました - Joy-Con(L) connected\n";
+inline constexpr std::string_view batteryLow = "Joy-Con(L)の電池残量が少なくなっています - Joy-Con(L) battery low\n";
+inline constexpr std::string_view batteryCritical =
+    "Joy-Con(L)の電池残量がほとんどありません - Joy-Con(L) battery almost empty\n";
+inline constexpr std::string_view batteryProbablyEmpty =
+    "電池切れの可能性があります - the battery is probably empty: charge the Joy-Con(L)\n";
 inline constexpr std::string_view gameRunsElevated =
     "ゲームが管理者として実行されているため、キーが届きません。Stepwrightも管理者として実行してください - the game "
     "runs as administrator, so Windows drops the keys: run Stepwright as administrator too\n";

@@ -1,7 +1,8 @@
 // Once the main loop has warmed up, handling a report takes nothing from the heap: reading it,
-// recording it in the raw packet log, the step detector, and the driver's carryOut of its actions
-// (events on the console and in the log, key events, the lamp), at every debug setting; nor does a poll step
-// that finds no standard report, with the release test that follows it.
+// recording it in the raw packet log, judging its battery level, the step detector, and the
+// driver's carryOut of its actions (events on the console and in the log, key events, the lamp),
+// at every debug setting; nor does a poll step that finds no standard report, with the release
+// test that follows it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -340,9 +341,19 @@ void markLoop(walkHid::Call call) {
         loopMarks.afterLoop = counting::allocations();
 }
 
+// The battery comes down to low during the warm-up, whose warning is due then; from there on it
+// stays low, on and off the charger, so that each measured report is judged and none is due.
+void runDownBattery(Script& script) {
+    for (std::size_t i = 0; i < script.reports.size(); ++i) {
+        const bool charging = i >= script.warmedUp && (i - script.warmedUp) / 50 % 2 == 1;
+        script.reports[i][2] = i < script.warmedUp / 2 ? 0x8e : charging ? 0x5e : 0x4e;
+    }
+}
+
 TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) {
     // At 1 ms and a little more a cycle, a prsKeyTime of 5 lets the key up well before the next lift.
-    const Script script = walkScript(20);
+    Script script = walkScript(20);
+    runDownBattery(script);
     ScratchDirectory scratch;
     {
         std::ofstream settingsFile("setting.cfg", std::ios::binary);
@@ -370,6 +381,8 @@ TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) {
     EXPECT_NE(console.find("DEBUG:KEY DOWN\nDEBUG:MODE CHANGE(0)\nDEBUG:KEY UP\n"), std::string::npos);
     EXPECT_NE(console.find("DEBUG:KEY DOWN\nDEBUG:KEY UP\nDEBUG:PROGRAM END"), std::string::npos);
     EXPECT_EQ(occurrences(scratch.read("stepwright.log"), "\t\r\n"), script.standardReports());
+    EXPECT_EQ(occurrences(console, "DEBUG:BATTERY LOW\n"), 1u);
+    EXPECT_EQ(console.find("DEBUG:BATTERY CRITICAL"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controller/connection.hpp"
+#include "controller/reinitialization.hpp"
 #include "controller/silence_watch.hpp"
 #include "support/device_records.hpp"
 
@@ -112,12 +113,14 @@ TEST_F(ConnectionTest, InitializationWritesThreeCommandsWithTheirEventsBetween) 
     }
 }
 
-// Again for a silent controller: the sensor and the mode with their pauses, then the lamp as
-// asked; no event, and reads already non-blocking.
-TEST_F(ConnectionTest, ReinitializationSendsTheModeAgainThenTheLamp) {
+// Again for a silent controller, one command a call and no pause of its own: the sensor, the
+// mode, then the lamp as asked; no event, and reads already non-blocking.
+TEST_F(ConnectionTest, ReinitializationSendsEachCommandAtOnce) {
     const auto start = std::chrono::steady_clock::now();
-    reinitializeController(&fake.device, 1);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    for (ReinitializationCommand command : {ReinitializationCommand::motionSensor, ReinitializationCommand::reportMode,
+                                            ReinitializationCommand::lamp, ReinitializationCommand::none})
+        sendReinitializationCommand(&fake.device, command, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     ASSERT_EQ(fake.calls.size(), 3u);
     const std::string commands[] = {"00 00 00 00 00 00 00 00 40 01", "00 00 00 00 00 00 00 00 03 30",
                                     "00 00 00 00 00 00 00 00 30 01"};
@@ -207,6 +210,34 @@ TEST(SilenceWatchTest, AsksForAReinitializationAfterASecondAndThenEveryThreeSeco
             if (step.report) watch.reportCame(start + step.after);
             EXPECT_EQ(watch.reinitializeDue(start + step.after), step.due);
         }
+    }
+}
+
+// The re-initialization's commands over the poll steps, times given: the first at once, each
+// later one at the first step at which the one before has had its 100 ms, nothing in between
+// or after; across the clock's wrap as anywhere else, and anew when it is started again.
+TEST(ReinitializationTest, GivesOneCommandAtATimeOnceItsPauseHasPassed) {
+    using enum ReinitializationCommand;
+    for (const std::uint32_t start : {5000u, 0xFFFFFFC0u}) {
+        SCOPED_TRACE(start);
+        Reinitialization reinitialization;
+        EXPECT_EQ(reinitialization.due(start), none);
+        reinitialization.start();
+        EXPECT_TRUE(reinitialization.underWay());
+        const struct {
+            std::uint32_t after;  // milliseconds after start
+            ReinitializationCommand due;
+        } steps[] = {{0, motionSensor}, {0, none},   {1, none},   {99, none},  {102, reportMode}, {150, none},
+                     {201, none},       {202, lamp}, {302, none}, {5000, none}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.after);
+            EXPECT_EQ(toString(reinitialization.due(start + step.after)), toString(step.due));
+        }
+        EXPECT_FALSE(reinitialization.underWay());
+        reinitialization.start();
+        EXPECT_EQ(reinitialization.due(start + 6000), motionSensor);
+        EXPECT_EQ(reinitialization.due(start + 6099), none);
+        EXPECT_EQ(reinitialization.due(start + 6100), reportMode);
     }
 }
 

@@ -226,8 +226,18 @@ TEST(ClosingPauseTest, OnlyAnOwnConsoleWindowThatWasNotKeptOpenYetWaits) {
         {"own console, output redirected", {true, true, false}, false, false},
         {"own console, input redirected", {true, false, true}, false, false},
         {"shared console, all redirected", {false, false, false}, false, false},
+        {"own console without a window (CREATE_NO_WINDOW)", {true, true, true, true}, false, false},
     };
     for (const PauseCase& c : cases) EXPECT_EQ(closingPauseDue(c.console, c.enterPromptShown), c.due) << c.name;
+}
+
+// The debug display's prompt reads its character from anywhere but a console without a window.
+TEST(ClosingPauseTest, TheEnterPromptReadsUnlessNobodyCanTypeIn) {
+    EXPECT_TRUE(enterPromptWaits({true, true, true, false}));
+    EXPECT_TRUE(enterPromptWaits({false, false, false, false}));
+    EXPECT_TRUE(enterPromptWaits({true, false, true, true}));  // input from a file or a pipe
+    EXPECT_FALSE(enterPromptWaits({true, true, true, true}));
+    EXPECT_FALSE(enterPromptWaits({false, true, false, true}));
 }
 
 constexpr platform::ConsoleAttachment ownConsole{true, true, true};

@@ -80,6 +80,16 @@ protected:
         }
     }
 
+    // Byte 2, the battery's, of the reports from `first` on (addReports leaves the index there).
+    static void setBattery(std::size_t first, std::uint8_t byte) {
+        std::vector<InputReport>& reports = fake::world().reports;
+        for (std::size_t i = first; i < reports.size(); ++i) {
+            ReportBuffer buffer = reports[i].buffer;
+            buffer[2] = byte;
+            reports[i] = decodeInputReport(buffer);
+        }
+    }
+
     // The calls of a run that reads `reports` reports, with the actions carried out after each.
     static Calls loop(std::size_t reports, const std::map<std::size_t, Calls>& actionsAfter) {
         Calls calls = startUp() + controllerStart;
@@ -227,11 +237,66 @@ TEST_F(DriverTest, AControllerThatGoesAwayLetsTheKeyUpAndEndsWithOne) {
     EXPECT_EQ(fake::world().calls, expected);
 }
 
+// --- The battery ------------------------------------------------------------------------------
+
+// The word and the event come at the report that first shows the level, right after it is
+// recorded and before the detector's actions for it.
+TEST_F(DriverTest, TheBatteryIsToldAtTheReportWhereItComesDown) {
+    namespace texts = consoleTexts;
+    addReports(0, 0, 2);
+    setBattery(0, 0x8e);  // 0-1: full
+    addReports(0, 0, 2);
+    setBattery(2, 0x4e);  // 2-3: low
+    addReports(buttonSl | buttonSr, 0, 101);
+    setBattery(4, 0x2e);  // 4-104: critical; conversion on and the end at 104
+
+    EXPECT_EQ(runStepwright(), 0);
+    const Calls expected = loop(105, {
+                                         {2, {print(texts::batteryLow), event("batteryLow")}},
+                                         {4, {print(texts::batteryCritical), event("batteryCritical")}},
+                                         {104, {event("modeChange", 1), "showLamp joyCon 1"}},
+                                     }) +
+                           Calls{"showLamp joyCon 0", event("programEnd")} + shutdown("joyCon");
+    EXPECT_EQ(fake::world().calls, expected);
+}
+
+// After "connection lost", the battery as the likely reason when it was critical within the
+// last minute; the clock moves 1 ms a poll step.
+TEST_F(DriverTest, AConnectionLostSoonAfterACriticalLevelNamesTheBattery) {
+    const struct {
+        const char* name;
+        std::uint8_t lastLevel;
+        int silentSteps;  // before a last report that says nothing of the battery
+        bool named;
+    } rows[] = {
+        {"critical, lost at once", 0x2e, 0, true},
+        {"critical, silent for a minute", 0x2e, 59990, true},
+        {"critical, silent for longer", 0x2e, 60010, false},
+        {"low, lost at once", 0x4e, 0, false},
+        {"critical while charging", 0x3e, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetWorld();
+        addReports(0, 0, 1);
+        setBattery(0, row.lastLevel);
+        addReports(0, 0, 1);
+        fake::world().pendingBefore[1] = row.silentSteps;
+
+        EXPECT_EQ(runStepwright(), 1);
+        const Calls& calls = fake::world().calls;
+        const auto lost = std::find(calls.begin(), calls.end(), print(consoleTexts::connectionLost));
+        ASSERT_NE(lost, calls.end());
+        EXPECT_EQ(*std::next(lost), row.named ? print(consoleTexts::batteryProbablyEmpty) : "closeDebugLog");
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), print(consoleTexts::batteryProbablyEmpty)), row.named ? 1 : 0);
+    }
+}
+
 // --- Whether the game can get the keys ---------------------------------------------------------
 
 // After each key-down has gone out, the foreground window is looked at, each window once while it
 // stays the last one checked, and this process's elevation is asked once. The first window of an
-// elevated process is told, as an event and on the console, once a run: later key-downs ask nothing.
+// elevated process is told, on the console and as an event, once a run: later key-downs ask nothing.
 TEST_F(DriverTest, AGameRunningElevatedIsToldOnceAfterTheKeyDownWentOut) {
     fake::world().settings.prsKeyTime = 200;
     fake::world().settings.legUpThreshold = 1000;
@@ -256,8 +321,8 @@ TEST_F(DriverTest, AGameRunningElevatedIsToldOnceAfterTheKeyDownWentOut) {
                        {303, pressed + Calls{"foregroundWindow 5"}},
                        {304, {event("legDown")}},
                        {504, released},
-                       {505, pressed + Calls{"foregroundWindow 9", "windowElevation 9", event("gameElevated"),
-                                             print(consoleTexts::gameRunsElevated)}},
+                       {505, pressed + Calls{"foregroundWindow 9", "windowElevation 9",
+                                             print(consoleTexts::gameRunsElevated), event("gameElevated")}},
                        {506, {event("legDown")}},
                        {706, released},
                        {707, pressed},
@@ -418,6 +483,9 @@ TEST(ConsoleTextsTest, AreTheShiftJisBytesOfTheirReadableForm) {
                              {consoleTexts::connectionLost, readable::connectionLost},
                              {consoleTexts::waiting, readable::waiting},
                              {consoleTexts::connected, readable::connected},
+                             {consoleTexts::batteryLow, readable::batteryLow},
+                             {consoleTexts::batteryCritical, readable::batteryCritical},
+                             {consoleTexts::batteryProbablyEmpty, readable::batteryProbablyEmpty},
                              {consoleTexts::gameRunsElevated, readable::gameRunsElevated}};
     for (std::size_t i = 0; i < consoleTexts::instructions.size(); ++i)
         rows.push_back({consoleTexts::instructions[i], readable::instructions[i]});

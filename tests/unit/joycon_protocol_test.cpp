@@ -55,6 +55,29 @@ TEST(JoyConProtocol, EverySubcommandIsAckedWithItsIdInAFullSizeReply) {
     }
 }
 
+// The battery of the replies and of the reports at rest is the one the last standard report
+// told; a standard report that tells none (byte 2 of 0) leaves it as it was.
+TEST(JoyConProtocol, RepliesAndReportsAtRestCarryTheBatteryOfTheStandardReports) {
+    vm::JoyConProtocol joyCon(mac);
+    const auto battery = [&joyCon] {
+        return std::vector<int>{(*joyCon.answer(subcommand(0x30)))[2], joyCon.restReport(0)[2]};
+    };
+    Bytes report(48, 0);
+    report[0] = 0x30;
+    joyCon.sent(report);
+    EXPECT_EQ(battery(), (std::vector<int>{0x8e, 0x8e}));
+    report[2] = 0x5e;  // low, charging
+    joyCon.sent(report);
+    EXPECT_EQ(battery(), (std::vector<int>{0x5e, 0x5e}));
+    report[2] = 0;
+    joyCon.sent(report);
+    EXPECT_EQ(battery(), (std::vector<int>{0x5e, 0x5e}));
+    report[0] = 0x21;  // not a standard report
+    report[2] = 0x2e;
+    joyCon.sent(report);
+    EXPECT_EQ(battery(), (std::vector<int>{0x5e, 0x5e}));
+}
+
 TEST(JoyConProtocol, OnlySubcommandsAreAnswered) {
     vm::JoyConProtocol joyCon(mac);
     Bytes rumbleOnly(10, 0);
@@ -181,7 +204,7 @@ TEST(JoyConProtocol, AtRestItKeepsTheSticksWithOnlyTheGivenButtonsAndNoMotion) {
     joyCon.sent(report);
     const Bytes pressed = joyCon.restReport(vm::buttonL);
     ASSERT_EQ(pressed.size(), 49u);
-    EXPECT_EQ(pressed[2] >> 5, 4);
+    EXPECT_EQ(pressed[2], 0x6e) << "the battery as the last standard report told it";
     EXPECT_EQ(pressed[4], 0x00);
     EXPECT_EQ(pressed[5], vm::buttonL);
     EXPECT_EQ(pressed[7], 0x42);

@@ -134,4 +134,27 @@ TEST(EncodeInputReportTest, RoundTripsThroughTheDecoder) {
     }
 }
 
+// Byte 2: the level in the top three bits of the high nibble, charging in its lowest bit, the
+// connection in the low nibble; a level above full is no level at all. Encoding puts the byte
+// where the reading looks for it.
+TEST(BatteryOfTest, ReadsTheLevelAndChargingFromByteTwo) {
+    struct Row {
+        std::uint8_t byte;
+        std::uint8_t level;
+        bool charging;
+    };
+    for (const Row row : {Row{0x8E, 8, false}, Row{0x9E, 8, true}, Row{0x60, 6, false}, Row{0x41, 4, false},
+                          Row{0x50, 4, true}, Row{0x2E, 2, false}, Row{0x30, 2, true}, Row{0x00, 0, false},
+                          Row{0x10, 0, true}, Row{0xA0, 0, false}, Row{0xFF, 0, true}}) {
+        SCOPED_TRACE(static_cast<int>(row.byte));
+        const ReportBuffer buffer = encodeInputReport(buttonSl, 2000, row.byte);
+        EXPECT_EQ(buffer[2], row.byte);
+        const InputReport report = decodeInputReport(buffer);
+        EXPECT_EQ(batteryOf(report).level, row.level);
+        EXPECT_EQ(batteryOf(report).charging, row.charging);
+        EXPECT_EQ(report.buttons, buttonSl);
+        EXPECT_EQ(report.legSwing, 2000);
+    }
+}
+
 }  // namespace

@@ -29,12 +29,13 @@ TEST(ScenarioTest, DevicesKeepFileOrderAndAbsentStrings) {
 }
 
 TEST(ScenarioTest, ReportBytesAndRaw) {
-    const auto result = parseScenario("report buttons=0x30 swing=-2 id=0x21\nraw 30 Ab 00\n", "s");
+    const auto result = parseScenario("report buttons=0x30 swing=-2 battery=0x9e id=0x21\nraw 30 Ab 00\n", "s");
     ASSERT_TRUE(result.scenario) << result.error;
     const auto& timeline = result.scenario->timeline;
     ASSERT_EQ(timeline.size(), 2u);
     std::vector<std::uint8_t> expected(48, 0);
     expected[0] = 0x21;
+    expected[2] = 0x9e;  // full and charging
     expected[5] = 0x30;
     expected[21] = 0xFE;  // -2, little-endian
     expected[22] = 0xFF;
@@ -118,6 +119,7 @@ TEST(ScenarioTest, BadLinesNameFileLineAndProblem) {
         {"device 1 2 \"open\n", "sim: f:1: string without its closing quote"},
         {"report swing=32768\n", "sim: f:1: '32768' is out of range (-32768 to 32767)"},
         {"report buttons=-1\n", "sim: f:1: '-1' is out of range (0 to 255)"},
+        {"report battery=0x100\n", "sim: f:1: '0x100' is out of range (0 to 255)"},
         {"report count=0\n", "sim: f:1: '0' is out of range (1 to 1000000)"},
         {"report speed=1\n", "sim: f:1: unknown report field 'speed'"},
         {"report id=1 id=2\n", "sim: f:1: report field 'id' given twice"},

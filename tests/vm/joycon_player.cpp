@@ -15,7 +15,9 @@
 // scenario format says. With `appear`, READY is created at once and the devices come that much
 // later. At a disconnect the left Joy-Con is destroyed; with a `reappear` after it, it is made
 // again (a new hidraw node, "created" in the trace) and its next timeline played. Ends at a
-// disconnect that nothing follows, or on SIGTERM.
+// disconnect that nothing follows, or on SIGTERM. With --driver, each standard report whose
+// battery byte (byte 2) differs from the one before is followed in the trace by what the
+// driver's power supply devices show once the kernel has taken the report in ("battery").
 
 #include <dirent.h>
 #include <poll.h>
@@ -85,6 +87,34 @@ std::size_t motionSensorDevices() {
     return count;
 }
 
+// The first line of a file under /sys, without its line feed; "?" when it cannot be read.
+std::string sysfsValue(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return "?";
+    char value[128] = {};
+    const bool read = std::fgets(value, sizeof value, file) != nullptr;
+    std::fclose(file);
+    std::string text = read ? std::string(value) : std::string("?");
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The power supply devices, each as " NAME CAPACITY_LEVEL STATUS", in the order the directory
+// lists them; " none" when there is none. The Joy-Con driver makes one for each controller.
+std::string powerSupplies() {
+    std::string found;
+    if (DIR* dir = opendir("/sys/class/power_supply")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            const std::string device = std::string("/sys/class/power_supply/") + entry->d_name;
+            found += " " + std::string(entry->d_name) + " " + sysfsValue(device + "/capacity_level") + " " +
+                     sysfsValue(device + "/status");
+        }
+        closedir(dir);
+    }
+    return found.empty() ? " none" : found;
+}
+
 struct VirtualDevice {
     std::unique_ptr<vm::UhidDevice> uhid;
     std::optional<vm::JoyConProtocol> joyCon;  // the protocol of a left Joy-Con, spoken by it alone
@@ -107,6 +137,7 @@ struct Player {
     std::size_t next = 0;  // the next point of the connection's timeline
     std::int64_t lastReportAt = -1;
     int pressLeft = 0;  // standard reports still to send with L held
+    int lastBattery = -1;  // byte 2 of the last standard report sent to the left Joy-Con; -1: none
 };
 
 bool createDevices(Player& player) {
@@ -171,7 +202,14 @@ void sendInput(Player& player, VirtualDevice& device, const std::vector<std::uin
     if (bytes.empty()) return;
     if (device.joyCon) device.joyCon->sent(bytes);
     device.uhid->sendInput(bytes);
-    if (&device == player.joyCon && bytes[0] == standardReportId) player.lastReportAt = vm::monotonicMilliseconds();
+    if (&device != player.joyCon || bytes[0] != standardReportId) return;
+    player.lastReportAt = vm::monotonicMilliseconds();
+    // The kernel has handled the report when the write returns: its power supply shows it now.
+    if (!player.driver || bytes.size() < 3 || bytes[2] == player.lastBattery) return;
+    player.lastBattery = bytes[2];
+    char battery[8] = {};
+    std::snprintf(battery, sizeof battery, "0x%02x", bytes[2]);
+    player.trace.line(std::string("battery ") + battery + powerSupplies());
 }
 
 // A scenario's `report` holds the 48 bytes that the program reads; a Joy-Con sends a standard
@@ -222,6 +260,7 @@ bool playDue(Player& player) {
             player.timelineStart = -1;
             player.next = 0;
             player.lastReportAt = -1;
+            player.lastBattery = -1;
             return true;
         }
         sendInput(player, *player.joyCon, fullSize(point.bytes));

@@ -17,8 +17,6 @@ constexpr std::uint8_t setPlayerLamps = 0x30;
 constexpr std::uint8_t getPlayerLamps = 0x31;
 
 constexpr std::uint8_t plainAck = 0x80;
-// Battery full (4 in the top three bits), a Joy-Con on its own battery.
-constexpr std::uint8_t batteryAndConnection = 0x8e;
 constexpr std::uint8_t leftJoyCon = 0x01;
 
 constexpr std::size_t replyDataByte = 15;
@@ -92,6 +90,7 @@ std::vector<std::uint8_t> readFlash(std::uint32_t address, std::size_t length) {
 void JoyConProtocol::sent(const std::vector<std::uint8_t>& report) {
     if (report.size() < 3 + held.size() || report[0] != standardReportId) return;
     std::copy_n(report.begin() + 3, held.size(), held.begin());
+    if (report[2] != 0) batteryAndConnection = report[2];
 }
 
 std::optional<std::vector<std::uint8_t>> JoyConProtocol::answer(const std::vector<std::uint8_t>& output) {

@@ -46,7 +46,8 @@ class JoyConProtocol {
 public:
     explicit JoyConProtocol(MacAddress mac) : mac(mac) {}
 
-    // Notes an input report that the device sent: a standard report sets what is held.
+    // Notes an input report that the device sent: a standard report sets what is held, and
+    // when its byte 2 is not 0, the battery and connection byte of what follows.
     void sent(const std::vector<std::uint8_t>& report);
 
     // The reply to one output report, or none: only a subcommand is answered.
@@ -68,6 +69,9 @@ private:
     std::array<std::uint8_t, 9> held{0x00, 0x00, 0x00, 0x00, 0x08, 0x80, 0x00, 0x08, 0x80};
     std::uint8_t timer = 0;
     std::uint8_t playerLamps = 0;
+    // Byte 2 of the replies and of the reports at rest: battery full (4 in the top three bits), a
+    // Joy-Con on its own battery, until a standard report tells another.
+    std::uint8_t batteryAndConnection = 0x8e;
 };
 
 }  // namespace vm

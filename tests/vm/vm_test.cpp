@@ -501,6 +501,56 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverAnUnplugLetsWUpAndEndsWithStatusOne)
 
 
 
+// What the Joy-Con driver's power supply showed after each change of the battery byte: the byte,
+// and the capacity level and status of the controller's battery device.
+std::vector<std::string> powerSupplyShown(const VmRun& run) {
+    std::vector<std::string> shown;
+    for (const sim::TraceLine& line : run.player) {
+        if (line.kind != "battery" || line.fields.empty()) continue;
+        std::string seen = line.fields[0];
+        for (std::size_t i = 1; i + 2 < line.fields.size(); i += 3)
+            if (line.fields[i].starts_with("nintendo_switch_controller_battery"))
+                seen += " " + line.fields[i + 1] + " " + line.fields[i + 2];
+        shown.push_back(seen);
+    }
+    return shown;
+}
+
+// The battery runs down during a walk beside the kernel's Joy-Con driver: the program warns at
+// the first low and the first critical report, once each, and the driver's power supply device
+// shows each level the virtual Joy-Con sends.
+TEST_F(RealKernelTest, BesideTheJoyConDriverTheBatteryIsToldAsTheDriverShowsIt) {
+    VmRun run;
+    boot({"driver_battery", "battery.scn",
+          "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n", true, true},
+         run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    namespace readable = testSupport::readable;
+    const std::size_t low = run.output.find(readable::batteryLow);
+    const std::size_t critical = run.output.find(readable::batteryCritical);
+    EXPECT_NE(low, std::string::npos) << run.output;
+    EXPECT_NE(critical, std::string::npos) << run.output;
+    EXPECT_LT(low, critical) << run.output;
+    EXPECT_EQ(run.output.find(readable::batteryLow, low + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(readable::batteryCritical, critical + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(readable::batteryProbablyEmpty), std::string::npos) << run.output;
+    EXPECT_TRUE(run.log.ends_with("MODE CHANGE(1)\r\nLEG UP\r\nKEY DOWN\r\nLEG DOWN\r\nLEG UP\r\nBATTERY LOW\r\n"
+                                  "LEG DOWN\r\nLEG UP\r\nBATTERY CRITICAL\r\nLEG DOWN\r\nKEY UP\r\nPROGRAM END"))
+        << run.log;
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].code, keyW);
+    EXPECT_EQ(keys[1].value, 0);
+
+    // The driver reads byte 2 as the program does: level 8 full, 6 high, 4 normal, 2 low, and
+    // the 0x10 bit as charging.
+    EXPECT_EQ(powerSupplyShown(run),
+              (std::vector<std::string>{"0x8e Full Discharging", "0x6e High Discharging", "0x4e Normal Discharging",
+                                        "0x5e Normal Charging", "0x4e Normal Discharging", "0x2e Low Discharging"}));
+    expectDriverSetUpAndSilent(run);
+}
+
 // Jogging: Left Shift goes down at the second of two lifts 600 ms apart, comes up 750 ms after
 // the last lift while W stays down, and, with SR held while jogging, comes up before W.
 TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
@@ -609,6 +659,36 @@ TEST_F(RealKernelTest, CtrlCEndsTheRunCleanlyWithTheStatusOfTheSignal) {
     expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
                        subcommandReport(4, 0x30, 0x00)});
     EXPECT_TRUE(run.log.ends_with("LEG DOWN\r\nKEY UP\r\nPROGRAM END")) << run.log;
+}
+
+// A lift and then a silent controller, with prsKeyTime 1000: the watchdog's re-initialization
+// begins a second after the lift's report, the very moment W is due up, and W still comes up on
+// time; the re-initialization is whole, the lamp as it was, and SR ends the run.
+TEST_F(RealKernelTest, TheKeyComesUpOnTimeWhileASilentControllerIsInitializedAgain) {
+    VmRun run;
+    boot({"silent", "silent.scn", unplugSettings}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    const std::vector<KeyEvent> keys = run.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].value, 1);
+    EXPECT_EQ(keys[1].value, 0);
+    // Up at the first clock reading past 1000 ms, within 2 ms; the stamps may round apart by one.
+    EXPECT_GE(keys[1].at - keys[0].at, 1000);
+    EXPECT_LE(keys[1].at - keys[0].at, 1004);
+
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
+                       subcommandReport(4, 0x40, 0x01), subcommandReport(5, 0x03, 0x30),
+                       subcommandReport(6, 0x30, 0x01), subcommandReport(7, 0x30, 0x00)});
+    const std::vector<Write> writes = run.writes();
+    ASSERT_EQ(writes.size(), 8u);
+    const std::int64_t lift = run.liftsAt(2000).at(0);
+    EXPECT_GE(writes[4].at - lift, 1000 - stampSlack);
+    EXPECT_GE(writes[5].at - writes[4].at, startupPause - stampSlack);
+    EXPECT_GE(writes[6].at - writes[5].at, startupPause - stampSlack);
+    EXPECT_LT(writes[6].at, run.holdCompleteAt(0x10, 1));
+    EXPECT_NE(run.log.find("CONTROLLER SILENT, INITIALIZING AGAIN\r\n"), std::string::npos) << run.log;
+    EXPECT_TRUE(run.log.ends_with("PROGRAM END")) << run.log;
 }
 
 }  // namespace

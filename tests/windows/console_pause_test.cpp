@@ -157,4 +157,38 @@ TEST(WindowClosing, SharedConsoleEndsAtOnce) {
     EXPECT_EQ(run.process().exitCode(), 0u);
 }
 
+// Launches that a scheduler or a launcher may use: a console of the program's own without a
+// window (CREATE_NO_WINDOW), which nobody can see or type in, and no console at all
+// (DETACHED_PROCESS). Neither waits, the debug display's prompt included, and the log is written.
+TEST(WindowClosing, AConsoleThatNobodyCanSeeEndsAtOnce) {
+    const struct {
+        const char* name;
+        DWORD flags;
+        bool debugDisplay;
+    } cases[] = {{"CREATE_NO_WINDOW", CREATE_NO_WINDOW, false},
+                 {"CREATE_NO_WINDOW, debugDisplay 1", CREATE_NO_WINDOW, true},
+                 {"DETACHED_PROCESS, debugDisplay 1", DETACHED_PROCESS, true}};
+    std::string settings = wintest::readFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg").value_or("");
+    const std::size_t display = settings.find("debugDisplay = 0"), log = settings.find("debugLog = 0");
+    ASSERT_NE(display, std::string::npos);
+    ASSERT_NE(log, std::string::npos);
+    settings.replace(log, 12, "debugLog = 1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkDirectory directory("no-window");
+        std::string caseSettings = settings;
+        if (c.debugDisplay) caseSettings.replace(display, 16, "debugDisplay = 1");
+        wintest::writeFile(directory.inRun("setting.cfg"), caseSettings);
+        wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory);
+        launch.creationFlags = c.flags;
+        launch.newConsoleHandles = true;
+        wintest::Process process;
+        ASSERT_TRUE(process.start(launch)) << process.error();
+        ASSERT_TRUE(process.waitForExit(runTime)) << "waited on a console that nobody can see";
+        EXPECT_EQ(process.exitCode(), 0u);
+        const std::string written = wintest::readFile(directory.inRun("stepwright.log")).value_or("");
+        EXPECT_NE(written.find("Device list\r\n"), std::string::npos) << written;
+    }
+}
+
 }  // namespace

@@ -94,10 +94,12 @@ bool Process::start(const Launch& launch) {
     const HANDLE errors = launch.console ? launch.console : inheritable(errorFile_, GENERIC_WRITE, CREATE_ALWAYS);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = output;
-    startup.hStdError = errors;
+    if (!launch.newConsoleHandles) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = errors;
+    }
     std::wstring commandLine = L"\"" + launch.program.wstring() + L"\"";
     std::wstring environment = environmentBlock(launch.environment);
     const std::wstring directory = launch.directory->run().wstring();

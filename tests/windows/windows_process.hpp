@@ -53,6 +53,9 @@ struct Launch {
     // Standard input (the console's input, a pipe); none: NUL.
     HANDLE input = nullptr;
     DWORD creationFlags = 0;
+    // The standard handles are the new console's that creationFlags make (CREATE_NO_WINDOW,
+    // CREATE_NEW_CONSOLE), not files, NUL or `console` and `input`: nothing is caught.
+    bool newConsoleHandles = false;
     // The primary token to run the program under (CreateProcessAsUserW); none: the test's own.
     HANDLE token = nullptr;
 };

@@ -88,8 +88,9 @@ void closeController(ControllerHandle handle) { record("closeController " + name
 
 void closeControllerHandle(ControllerHandle handle) { record("closeControllerHandle " + name(handle)); }
 
-void reinitializeController(ControllerHandle handle, std::uint8_t lamp) {
-    record("reinitializeController " + name(handle) + " " + std::to_string(lamp));
+void sendReinitializationCommand(ControllerHandle handle, ReinitializationCommand command, std::uint8_t lamp) {
+    record("sendReinitializationCommand " + name(handle) + " " + std::string(toString(command)) + " " +
+           std::to_string(lamp));
 }
 
 bool prepareKeyRecord(const Settings& settings) {
