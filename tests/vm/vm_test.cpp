@@ -673,8 +673,12 @@ TEST_F(RealKernelTest, TheKeyComesUpOnTimeWhileASilentControllerIsInitializedAga
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].value, 1);
     EXPECT_EQ(keys[1].value, 0);
-    // Up at the first clock reading past 1000 ms, within 2 ms; the stamps may round apart by one.
-    EXPECT_GE(keys[1].at - keys[0].at, 1000);
+    // Up at the first clock reading past 1000 ms after the program read the lift, within 2 ms.
+    // The lift's report was read no earlier than it was due, and W went down no earlier than it
+    // was read (a loaded machine stamps W's down late), so each bound has its own reference; the
+    // stamps may round apart by one.
+    const std::int64_t liftDue = run.liftsAt(2000).at(0);
+    EXPECT_GE(keys[1].at - liftDue, 1000);
     EXPECT_LE(keys[1].at - keys[0].at, 1004);
 
     expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
@@ -682,8 +686,7 @@ TEST_F(RealKernelTest, TheKeyComesUpOnTimeWhileASilentControllerIsInitializedAga
                        subcommandReport(6, 0x30, 0x01), subcommandReport(7, 0x30, 0x00)});
     const std::vector<Write> writes = run.writes();
     ASSERT_EQ(writes.size(), 8u);
-    const std::int64_t lift = run.liftsAt(2000).at(0);
-    EXPECT_GE(writes[4].at - lift, 1000 - stampSlack);
+    EXPECT_GE(writes[4].at - liftDue, 1000 - stampSlack);
     EXPECT_GE(writes[5].at - writes[4].at, startupPause - stampSlack);
     EXPECT_GE(writes[6].at - writes[5].at, startupPause - stampSlack);
     EXPECT_LT(writes[6].at, run.holdCompleteAt(0x10, 1));
