@@ -7,7 +7,7 @@
 
 namespace platform {
 
-KeyboardSetup prepareKeyboard() { return {true, {}}; }
+KeyboardSetup prepareKeyboard() { return {true, {}, {}}; }
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     if (mapType != MAPVK_VK_TO_VSC) return 0;

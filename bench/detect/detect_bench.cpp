@@ -20,6 +20,8 @@ const std::string_view detectBenchHelp =
     "  --runKeyTime MS      the run key (the template has none: the Shift figures are null)\n"
     "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
+    "  --suggestedLegUpThreshold  each recording with stepwright-replay's suggested legUpThreshold\n"
+    "  --suggestedRunKeyTime      each recording with its suggested runKeyTime (with --runKeyTime)\n"
     "  --help               this text\n";
 
 namespace {
@@ -75,6 +77,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
             parse.options.help = true;
             continue;
         }
+        if (name == "--suggestedLegUpThreshold" || name == "--suggestedRunKeyTime") {
+            (name == "--suggestedLegUpThreshold" ? parse.options.advice.threshold : parse.options.advice.runKeyTime) = true;
+            continue;
+        }
         if (takesValue(name)) {
             if (!value) {
                 if (i + 1 == arguments.size()) {
@@ -103,7 +109,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
     return parse;
 }
 
-Detection chooseDetection(const BenchOptions&) { return stepDetector(); }
+Detection chooseDetection(const BenchOptions& options) {
+    if (options.advice.threshold || options.advice.runKeyTime) return replayAdvice(options.advice);
+    return stepDetector();
+}
 
 namespace {
 
@@ -126,6 +135,7 @@ BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detec
         result.tally.total += tally;
         result.tally.participants[recording.participant] += tally;
     }
+    result.summary = detection.summary();
     return result;
 }
 

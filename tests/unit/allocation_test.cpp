@@ -290,7 +290,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     EXPECT_GE(seen.releasesBetweenReports, 1u);
     EXPECT_EQ(seen.runKeyReleases, seen.runKeyPresses);
     if (settings.runKeyTime > 0) {
-        EXPECT_GE(seen.runKeyPresses, 50u);
+        EXPECT_GE(seen.runKeyPresses, 25u);  // one at each stride, every third lift
     }
     const std::string log = scratch.read("stepwright.log");
     if (settings.debugLog == 2) {
@@ -306,7 +306,8 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
 }
 
 // prsKeyTime 40 at 15 ms a report: every lift presses the key and the third report after it
-// lets it up. With runKeyTime 200 the lifts, 150 ms apart, press the run key too.
+// lets it up. The lifts come 150 ms apart, so every third begins a stride, 450 ms after the one
+// before; with runKeyTime 600 such a stride presses the run key too, once two have come in a row.
 const PathCase pathCases[] = {
     {"quiet", {0, 40, 2000, 0, 0}},
     {"display", {0, 40, 2000, 1, 0}},
@@ -314,7 +315,7 @@ const PathCase pathCases[] = {
     {"eventLogAndDisplayUpArrow", {1, 40, 2000, 1, 1}},
     {"rawLog", {0, 40, 2000, 0, 2}},
     {"rawLogAndDisplay", {0, 40, 2000, 1, 2}},
-    {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 200}},
+    {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 600}},
     // The adaptive detector takes lifts closer than a stride for one swing. At 97 reports apart each
     // lift recurs at a stride's distance and presses the key, which prsKeyTime lets up between
     // them; the swing from report 97 lifts at 98, ends at 99, and the key comes up in the stretch

@@ -551,8 +551,9 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverTheBatteryIsToldAsTheDriverShowsIt) 
     expectDriverSetUpAndSilent(run);
 }
 
-// Jogging: Left Shift goes down at the second of two lifts 600 ms apart, comes up 750 ms after
-// the last lift while W stays down, and, with SR held while jogging, comes up before W.
+// Jogging: Left Shift goes down at the third of three lifts 600 ms apart (the second quick stride
+// in a row), comes up 750 ms after the last lift while W stays down, and, with SR held while
+// jogging, comes up before W.
 TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
     VmRun run;
     boot({"jog", "jog.scn",
@@ -570,15 +571,15 @@ TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
         EXPECT_EQ(keys[i].value, expected[i].second) << "key event " << i;
     }
     const std::vector<std::int64_t> lifts = run.liftsAt(2000);
-    ASSERT_EQ(lifts.size(), 9u);
+    ASSERT_EQ(lifts.size(), 11u);
     EXPECT_GE(keys[0].at, lifts[0]);
     EXPECT_LT(keys[0].at, lifts[1]);
-    EXPECT_GE(keys[1].at, lifts[1]);
-    EXPECT_LT(keys[1].at, lifts[2]);
-    EXPECT_GE(keys[2].at - lifts[3], 750);
-    EXPECT_LT(keys[2].at, lifts[4]);
-    EXPECT_GE(keys[3].at, lifts[5]);
-    EXPECT_LT(keys[3].at, lifts[6]);
+    EXPECT_GE(keys[1].at, lifts[2]);
+    EXPECT_LT(keys[1].at, lifts[3]);
+    EXPECT_GE(keys[2].at - lifts[4], 750);
+    EXPECT_LT(keys[2].at, lifts[5]);
+    EXPECT_GE(keys[3].at, lifts[7]);
+    EXPECT_LT(keys[3].at, lifts[8]);
     EXPECT_GE(keys[4].at, run.holdCompleteAt(0x10, 1));
     EXPECT_LE(keys[4].at, keys[5].at);
     EXPECT_TRUE(run.log.ends_with("RUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << run.log;
