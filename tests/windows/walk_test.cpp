@@ -225,8 +225,8 @@ std::string expectedEvent(const ScanCodeEvent& event, bool keyUp) {
 
 // With scanCodeMode 1 and 2 the events carry the scan code alone, and on Windows the desktop still
 // sees the step key and Left Shift go down and up, as GetAsyncKeyState reads them by virtual key:
-// a lift presses the step key, a second one 220 ms later Left Shift, which comes up 400 ms after
-// it (runKeyTime), and the step key 600 ms after it (prsKeyTime).
+// a lift presses the step key, the second of two quick strides Left Shift, which comes up with
+// runKeyTime (750 ms), and the step key with prsKeyTime (1500 ms).
 TEST_F(WindowsWalk, ScanCodeModesPressTheKeysOnTheDesktop) {
     const StepKey keys[] = {{0, 'W', 0, 0, "W"}, {1, VK_UP, 0, 0, "UP"}};
     for (int scanCodeMode : {1, 2}) {
@@ -234,7 +234,7 @@ TEST_F(WindowsWalk, ScanCodeModesPressTheKeysOnTheDesktop) {
             SCOPED_TRACE("scanCodeMode " + std::to_string(scanCodeMode) + ", " + key.stateName);
             wintest::letStepKeysUp();
             SimRun sim("scan-codes",
-                       SettingsFile{.upArrowMode = key.upArrowMode, .prsKeyTime = 600, .runKeyTime = 400,
+                       SettingsFile{.upArrowMode = key.upArrowMode, .prsKeyTime = 1500, .runKeyTime = 750,
                                     .scanCodeMode = scanCodeMode}
                            .text(),
                        sim::leftJoyCon() +
@@ -243,10 +243,13 @@ TEST_F(WindowsWalk, ScanCodeModesPressTheKeysOnTheDesktop) {
                            "report count=3\n" +
                            sim::lift() +  // the step key down
                            "report count=3\n"
-                           "wait 200\n" +
-                           sim::lift() +  // Left Shift down
+                           "wait 500\n" +
+                           sim::lift() +  // one quick stride
                            "report count=3\n"
-                           "wait 900\n"  // Left Shift up, then the step key
+                           "wait 500\n" +
+                           sim::lift() +  // the second in a row: Left Shift down
+                           "report count=3\n"
+                           "wait 2000\n"  // Left Shift up, then the step key
                            "report count=3\n" +
                            sim::srHold());  // SR held: the end
             const wintest::Finished run = wintest::runToEnd(sim.launch);
@@ -365,7 +368,7 @@ TEST_F(WindowsWalk, CtrlCInAScanCodeModeLetsTheKeysUpByTheirScanCodes) {
                                 .scanCodeMode = scanCodeMode}
                        .text(),
                    sim::leftJoyCon() + sim::switchOn() + "report count=3\n" + sim::lift() + "report count=3\n" +
-                       sim::lift());
+                       "wait 500\n" + sim::lift() + "report count=3\n" + "wait 500\n" + sim::lift());
         wintest::Process process;
         ASSERT_TRUE(process.start(sim.launch)) << process.error();
         // Left Shift's key-down, then the next HIDAPI call: the key state as seen after it.
