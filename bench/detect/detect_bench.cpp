@@ -20,6 +20,7 @@ const std::string_view detectBenchHelp =
     "  --runKeyTime MS      the run key (the template has none: the Shift figures are null)\n"
     "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
+    "  --events             under the table, every start and end of walking, slowest first\n"
     "  --suggestedLegUpThreshold  each recording with stepwright-replay's suggested legUpThreshold\n"
     "  --suggestedRunKeyTime      each recording with its suggested runKeyTime (with --runKeyTime)\n"
     "  --help               this text\n";
@@ -75,6 +76,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
         }
         if (name == "--help" || name == "-h") {
             parse.options.help = true;
+            continue;
+        }
+        if (name == "--events") {
+            parse.options.events = true;
             continue;
         }
         if (name == "--suggestedLegUpThreshold" || name == "--suggestedRunKeyTime") {
@@ -167,7 +172,7 @@ int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out,
     const BenchResult result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);
     if (!parse.options.jsonPath.empty() && !writeFile(parse.options.jsonPath, formatJson(result)))
         return fail(err, parse.options.jsonPath + ": cannot be written");
-    const std::string table = formatTable(result);
+    const std::string table = formatTable(result) + (parse.options.events ? "\n" + formatMoments(result) : "");
     std::fwrite(table.data(), 1, table.size(), out);
     return 0;
 }
