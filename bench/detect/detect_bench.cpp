@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "calibrated.hpp"
 #include "settings/settings_template.hpp"
 
 namespace detectBench {
@@ -18,6 +19,9 @@ const std::string_view detectBenchHelp =
     "  --legUpThreshold N   in place of the template's 2000\n"
     "  --prsKeyTime MS      in place of the template's 1000\n"
     "  --runKeyTime MS      the run key (the template has none: the Shift figures are null)\n"
+    "  --calibrated         each participant's legUpThreshold, prsKeyTime and runKeyTime from the\n"
+    "                       program's calibration on 5 s of their standing, 20 s of walking and 10 s\n"
+    "                       of running; the rest of their recordings scored with them\n"
     "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
     "  --events             under the table, every start and end of walking, slowest first\n"
@@ -78,8 +82,12 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
             parse.options.help = true;
             continue;
         }
-        if (name == "--events") {
+        if (name == "--events" && !value) {
             parse.options.events = true;
+            continue;
+        }
+        if (name == "--calibrated" && !value) {
+            parse.options.calibrated = true;
             continue;
         }
         if (name == "--suggestedLegUpThreshold" || name == "--suggestedRunKeyTime") {
@@ -169,7 +177,13 @@ int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out,
     }
     const PackRead pack = readPacks(parse.options.packs);
     if (!pack.ok) return fail(err, pack.error);
-    const BenchResult result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);
+    BenchResult result;
+    if (parse.options.calibrated) {
+        const CalibratedPack calibrated = calibratePack(pack.recordings, parse.options.settings);
+        result = runBench(calibrated.scored, calibratedDetection(calibrated), parse.options.settings);
+    } else {
+        result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);
+    }
     if (!parse.options.jsonPath.empty() && !writeFile(parse.options.jsonPath, formatJson(result)))
         return fail(err, parse.options.jsonPath + ": cannot be written");
     const std::string table = formatTable(result) + (parse.options.events ? "\n" + formatMoments(result) : "");

@@ -4,10 +4,12 @@
 #include "controller/controller_wait.hpp"
 #include "controller/reinitialization.hpp"
 #include "controller/silence_watch.hpp"
+#include "driver/calibration_run.hpp"
 #include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
+#include "stepping/elevation_check.hpp"
 #include "stepping/step_detector.hpp"
 
 namespace {
@@ -18,12 +20,13 @@ void print(std::string_view text) { platform::consoleWrite(text); }
 void stepDone(DebugEvent event) { reportEvent(event, 0); }
 
 // What the run holds across its connections: the detector's state carries over a reconnection,
-// and so does what the battery's warnings remember.
+// what the battery's warnings remember, and the administrator check, which tells once a run.
 struct Run {
     const Settings& settings;
     StepDetector detector;
     ControllerHandle handle = nullptr;  // the connection's at each moment, none while there is none
     BatteryWatch battery;
+    ElevationCheck elevation{platformElevationProbe()};
 };
 
 // How a run ends. The exit status, and whether the run's last event is programEnd, follow from
@@ -76,6 +79,20 @@ bool answerOutsideRequest(Run& run, SilenceWatch* silence) {
 
 enum class LoopEnd { stop, request, lost };
 
+// After a report whose actions pressed the step key, once the key-down has gone out: a game that
+// runs elevated gets no key from this program, and Windows tells nobody. Only key-downs cost a
+// look; every other report costs a scan of its few actions.
+void checkGameElevation(const StepActions& actions, ElevationCheck& elevation) {
+    for (const StepAction& action : actions) {
+        if (action.kind != StepActionKind::keyPress) continue;
+        if (elevation.gameRunsElevated()) {
+            print(consoleTexts::gameRunsElevated);
+            reportEvent(DebugEvent::gameElevated, 0);
+        }
+        return;
+    }
+}
+
 // At a poll step without a standard report: a controller that is still there but has sent none
 // for a while has lost its report mode, and is initialized again with the lamp as last asked,
 // one command per step once the one before has had its pause: the loop does not wait for it.
@@ -125,8 +142,9 @@ LoopEnd mainLoop(Run& run) {
         silence.reportCame(clock());
         recordRawPacket(poll.report);
         heedBattery(run.battery, poll.report, clock());
-        if (carryOut(run.detector.processReport(poll.report, run.settings, clock), run.handle, run.settings))
-            return LoopEnd::stop;
+        const StepActions actions = run.detector.processReport(poll.report, run.settings, clock);
+        if (carryOut(actions, run.handle, run.settings)) return LoopEnd::stop;
+        checkGameElevation(actions, run.elevation);
         if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
     }
 }
@@ -227,9 +245,15 @@ FirstController firstController(DeviceList list, Run& run, bool keyboardReady) {
     return {awaitController(run, wait), RunEnd::ended};
 }
 
+RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
+    initializeConnection(run.handle);
+    reportEvent(DebugEvent::loopStarting, 0);
+    return guideCalibration(run.handle, run.settings, offer) == CalibrationEnd::lost ? RunEnd::lost : RunEnd::ended;
+}
+
 }  // namespace
 
-int runStepwright() {
+int runStepwright(RunMode mode) {
     platform::beginConsole();
     keepConsoleOpenAtEnd();
     for (std::string_view line : consoleTexts::banner) print(line);
@@ -246,7 +270,9 @@ int runStepwright() {
     openDebugLog(settings);
     printDeviceList(list);
 
-    for (std::string_view line : consoleTexts::instructions) print(line);
+    // A calibration tells what it does once the controller is there.
+    if (mode == RunMode::walk)
+        for (std::string_view line : consoleTexts::instructions) print(line);
 
     const bool keyboardReady = prepareKeyRecord(settings);
     platform::beginTimerResolution();
@@ -256,7 +282,10 @@ int runStepwright() {
     run.handle = first.handle;
     RunEnd end = first.endWithout;
     // Without a keyboard to press, the controller is left uninitialized.
-    if (run.handle != nullptr) end = keyboardReady ? runController(run) : RunEnd::noKeyboard;
+    std::optional<CalibrationOffer> offer;
+    if (run.handle != nullptr && !keyboardReady) end = RunEnd::noKeyboard;
+    else if (run.handle != nullptr && mode == RunMode::walk) end = runController(run);
+    else if (run.handle != nullptr) end = runCalibration(run, offer);
     const int status = endRun(end);
 
     closeDebugLog();
@@ -265,6 +294,9 @@ int runStepwright() {
     closeController(run.handle);
     // A run ended from outside ends as the request would have ended it, without waiting for Enter.
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
+    // With the run's handlers given back, Ctrl+C at the question ends the process at once, the
+    // file untouched; the debug log is already closed.
+    if (offer) offerCalibration(*offer);
     waitForEnter();
     return status;
 }

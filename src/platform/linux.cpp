@@ -15,6 +15,11 @@
 
 namespace platform {
 
+bool flushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
+
+// rename replaces the target in one step on POSIX file systems.
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
 std::uint32_t clockMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -83,7 +88,24 @@ std::string_view controllerOpenHint() {
            "If it is installed, pair the Joy-Con(L) again: its driver could not set it up.\n";
 }
 
+// The virtual keyboard's keys reach every program of the seat alike: no window to ask about.
+std::uintptr_t foregroundWindow() { return 0; }
+
+Elevation windowElevation(std::uintptr_t) { return Elevation::unknown; }
+
+Elevation ownElevation() { return Elevation::unknown; }
+
 bool consoleReadCharacter() { return std::getchar() != EOF; }
+
+std::optional<std::string> consoleReadLine() {
+    std::string line;
+    for (int c = std::getchar(); c != '\n'; c = std::getchar()) {
+        if (c == EOF) return std::nullopt;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
 
 // A terminal window belongs to the shell or the terminal program, never to this process alone.
 ConsoleAttachment consoleAttachment() {

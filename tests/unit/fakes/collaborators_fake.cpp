@@ -102,9 +102,9 @@ void pressKey(const Settings& settings) { record("pressKey " + name(settings)); 
 
 void releaseKey(const Settings& settings) { record("releaseKey " + name(settings)); }
 
-void pressRunKey() { record("pressRunKey"); }
+void pressRunKey(const Settings&) { record("pressRunKey"); }
 
-void releaseRunKey() { record("releaseRunKey"); }
+void releaseRunKey(const Settings&) { record("releaseRunKey"); }
 
 void keepConsoleOpenAtEnd() { record("keepConsoleOpenAtEnd"); }
 
@@ -128,3 +128,8 @@ void flushDebugLog() { record("flushDebugLog"); }
 void closeDebugLog() { record("closeDebugLog"); }
 
 void waitForEnter() { record("waitForEnter"); }
+
+SaveOutcome saveSettingsValues(std::span<const SettingsValue> values, const SettingsFilePaths&) {
+    record("saveSettingsValues " + std::to_string(values.size()));
+    return SaveOutcome::saved;
+}
