@@ -8,6 +8,7 @@
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
+#include "stepping/pace_stick.hpp"
 #include "stepping/step_detector.hpp"
 
 namespace {
@@ -24,7 +25,26 @@ struct Run {
     StepDetector detector;
     ControllerHandle handle = nullptr;  // the connection's at each moment, none while there is none
     BatteryWatch battery;
+    PaceStick stick;  // gamepadMode 1: the virtual gamepad's stick, beside the detector
 };
+
+// gamepadMode 1: the stick after the detector's state, at each report and each poll step without one.
+void followStick(Run& run, std::uint32_t now) {
+    if (run.settings.gamepadMode == 1) moveStick(run.stick.follow(run.detector.state(), run.settings, now));
+}
+
+// Wherever a run lets its held key up without the step logic (an end, a loss, Ctrl+Z), the stick
+// goes back to the centre at once, first.
+void centreStick(Run& run) {
+    if (run.settings.gamepadMode != 1) return;
+    run.stick.centre();
+    moveStick(0);
+}
+
+void letGo(Run& run) {
+    centreStick(run);
+    carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+}
 
 // How a run ends. The exit status, and whether the run's last event is programEnd, follow from
 // it alone (endRun).
@@ -66,7 +86,7 @@ bool answerOutsideRequest(Run& run, SilenceWatch* silence) {
         case platform::OutsideRequest::none: return true;
         case platform::OutsideRequest::end: return false;
         case platform::OutsideRequest::suspend:
-            carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+            letGo(run);
             suspendRun();
             if (silence != nullptr) silence->listenAgain(platform::clockMilliseconds());
             return true;
@@ -118,6 +138,7 @@ LoopEnd mainLoop(Run& run) {
         while (poll.outcome == PollOutcome::pending) {
             if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
+            followStick(run, clock());
             watchSilence(silence, reinitialization, run, clock);
             poll = readStandardReport(run.handle);
         }
@@ -127,6 +148,7 @@ LoopEnd mainLoop(Run& run) {
         heedBattery(run.battery, poll.report, clock());
         if (carryOut(run.detector.processReport(poll.report, run.settings, clock), run.handle, run.settings))
             return LoopEnd::stop;
+        followStick(run, clock());
         if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
     }
 }
@@ -191,15 +213,16 @@ RunEnd runController(Run& run) {
     while (end == LoopEnd::lost) {
         // The controller went away: no key may stay down in the game, and nothing more is sent
         // to the device.
-        carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+        letGo(run);
         print(consoleTexts::connectionLost);
         if (run.battery.probablyEmpty(platform::clockMilliseconds())) print(consoleTexts::batteryProbablyEmpty);
         if (run.settings.autoReconnect == 0) return RunEnd::lost;
         if (!reconnect(run)) return RunEnd::ended;
         end = mainLoop(run);
     }
-    // Ended from outside, as SR would have ended it: the key up first.
-    if (end == LoopEnd::request) carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+    // Ended from outside, as SR would have ended it: the key up first. SR let the key up itself.
+    if (end == LoopEnd::request) letGo(run);
+    centreStick(run);
     if (run.detector.state().lampShown != 0) showLamp(run.handle, 0);
     return RunEnd::ended;
 }
@@ -251,7 +274,7 @@ int runStepwright() {
     const bool keyboardReady = prepareKeyRecord(settings);
     platform::beginTimerResolution();
 
-    Run run{settings, {}, nullptr, {}};
+    Run run{settings, {}, nullptr, {}, {}};
     const FirstController first = firstController(list, run, keyboardReady);
     run.handle = first.handle;
     RunEnd end = first.endWithout;
