@@ -94,7 +94,8 @@ Rows detectorRows(const Options& options) {
         {"processWalk/strides_median", "Per report: `processReport` over a strides walk"},
         {"processWalk/lifts_median", "Per report: `processReport`, a lift and a release every second report"},
         {"processWalk/adaptiveStrides_median", "Per report: `processReport` with adaptiveDetection 1, strides walk"},
-        {"processWalk/adaptiveLifts_median", "Per report: `processReport` with adaptiveDetection 1, lifts walk"},
+        {"processWalk/adaptiveLifts_median",
+         "Per report: `processReport` with adaptiveDetection 1, lifts walk (to the mode one-report jolts)"},
     };
     for (const auto& b : benchmarks) {
         const std::optional<double> ns = benchmarkNanoseconds(json, b.name);

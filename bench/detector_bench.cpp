@@ -69,7 +69,9 @@ void processWalk(benchmark::State& state, bench::WalkPattern pattern, std::int32
 
 BENCHMARK_CAPTURE(processWalk, strides, bench::WalkPattern::strides);
 BENCHMARK_CAPTURE(processWalk, lifts, bench::WalkPattern::lifts);
-// adaptiveDetection 1 over the same walks: its cost is to stay within 3x of the template's.
+// adaptiveDetection 1 over the same walks: its cost is to stay within 3x of the template's. To the
+// mode the lifts walk's one-report swings are jolts of a foot, not lifts: a swing begins and is
+// judged every second report, and nothing is pressed.
 BENCHMARK_CAPTURE(processWalk, adaptiveStrides, bench::WalkPattern::strides, 1);
 BENCHMARK_CAPTURE(processWalk, adaptiveLifts, bench::WalkPattern::lifts, 1);
 

@@ -133,6 +133,7 @@ std::string tableLine(const std::string& title, const std::vector<std::string>& 
 std::string settingsText(const Settings& settings) {
     std::string text = formatText("legUpThreshold %d, prsKeyTime %d ms", settings.legUpThreshold, settings.prsKeyTime);
     text += settings.runKeyTime > 0 ? formatText(", runKeyTime %d ms", settings.runKeyTime) : ", no run key";
+    if (settings.adaptiveDetection != 0) text += formatText(", adaptiveDetection %d", settings.adaptiveDetection);
     return text;
 }
 
@@ -179,6 +180,7 @@ std::string formatTable(const BenchResult& result) {
     std::string text = formatText("%zu recordings, replayed through %s with %s, one report every %u ms\n\n",
                                   result.recordings, result.detection.c_str(), settingsText(result.settings).c_str(),
                                   reportInterval);
+    if (!result.summary.empty()) text += result.summary + "\n";
     std::vector<std::string> names;
     for (const Column& column : columns) names.push_back(column.name);
     text += tableLine("", names, titleWidth);
@@ -202,8 +204,10 @@ std::string formatTable(const BenchResult& result) {
 std::string formatJson(const BenchResult& result) {
     std::string text = "{\n";
     text += "  \"detection\": " + jsonString(result.detection) + ",\n";
-    text += formatText("  \"settings\": {\"legUpThreshold\": %d, \"prsKeyTime\": %d, \"runKeyTime\": %d},\n",
-                       result.settings.legUpThreshold, result.settings.prsKeyTime, result.settings.runKeyTime);
+    text += formatText("  \"settings\": {\"legUpThreshold\": %d, \"prsKeyTime\": %d, \"runKeyTime\": %d, "
+                       "\"adaptiveDetection\": %d},\n",
+                       result.settings.legUpThreshold, result.settings.prsKeyTime, result.settings.runKeyTime,
+                       result.settings.adaptiveDetection);
     text += formatText("  \"recordings\": %zu,\n", result.recordings);
     text += jsonMembers(result.tally.total, "  ") + ",\n";
     text += "  \"participants\": {";

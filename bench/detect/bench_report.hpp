@@ -11,6 +11,7 @@ namespace detectBench {
 
 struct BenchResult {
     std::string detection;     // the detection's name
+    std::string summary;       // what the detection says of its choices, lines; may be empty
     Settings settings;         // as given (a detection may choose others per recording)
     std::size_t recordings = 0;
     PackTally tally;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "calibrated.hpp"
 #include "settings/settings_template.hpp"
 
 namespace detectBench {
@@ -18,8 +19,13 @@ const std::string_view detectBenchHelp =
     "  --legUpThreshold N   in place of the template's 2000\n"
     "  --prsKeyTime MS      in place of the template's 1000\n"
     "  --runKeyTime MS      the run key (the template has none: the Shift figures are null)\n"
+    "  --calibrated         each participant's legUpThreshold, prsKeyTime and runKeyTime from the\n"
+    "                       program's calibration on 5 s of their standing, 20 s of walking and 10 s\n"
+    "                       of running; the rest of their recordings scored with them\n"
     "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
+    "  --suggestedLegUpThreshold  each recording with stepwright-replay's suggested legUpThreshold\n"
+    "  --suggestedRunKeyTime      each recording with its suggested runKeyTime (with --runKeyTime)\n"
     "  --help               this text\n";
 
 namespace {
@@ -75,6 +81,14 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
             parse.options.help = true;
             continue;
         }
+        if (name == "--calibrated" && !value) {
+            parse.options.calibrated = true;
+            continue;
+        }
+        if (name == "--suggestedLegUpThreshold" || name == "--suggestedRunKeyTime") {
+            (name == "--suggestedLegUpThreshold" ? parse.options.advice.threshold : parse.options.advice.runKeyTime) = true;
+            continue;
+        }
         if (takesValue(name)) {
             if (!value) {
                 if (i + 1 == arguments.size()) {
@@ -103,7 +117,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
     return parse;
 }
 
-Detection chooseDetection(const BenchOptions&) { return stepDetector(); }
+Detection chooseDetection(const BenchOptions& options) {
+    if (options.advice.threshold || options.advice.runKeyTime) return replayAdvice(options.advice);
+    return stepDetector();
+}
 
 namespace {
 
@@ -126,6 +143,7 @@ BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detec
         result.tally.total += tally;
         result.tally.participants[recording.participant] += tally;
     }
+    result.summary = detection.summary();
     return result;
 }
 
@@ -154,7 +172,13 @@ int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out,
     }
     const PackRead pack = readPacks(parse.options.packs);
     if (!pack.ok) return fail(err, pack.error);
-    const BenchResult result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);
+    BenchResult result;
+    if (parse.options.calibrated) {
+        const CalibratedPack calibrated = calibratePack(pack.recordings, parse.options.settings);
+        result = runBench(calibrated.scored, calibratedDetection(calibrated), parse.options.settings);
+    } else {
+        result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);
+    }
     if (!parse.options.jsonPath.empty() && !writeFile(parse.options.jsonPath, formatJson(result)))
         return fail(err, parse.options.jsonPath + ": cannot be written");
     const std::string table = formatTable(result);

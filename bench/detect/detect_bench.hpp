@@ -20,7 +20,9 @@ namespace detectBench {
 struct BenchOptions {
     Settings settings;             // the template's, with the values given on the command line
     std::string jsonPath;          // empty: no JSON
+    ReplayAdvice advice;           // the replay's suggestions applied per recording
     std::vector<std::filesystem::path> packs;
+    bool calibrated = false;       // each participant's settings from a calibration on their own recordings
     bool help = false;
 };
 

@@ -1,5 +1,11 @@
 #include "detection.hpp"
 
+#include <memory>
+
+#include "replay/text_format.hpp"
+#include "replay/tuning.hpp"
+#include "scoring.hpp"
+
 namespace detectBench {
 
 Detection stepDetector() {
@@ -10,6 +16,75 @@ Detection stepDetector() {
     };
     detection.replay = [](std::span<const InputReport> reports, const Settings& settings) {
         return replayReports(reports, settings, reportInterval);
+    };
+    detection.summary = [] { return std::string(); };
+    return detection;
+}
+
+namespace {
+
+// Whether a recording's labels hold both paces: walking and running, stridesOfAPace strides or
+// more of each as the benchmark counts them.
+bool hasBothPaces(const GaitRecording& recording, const ReplayTimeline& timeline) {
+    const Tally tally = scoreRecording(recording, timeline, true);
+    return tally.walkingStrides.of >= stridesOfAPace && tally.runningStrides.of >= stridesOfAPace;
+}
+
+struct AdviceCounts {
+    std::size_t thresholds = 0;    // recordings with a suggested legUpThreshold
+    std::size_t recordings = 0;
+    std::size_t bothPaces = 0;     // recordings with walking and running strides
+    std::size_t bothPacesFound = 0;  // of them, those with a suggested runKeyTime
+    std::size_t paces = 0;         // recordings with a suggested runKeyTime
+};
+
+}  // namespace
+
+Detection replayAdvice(ReplayAdvice advice) {
+    Detection detection = stepDetector();
+    detection.name = "the step detector, stepwright-replay's suggested";
+    detection.name += advice.threshold ? " legUpThreshold" : "";
+    detection.name += advice.threshold && advice.runKeyTime ? " and" : "";
+    detection.name += advice.runKeyTime ? " runKeyTime" : "";
+    detection.name += " in place of the given where it suggests one,";
+    const auto counts = std::make_shared<AdviceCounts>();
+    detection.settingsFor = [advice, counts](const GaitRecording& recording, const Settings& given,
+                                             std::span<const GaitRecording>) {
+        Settings settings = given;
+        const std::vector<InputReport> reports = reportsOf(recording.legSwing);
+        ++counts->recordings;
+        if (advice.threshold) {
+            const ThresholdAdvice suggestion = adviseThreshold(swingsOf(reports), given.legUpThreshold, reportInterval);
+            if (suggestion.found) {
+                settings.legUpThreshold = suggestion.suggested;
+                ++counts->thresholds;
+            }
+        }
+        if (advice.runKeyTime && given.runKeyTime > 0) {
+            const ReplayTimeline timeline = replayReports(reports, given, reportInterval);
+            const std::vector<bool> missed =
+                missedLifts(timeline.lifts, swingsOf(reports), given.legUpThreshold, reportInterval);
+            const PaceAdvice pace = advisePace(strideTimes(timeline.lifts, reportInterval), missed, given.runKeyTime);
+            const bool both = hasBothPaces(recording, timeline);
+            counts->bothPaces += both ? 1 : 0;
+            if (pace.found) {
+                settings.runKeyTime = pace.suggested;
+                ++counts->paces;
+                counts->bothPacesFound += both ? 1 : 0;
+            }
+        }
+        return settings;
+    };
+    detection.summary = [advice, counts] {
+        std::string text;
+        if (advice.threshold)
+            text += formatText("a suggested legUpThreshold for %zu of the %zu recordings\n", counts->thresholds,
+                               counts->recordings);
+        if (advice.runKeyTime)
+            text += formatText("a suggested runKeyTime for %zu of the %zu recordings, %zu of the %zu with walking and "
+                               "running strides\n",
+                               counts->paces, counts->recordings, counts->bothPacesFound, counts->bothPaces);
+        return text;
     };
     return detection;
 }

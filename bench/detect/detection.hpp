@@ -26,10 +26,20 @@ struct Detection {
         settingsFor;
     // The keys' timeline of the reports, one every reportInterval ms, conversion on from the first.
     std::function<ReplayTimeline(std::span<const InputReport> reports, const Settings& settings)> replay;
+    // Lines to print under the table's heading once every recording has been replayed; may be empty.
+    std::function<std::string()> summary;
 };
 
 // The program's own StepDetector with the given settings for every recording.
 Detection stepDetector();
+
+// What stepwright-replay suggests, applied to each recording: its suggested legUpThreshold and
+// (with a run key given) its suggested runKeyTime, where it suggests one; the given value where not.
+struct ReplayAdvice {
+    bool threshold = false;
+    bool runKeyTime = false;
+};
+Detection replayAdvice(ReplayAdvice advice);
 
 // The reports a recording's legSwing values make, nothing else set, and `restReports` reports
 // at rest after them.

@@ -4,6 +4,7 @@
 #include "controller/controller_wait.hpp"
 #include "controller/reinitialization.hpp"
 #include "controller/silence_watch.hpp"
+#include "driver/calibration_run.hpp"
 #include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
@@ -250,9 +251,15 @@ FirstController firstController(DeviceList list, Run& run, bool keyboardReady) {
     return {awaitController(run, wait), RunEnd::ended};
 }
 
+RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
+    initializeConnection(run.handle);
+    reportEvent(DebugEvent::loopStarting, 0);
+    return guideCalibration(run.handle, run.settings, offer) == CalibrationEnd::lost ? RunEnd::lost : RunEnd::ended;
+}
+
 }  // namespace
 
-int runStepwright() {
+int runStepwright(RunMode mode) {
     platform::beginConsole();
     keepConsoleOpenAtEnd();
     for (std::string_view line : consoleTexts::banner) print(line);
@@ -269,7 +276,9 @@ int runStepwright() {
     openDebugLog(settings);
     printDeviceList(list);
 
-    for (std::string_view line : consoleTexts::instructions) print(line);
+    // A calibration tells what it does once the controller is there.
+    if (mode == RunMode::walk)
+        for (std::string_view line : consoleTexts::instructions) print(line);
 
     const bool keyboardReady = prepareKeyRecord(settings);
     platform::beginTimerResolution();
@@ -279,7 +288,10 @@ int runStepwright() {
     run.handle = first.handle;
     RunEnd end = first.endWithout;
     // Without a keyboard to press, the controller is left uninitialized.
-    if (run.handle != nullptr) end = keyboardReady ? runController(run) : RunEnd::noKeyboard;
+    std::optional<CalibrationOffer> offer;
+    if (run.handle != nullptr && !keyboardReady) end = RunEnd::noKeyboard;
+    else if (run.handle != nullptr && mode == RunMode::walk) end = runController(run);
+    else if (run.handle != nullptr) end = runCalibration(run, offer);
     const int status = endRun(end);
 
     closeDebugLog();
@@ -288,6 +300,9 @@ int runStepwright() {
     closeController(run.handle);
     // A run ended from outside ends as the request would have ended it, without waiting for Enter.
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
+    // With the run's handlers given back, Ctrl+C at the question ends the process at once, the
+    // file untouched; the debug log is already closed.
+    if (offer) offerCalibration(*offer);
     waitForEnter();
     return status;
 }

@@ -15,6 +15,11 @@
 
 namespace platform {
 
+bool flushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
+
+// rename replaces the target in one step on POSIX file systems.
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
 std::uint32_t clockMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -84,6 +89,16 @@ std::string_view controllerOpenHint() {
 }
 
 bool consoleReadCharacter() { return std::getchar() != EOF; }
+
+std::optional<std::string> consoleReadLine() {
+    std::string line;
+    for (int c = std::getchar(); c != '\n'; c = std::getchar()) {
+        if (c == EOF) return std::nullopt;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
 
 // A terminal window belongs to the shell or the terminal program, never to this process alone.
 ConsoleAttachment consoleAttachment() {

@@ -4,6 +4,9 @@
 // chosen at link time (windows.cpp, linux.cpp).
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -26,6 +29,9 @@ void consoleWrite(std::string_view text);
 
 // Reads one character from standard input; false at its end or on failure.
 bool consoleReadCharacter();
+// Reads one line from standard input, without its line end; none at the end of the input (or on
+// a failure) before a line feed.
+std::optional<std::string> consoleReadLine();
 
 // How the process shares its console. A console that the program is the only process of was made
 // for it (a double-click in Explorer) and closes with it; one that a shell shares stays open.
@@ -39,6 +45,12 @@ struct ConsoleAttachment {
 };
 
 ConsoleAttachment consoleAttachment();
+
+// What the C library has taken of the file, through to the disk; false when that failed.
+bool flushToDisk(std::FILE* file);
+// Puts the file `from` in the place of `to` in one step, replacing it: at every moment `to` is
+// either the old file whole or the new one whole. False when it could not be done.
+bool replaceFile(const char* from, const char* to);
 
 // Ends the process with this status, after flushing what is still buffered.
 [[noreturn]] void endProcess(int status);

@@ -1,6 +1,9 @@
 #include "platform/text_file.hpp"
 
 #include <cerrno>
+#include <utility>
+
+#include "platform/platform.hpp"
 
 namespace platform {
 
@@ -25,6 +28,12 @@ std::vector<std::uint8_t> toDiskLineEnds(std::string_view text) {
 }
 
 TextFileContent readTextFile(const char* path) {
+    TextFileContent content = readDiskFile(path);
+    if (content.status == ReadStatus::ok) content.bytes = fromDiskLineEnds(content.bytes);
+    return content;
+}
+
+TextFileContent readDiskFile(const char* path) {
     TextFileContent content;
     errno = 0;
     std::FILE* file = std::fopen(path, "rb");
@@ -43,8 +52,19 @@ TextFileContent readTextFile(const char* path) {
         return content;
     }
     content.status = ReadStatus::ok;
-    content.bytes = fromDiskLineEnds(disk);
+    content.bytes = std::move(disk);
     return content;
+}
+
+bool writeDiskFile(const char* path, std::span<const std::uint8_t> bytes) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    bool stored = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    stored &= std::fflush(file) == 0;
+    stored &= flushToDisk(file);
+    stored &= std::ferror(file) == 0;
+    stored &= std::fclose(file) == 0;
+    return stored;
 }
 
 bool TextFileWriter::open(const char* path, Mode mode) {

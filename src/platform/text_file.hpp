@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct TextFileContent {
 // Reads the whole file. `missing` only when no file of that name exists; a file that exists
 // but cannot be opened or read (a directory, no permission) is `unreadable`.
 TextFileContent readTextFile(const char* path);
+// The same with the bytes as they are on disk, line ends untouched.
+TextFileContent readDiskFile(const char* path);
+
+// Creates or empties the file and writes these bytes to it as they are, through to the disk
+// before it returns; false when they could not all be stored.
+bool writeDiskFile(const char* path, std::span<const std::uint8_t> bytes);
 
 // Turns every LF into CR LF, for writing.
 std::vector<std::uint8_t> toDiskLineEnds(std::string_view text);

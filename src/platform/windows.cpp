@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <io.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,13 @@ namespace platform {
 std::uint32_t clockMilliseconds() { return timeGetTime(); }
 
 void sleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+bool flushToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
+
+// The C library's rename will not replace an existing file on Windows.
+bool replaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
 
 void beginTimerResolution() { timeBeginPeriod(1); }
 void endTimerResolution() { timeEndPeriod(1); }
@@ -88,6 +97,16 @@ void consoleWrite(std::string_view text) {
 std::string_view controllerOpenHint() { return {}; }
 
 bool consoleReadCharacter() { return std::getchar() != EOF; }
+
+std::optional<std::string> consoleReadLine() {
+    std::string line;
+    for (int c = std::getchar(); c != '\n'; c = std::getchar()) {
+        if (c == EOF) return std::nullopt;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
 
 ConsoleAttachment consoleAttachment() {
     // Room for two: a second process (the shell) is all it takes to know the console is shared.

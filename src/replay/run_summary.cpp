@@ -68,29 +68,30 @@ std::string gapLines(const LogRun& run) {
                       static_cast<double>(milliseconds) / 1000.0);
 }
 
-std::string adviceReason(const ThresholdAdvice& advice) {
-    switch (advice.rule) {
-        case AdviceRule::halfTypical: return formatText("half a typical step (%d)", advice.typicalStep);
-        case AdviceRule::belowWeakest:
-            return formatText("80%% of the weakest step (%d), so that every step lifts with room to spare",
-                          advice.weakestStep);
-        case AdviceRule::between:
-            return formatText("halfway between the weakest step (%d) and the strongest other movement (%d)",
-                          advice.weakestStep, advice.strongestOther);
-    }
-    return {};
+std::string lifted(const ThresholdCount& count) {
+    return formatText("%zu of the %zu steps and %zu of the %zu other movements", count.stepsLifted, count.steps,
+                      count.othersLifted, count.others);
 }
 
 std::string adviceLines(const ThresholdAdvice& advice, std::int32_t threshold) {
     if (!advice.found)
-        return formatText("  no suggestion: no swing of the leg peaked above %d, so the run holds no steps\n",
-                      restingSwing);
+        return "  no suggested legUpThreshold: at no threshold do the lifts recur in a walking rhythm (three in a row,\n"
+               "    strides alike and under 2 s), so the run holds no walk to measure\n";
     std::string text = formatText("  suggested legUpThreshold: %d\n", advice.suggested);
-    text += "    " + adviceReason(advice) + ";\n";
-    text += formatText("    %s, a typical one peaking at %d; other movements peak at %d at most;\n",
-                   plural(advice.steps, "step", "steps").c_str(), advice.typicalStep, advice.strongestOther);
-    text += formatText("    legUpThreshold %d misses %zu of the steps and lifts on %s\n", threshold, advice.missedSteps,
-                   plural(advice.otherLifts, "other movement", "other movements").c_str());
+    text += formatText("    a step is a swing that recurs a stride later (%.2f to %.0f s, the strides alike), and a\n"
+                       "    typical one peaks at %d; the swings above %d that do not recur so are other movements\n"
+                       "    (shifting weight, sitting down, turning); a threshold from %d to %d lifts on the fewest of\n"
+                       "    them for the fewest steps missed twice in a row (a step missed alone lets the key up\n"
+                       "    briefly at most),\n",
+                       shortestStride / 1000.0, longestStride / 1000.0, advice.typicalStep, advice.floor, advice.lowest,
+                       advice.highest);
+    text += "    and the suggestion lies three quarters of the way up, leaning away from the other\n"
+            "    movements, since a lift at rest holds the key down;\n";
+    text += formatText("    legUpThreshold %d lifts on %s;\n", advice.suggested, lifted(advice.atSuggested).c_str());
+    text += formatText("    legUpThreshold %d lifts on %s\n", threshold, lifted(advice.atCurrent).c_str());
+    if (advice.atCurrent.others == 0)
+        text += "    no other movement was recorded: record standing, turning and sitting down along with the\n"
+                "    walk, so that the suggestion knows what it must not lift on\n";
     return text;
 }
 
@@ -116,18 +117,22 @@ std::string strideRange(const StrideRange& range, bool named) {
 std::string paceLines(const PaceAdvice& advice, std::int32_t runKeyTime) {
     if (!advice.found) {
         if (runKeyTime <= 0) return {};
-        return formatText("  no suggested runKeyTime: the %s between lifts (pauses over %.0f s left out) do not "
-                          "fall\n    into two paces of %zu strides or more\n",
+        return formatText("  no suggested runKeyTime: the %s (pauses over %.0f s left out) do not fall\n"
+                          "    into two paces of %zu strides or more\n",
                           plural(advice.strides, "stride", "strides").c_str(), longestStride / 1000.0,
                           stridesOfAPace);
     }
     std::string text = formatText("  suggested runKeyTime: %d\n", advice.suggested);
-    text += "    halfway between the two paces of the lifts, so that the run key is held at the quicker only:\n";
-    text += "    " + strideRange(advice.quick, true) + " and " + strideRange(advice.slow, false) +
-            " (a stride: from one lift to the next);\n";
+    text += formatText("    the strides (from a lift to the next one %.2f s or more later) fall into two paces:\n",
+                       shortestStride / 1000.0);
+    text += "    " + strideRange(advice.quick, true) + formatText(", typically %.2f s, and ", advice.quickTypical / 1000.0) +
+            strideRange(advice.slow, false) + formatText(", typically %.2f s;\n", advice.slowTypical / 1000.0);
+    text += formatText("    the value lies between the quick pace's slower strides and the slow pace's quicker ones,\n"
+                       "    and the run key goes down after %d quick strides in a row, so a walk's odd quick one\n"
+                       "    does not press it;\n",
+                       quickStridesToRun);
     if (runKeyTime > 0)
-        text += formatText("    runKeyTime %d holds it at %zu of the %zu quick strides and at %zu of the %zu slow "
-                           "ones\n",
+        text += formatText("    runKeyTime %d counts %zu of the %zu quick strides and %zu of the %zu slow ones as quick\n",
                            runKeyTime, advice.quickRunning, advice.quick.count, advice.slowRunning, advice.slow.count);
     else
         text += "    runKeyTime 0: no run key\n";
@@ -230,8 +235,10 @@ std::string describeRun(const LogRun& run, std::size_t number, const ReplayTimel
     if (settings.runKeyTime > 0) text += runKeyLines(timeline, run.reports.size(), interval);
     if (settings.adaptiveDetection == 1) text += adaptiveLines(run, timeline, settings, interval);
     text += controlLines(run, timeline, interval);
-    const std::vector<std::int32_t> swings = swingPeaks(run.reports);
-    text += adviceLines(adviseThreshold(swings, settings.legUpThreshold), settings.legUpThreshold);
-    text += paceLines(advisePace(strideTimes(timeline.lifts, interval, run.gaps), settings.runKeyTime), settings.runKeyTime);
+    const std::vector<Swing> swings = swingsOf(run.reports);
+    text += adviceLines(adviseThreshold(swings, settings.legUpThreshold, interval), settings.legUpThreshold);
+    const std::vector<bool> missed = missedLifts(timeline.lifts, swings, settings.legUpThreshold, interval, run.gaps);
+    text += paceLines(advisePace(strideTimes(timeline.lifts, interval, run.gaps), missed, settings.runKeyTime),
+                      settings.runKeyTime);
     return text;
 }

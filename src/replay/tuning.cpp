@@ -11,13 +11,6 @@ std::int32_t medianOfSorted(std::span<const std::int32_t> sorted) {
     return static_cast<std::int32_t>((static_cast<std::int64_t>(sorted[middle - 1]) + sorted[middle]) / 2);
 }
 
-// Half the median of the sorted peaks above `bar`, and never below restingSwing.
-std::int32_t nextBar(std::span<const std::int32_t> sorted, std::int32_t bar) {
-    const auto above = std::upper_bound(sorted.begin(), sorted.end(), bar);
-    const std::int32_t half = medianOfSorted({above, sorted.end()}) / 2;
-    return std::max(half, restingSwing);
-}
-
 }  // namespace
 
 PeakSummary summarizePeaks(std::vector<std::int32_t> peaks) {
@@ -52,49 +45,189 @@ std::vector<std::int32_t> swingPeaks(std::span<const InputReport> reports) {
     return peaks;
 }
 
-ThresholdAdvice adviseThreshold(std::span<const std::int32_t> swingPeaks, std::int32_t currentThreshold) {
+std::vector<Swing> swingsOf(std::span<const InputReport> reports) {
+    std::vector<Swing> swings;
+    bool inSwing = false;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const std::int32_t legSwing = reports[i].legSwing;
+        if (legSwing < 1) {
+            inSwing = false;
+            continue;
+        }
+        if (!inSwing || legSwing > swings.back().peak) {
+            if (!inSwing) swings.push_back({});
+            swings.back() = Swing{i, legSwing};
+        }
+        inSwing = true;
+    }
+    return swings;
+}
+
+namespace {
+
+// The swings above `threshold` that begin a stride, by index, and whether each lies in a rhythm.
+struct Beginnings {
+    std::vector<std::size_t> swings;
+    std::vector<bool> rhythmic;
+    std::vector<std::size_t> chain;  // for a rhythmic one: the number of its run of rhythmic ones
+};
+
+// Two strides alike, or one twice the other: a weak step between, under the threshold.
+bool alike(double first, double second) {
+    const double longer = std::max(first, second), shorter = std::min(first, second);
+    return longer <= steadyRhythm * shorter || std::abs(longer / 2 - shorter) <= shorter * doubleStrideTolerance;
+}
+
+Beginnings beginningsAt(std::span<const Swing> swings, std::int32_t threshold, std::uint32_t interval) {
+    Beginnings found;
+    std::vector<std::uint64_t> at;
+    for (std::size_t i = 0; i < swings.size(); ++i) {
+        if (swings[i].peak <= threshold) continue;
+        const std::uint64_t time = static_cast<std::uint64_t>(swings[i].peakReport) * interval;
+        if (!at.empty() && time - at.back() < static_cast<std::uint64_t>(shortestStride)) continue;
+        at.push_back(time);
+        found.swings.push_back(i);
+    }
+    found.rhythmic.assign(at.size(), false);
+    for (std::size_t i = 2; i < at.size(); ++i) {
+        const auto first = static_cast<double>(at[i - 1] - at[i - 2]);
+        const auto second = static_cast<double>(at[i] - at[i - 1]);
+        if (std::max(first, second) <= longestStride && alike(first, second))
+            found.rhythmic[i - 2] = found.rhythmic[i - 1] = found.rhythmic[i] = true;
+    }
+    found.chain.assign(at.size(), 0);
+    std::size_t chain = 0;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const bool joined = i > 0 && found.rhythmic[i - 1] && at[i] - at[i - 1] <= longestStride;
+        if (found.rhythmic[i] && !joined) ++chain;
+        found.chain[i] = chain;
+    }
+    return found;
+}
+
+std::int32_t medianPeak(std::vector<std::int32_t> peaks) {
+    std::sort(peaks.begin(), peaks.end());
+    return medianOfSorted(peaks);
+}
+
+}  // namespace
+
+ThresholdCount countAtThreshold(std::span<const Swing> swings, std::span<const SwingKind> kinds, std::int32_t threshold) {
+    ThresholdCount count;
+    for (std::size_t i = 0; i < swings.size(); ++i) {
+        if (kinds[i] == SwingKind::none) continue;
+        const bool step = kinds[i] == SwingKind::step;
+        ++(step ? count.steps : count.others);
+        if (swings[i].peak > threshold) ++(step ? count.stepsLifted : count.othersLifted);
+    }
+    return count;
+}
+
+ThresholdAdvice adviseThreshold(std::span<const Swing> swings, std::int32_t currentThreshold, std::uint32_t interval) {
     ThresholdAdvice advice;
-    std::vector<std::int32_t> sorted(swingPeaks.begin(), swingPeaks.end());
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted.empty() || sorted.back() <= restingSwing) return advice;
-    // Each new bar is at most the one before: the swings above it only gain weaker members.
-    std::int32_t bar = std::max(sorted.back() / 2, restingSwing);
-    for (std::int32_t next = nextBar(sorted, bar); next < bar; next = nextBar(sorted, bar)) bar = next;
+    // The typical step: the median peak of the steps in a rhythm at the current threshold, or at
+    // the highest lower one that finds a rhythm.
+    std::vector<std::int32_t> stepPeaks;
+    for (std::int32_t threshold = std::max(currentThreshold, restingSwing); stepPeaks.empty() && threshold >= restingSwing;
+         threshold -= thresholdStep) {
+        const Beginnings beginnings = beginningsAt(swings, threshold, interval);
+        for (std::size_t i = 0; i < beginnings.swings.size(); ++i)
+            if (beginnings.rhythmic[i]) stepPeaks.push_back(swings[beginnings.swings[i]].peak);
+    }
+    if (stepPeaks.empty()) return advice;
     advice.found = true;
-    advice.typicalStep = medianOfSorted({std::upper_bound(sorted.begin(), sorted.end(), bar), sorted.end()});
-    const std::int32_t stepFloor = std::max(advice.typicalStep / 4, restingSwing);
-    const auto firstStep = std::upper_bound(sorted.begin(), sorted.end(), stepFloor);
-    advice.steps = static_cast<std::size_t>(sorted.end() - firstStep);
-    advice.weakestStep = *firstStep;
-    advice.strongestOther = firstStep == sorted.begin() ? 0 : std::max(*(firstStep - 1), 0);
-    advice.suggested = advice.typicalStep / 2;
-    if (advice.weakestStep * 4 / 5 < advice.suggested) {
-        advice.suggested = advice.weakestStep * 4 / 5;
-        advice.rule = AdviceRule::belowWeakest;
+    advice.typicalStep = medianPeak(stepPeaks);
+    // Told apart at half a typical step: below it a swing is too weak to be a step of this walk.
+    advice.floor = std::max(advice.typicalStep / 2, restingSwing);
+    const Beginnings beginnings = beginningsAt(swings, advice.floor, interval);
+    advice.kinds.assign(swings.size(), SwingKind::none);
+    std::vector<std::size_t> chainOf(swings.size(), 0);
+    for (std::size_t i = 0; i < beginnings.swings.size(); ++i) {
+        advice.kinds[beginnings.swings[i]] = beginnings.rhythmic[i] ? SwingKind::step : SwingKind::other;
+        chainOf[beginnings.swings[i]] = beginnings.chain[i];
     }
-    if (advice.suggested <= advice.strongestOther) {
-        advice.suggested = (advice.strongestOther + advice.weakestStep) / 2;
-        advice.rule = AdviceRule::between;
+    // A missed step counts when the step before it in its walk is missed too: a step missed
+    // alone lets the key up briefly at most, two in a row stop the walk.
+    std::int64_t best = 0;
+    bool any = false;
+    for (std::int32_t threshold = advice.floor; threshold <= advice.typicalStep; threshold += thresholdStep) {
+        std::int64_t weight = 0;
+        std::size_t previousStep = swings.size();
+        for (std::size_t i = 0; i < swings.size(); ++i) {
+            if (advice.kinds[i] == SwingKind::other && swings[i].peak > threshold) weight += otherMovementCost;
+            if (advice.kinds[i] != SwingKind::step) continue;
+            const bool missed = swings[i].peak <= threshold;
+            if (missed && previousStep < swings.size() && chainOf[previousStep] == chainOf[i] &&
+                swings[previousStep].peak <= threshold)
+                weight += 1;
+            previousStep = i;
+        }
+        if (any && weight > best) continue;
+        if (!any || weight < best) {
+            best = weight;
+            advice.lowest = threshold;
+        }
+        any = true;
+        advice.highest = threshold;
     }
-    for (auto peak = sorted.begin(); peak != sorted.end(); ++peak) {
-        const bool step = peak >= firstStep;
-        const bool lifts = *peak > currentThreshold;
-        if (step && !lifts) ++advice.missedSteps;
-        if (!step && lifts) ++advice.otherLifts;
-    }
+    // Three quarters of the way up: a lift at rest holds the key down for prsKeyTime, a step
+    // missed alone lets it up briefly at most, so the suggestion leans away from the other
+    // movements.
+    advice.suggested = advice.lowest + (advice.highest - advice.lowest) * 3 / 4;
+    advice.atSuggested = countAtThreshold(swings, advice.kinds, advice.suggested);
+    advice.atCurrent = countAtThreshold(swings, advice.kinds, currentThreshold);
     return advice;
 }
+
+namespace {
+
+struct StrideSpan {
+    std::size_t from = 0;  // the reports of the lifts that begin it and the next
+    std::size_t to = 0;
+    std::uint32_t milliseconds = 0;
+};
+
+std::vector<StrideSpan> strideSpans(std::span<const Lift> lifts, std::uint32_t interval,
+                                    std::span<const ControllerGap> gaps) {
+    std::vector<StrideSpan> strides;
+    const Lift* beginning = nullptr;
+    for (const Lift& lift : lifts) {
+        if (beginning != nullptr) {
+            const double seconds =
+                reportSeconds(lift.report, interval, gaps) - reportSeconds(beginning->report, interval, gaps);
+            const auto stride = static_cast<std::uint32_t>(std::lround(seconds * 1000.0));
+            if (stride < static_cast<std::uint32_t>(shortestStride)) continue;
+            if (stride <= longestStride) strides.push_back({beginning->report, lift.report, stride});
+        }
+        beginning = &lift;
+    }
+    return strides;
+}
+
+}  // namespace
 
 std::vector<std::uint32_t> strideTimes(std::span<const Lift> lifts, std::uint32_t interval,
                                        std::span<const ControllerGap> gaps) {
     std::vector<std::uint32_t> strides;
-    for (std::size_t i = 1; i < lifts.size(); ++i) {
-        const double seconds =
-            reportSeconds(lifts[i].report, interval, gaps) - reportSeconds(lifts[i - 1].report, interval, gaps);
-        const auto stride = static_cast<std::uint32_t>(std::lround(seconds * 1000.0));
-        if (stride <= longestStride) strides.push_back(stride);
-    }
+    for (const StrideSpan& stride : strideSpans(lifts, interval, gaps)) strides.push_back(stride.milliseconds);
     return strides;
+}
+
+std::vector<bool> missedLifts(std::span<const Lift> lifts, std::span<const Swing> swings, std::int32_t threshold,
+                              std::uint32_t interval, std::span<const ControllerGap> gaps) {
+    std::vector<bool> missed;
+    for (const StrideSpan& stride : strideSpans(lifts, interval, gaps)) {
+        const std::size_t length = stride.to - stride.from;
+        // A missed lift halves its stride: it peaks in the middle fifth.
+        const std::size_t first = stride.from + length * 2 / 5;
+        const std::size_t last = stride.to - length * 2 / 5;
+        bool found = false;
+        for (const Swing& swing : swings)
+            found = found || (swing.peakReport >= first && swing.peakReport <= last && swing.peak <= threshold &&
+                              swing.peak > threshold / 2);
+        missed.push_back(found);
+    }
+    return missed;
 }
 
 namespace {
@@ -112,31 +245,75 @@ std::size_t atMost(std::span<const std::uint32_t> sorted, std::int32_t limit) {
                                     sorted.begin());
 }
 
-}  // namespace
+// The value below which `share` of the sorted strides lie, linearly between the nearest ranks.
+std::uint32_t strideAt(std::span<const std::uint32_t> sorted, double share) {
+    const double rank = share * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(rank);
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return static_cast<std::uint32_t>(
+        std::lround(sorted[below] + (static_cast<double>(sorted[above]) - sorted[below]) * (rank - below)));
+}
 
-PaceAdvice advisePace(std::span<const std::uint32_t> strides, std::int32_t currentRunKeyTime) {
-    PaceAdvice advice;
-    advice.strides = strides.size();
-    std::vector<std::uint32_t> sorted(strides.begin(), strides.end());
-    std::sort(sorted.begin(), sorted.end());
+// Where the sorted strides fall apart best into two groups: the first index of the slower,
+// 0 when no split leaves stridesOfAPace on either side.
+std::size_t bestSplit(std::span<const std::uint32_t> sorted) {
+    std::vector<double> logs;
+    double total = 0;
+    for (std::uint32_t stride : sorted) {
+        logs.push_back(std::log(std::max<std::uint32_t>(stride, 1)));
+        total += logs.back();
+    }
     std::size_t split = 0;
-    double widest = 0;
-    for (std::size_t k = stridesOfAPace; k + stridesOfAPace <= sorted.size(); ++k) {
-        const double ratio = static_cast<double>(sorted[k]) / std::max<std::uint32_t>(sorted[k - 1], 1);
-        if (ratio > widest) {
-            widest = ratio;
+    double widest = -1;
+    double below = 0;
+    const auto n = static_cast<double>(sorted.size());
+    for (std::size_t k = 1; k < sorted.size(); ++k) {
+        below += logs[k - 1];
+        const auto quick = static_cast<double>(k);
+        const double between = quick * (n - quick) * std::pow(below / quick - (total - below) / (n - quick), 2);
+        if (between > widest) {
+            widest = between;
             split = k;
         }
     }
-    if (split == 0 || widest < paceGap) return advice;
+    if (split < stridesOfAPace || sorted.size() - split < stridesOfAPace) return 0;
+    return split;
+}
+
+}  // namespace
+
+PaceAdvice advisePace(std::span<const std::uint32_t> strides, const std::vector<bool>& missed,
+                      std::int32_t currentRunKeyTime) {
+    PaceAdvice advice;
+    advice.strides = strides.size();
+    std::vector<std::pair<std::uint32_t, bool>> pairs;
+    for (std::size_t i = 0; i < strides.size(); ++i) pairs.push_back({strides[i], i < missed.size() && missed[i]});
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<std::uint32_t> sorted;
+    for (const auto& pair : pairs) sorted.push_back(pair.first);
+    const std::size_t split = bestSplit(sorted);
+    if (split == 0) return advice;
     const std::span<const std::uint32_t> quick(sorted.data(), split);
     const std::span<const std::uint32_t> slow(sorted.data() + split, sorted.size() - split);
-    if (medianStride(slow) >= missedStepRatio * medianStride(quick)) return advice;
+    const std::uint32_t quickTypical = medianStride(quick);
+    const std::uint32_t slowTypical = medianStride(slow);
+    std::size_t slowMissed = 0;
+    for (std::size_t i = split; i < pairs.size(); ++i) slowMissed += pairs[i].second ? 1 : 0;
+    if (quickTypical > longestRunningStride || slowTypical < paceGap * quickTypical ||
+        static_cast<double>(slowMissed) >= missedLiftShare * static_cast<double>(slow.size()))
+        return advice;
     advice.found = true;
     advice.quick = rangeOf(quick);
     advice.slow = rangeOf(slow);
-    // A runKeyTime holds the run key at a stride of at most itself.
-    advice.suggested = static_cast<std::int32_t>((advice.quick.longest + advice.slow.shortest) / 2);
+    advice.quickTypical = quickTypical;
+    advice.slowTypical = slowTypical;
+    std::uint32_t low = strideAt(quick, 0.9);
+    std::uint32_t high = strideAt(slow, 0.1);
+    if (low >= high) {
+        low = quickTypical;
+        high = slowTypical;
+    }
+    advice.suggested = static_cast<std::int32_t>((low + high) / 2);
     advice.quickRunning = atMost(quick, currentRunKeyTime);
     advice.slowRunning = atMost(slow, currentRunKeyTime);
     return advice;

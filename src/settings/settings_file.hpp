@@ -2,7 +2,10 @@
 
 // "setting.cfg": its fixed name and the operation that the driver calls.
 
+#include <span>
+
 #include "settings/settings.hpp"
+#include "settings/settings_rewrite.hpp"
 
 // The fixed name of the settings file, resolved against the working directory.
 inline constexpr const char* settingsFileName = "setting.cfg";
@@ -10,3 +13,26 @@ inline constexpr const char* settingsFileName = "setting.cfg";
 // The file read, or created from the template when there is none, and parsed. Prints its
 // message and ends the process with status 1 on any error.
 Settings loadSettings();
+
+// Where new values are written: the file, the old file kept beside it, and the new file until
+// it takes the old one's place.
+struct SettingsFilePaths {
+    const char* file = settingsFileName;
+    const char* backup = "setting.cfg.bak";
+    const char* temporary = "setting.cfg.new";
+};
+
+enum class SaveOutcome {
+    saved,
+    created,     // there was no file: it was made from the template with the values
+    unreadable,  // the file exists but cannot be read
+    notWritable,  // read back, the file would not give these values (it no longer reads without error)
+    backupFailed,
+    writeFailed,
+};
+
+// The values written into the file as settings_rewrite.hpp says, the file first created from the
+// template when there is none. The old file is copied to the backup, the new one written to the
+// temporary file and put in the old one's place in one step: whatever fails, the file is the old
+// one whole or the new one whole.
+SaveOutcome saveSettingsValues(std::span<const SettingsValue> values, const SettingsFilePaths& paths = {});

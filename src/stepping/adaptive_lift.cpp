@@ -117,6 +117,7 @@ void AdaptiveLift::startSwing(std::int32_t legSwing, std::uint32_t now) {
     state_.swingStart = now;
     state_.swingPeak = legSwing;
     state_.swingJudged = 0;
+    state_.swingAbove = 0;
     state_.swingLifted = 0;
     state_.swingPressed = 0;
     state_.strongPending = 0;
@@ -141,12 +142,18 @@ void AdaptiveLift::press(std::uint32_t now, AdaptiveLiftStep& step) {
 void AdaptiveLift::judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld,
                               AdaptiveLiftStep& step) {
     const std::int32_t sinceStart = elapsedSince(state_.swingStart, now);
-    if (state_.swingJudged == 0 && legSwing > threshold(legUpThreshold)) {
+    // Passed the threshold at the report before and still over the swing level: a swing, no jolt.
+    const bool passed = state_.swingAbove != 0 && legSwing > swingLevel(legUpThreshold);
+    if (state_.swingJudged == 0) state_.swingAbove = legSwing > threshold(legUpThreshold) ? 1 : 0;
+    if (state_.swingJudged == 0 && passed) {
         state_.swingJudged = 1;
         const bool sameSwing = state_.lastLift != 0 && elapsedSince(state_.lastLift, now) < strideShortestMs;
         if (sinceStart > briskRiseMs || sameSwing) return;
         const bool rhythm = recurs(now);
-        state_.restsInStride = rhythm ? state_.restedSinceLift : 0;
+        // A rest within one of the last restfulStrides strides: the wearer walks in place. The first
+        // lift of a walk cannot tell yet and counts as in place.
+        if (!rhythm || state_.restedSinceLift != 0) state_.restsInStride = restfulStrides;
+        else state_.restsInStride = std::max(state_.restsInStride - 1, 0);
         state_.restedSinceLift = 0;
         if (rhythm)
             state_.strideMedian =
@@ -191,19 +198,21 @@ void AdaptiveLift::endLift(std::uint32_t now) {
     if (state_.liftEnded == 0) state_.liftEnded = reading(now);
 }
 
-// After the last lift of a walk (stride 1000 ms, prsKeyTime 1000, quiet under 500):
+// After the last lift of a walk (stride 1000 ms, the leg never at rest between the lifts before,
+// prsKeyTime 1000, quiet under 500):
 //   t      lift
 //   t+400  the lift ends (legSwing under 1); the thigh swings back, |legSwing| over 500
 //   t+600  |legSwing| under 500: the leg is quiet
-//   t+900  quiet for 300 ms and 0.8 x 1000 ms after the lift: the key comes up
-// Without a lift after it, it would come up at t+1401 at the latest (prsKeyTime after the end).
+//   t+800  quiet for 200 ms and 0.6 x 1000 ms after the lift: the key comes up
+// Walking in place (the leg rested between the last two raises), not before t+1100. Without a
+// lift after it, it comes up at t+1401 at the latest (prsKeyTime after the end).
 bool AdaptiveLift::releaseDue(bool reportNow, std::int32_t prsKeyTime, std::uint32_t now) const {
     if (state_.lastLift == 0) return true;
     if (state_.liftEnded == 0) return false;
     if (elapsedSince(later(state_.liftEnded, state_.pressedAt), now) > prsKeyTime) return true;
     if (!reportNow || state_.quietSince == 0 || elapsedSince(state_.quietSince, now) < quietReleaseMs) return false;
     const std::int32_t measured = stride();
-    const std::int32_t tenths = state_.restsInStride != 0 ? 11 : 8;
+    const std::int32_t tenths = state_.restsInStride != 0 ? 11 : 6;
     return elapsedSince(later(state_.lastLift, state_.pressedAt), now) * 10 >=
            (measured != 0 ? measured : unknownStrideMs) * tenths;
 }

@@ -9,7 +9,8 @@
 //
 // A swing of the leg starts when legSwing rises over a fifth of legUpThreshold (the swing level).
 // It is a lift (the leg counts as lifted) when it is brisk: it passes the moving threshold within
-// briskRiseMs of leaving the swing level. Sitting down, standing up and squatting bend the thigh as
+// briskRiseMs of leaving the swing level, and is still over the swing level at the next report
+// (where the lift is taken: a spike of one report is the jolt of a foot striking the ground). Sitting down, standing up and squatting bend the thigh as
 // far as a step does, but slowly, so they never pass this test. The moving threshold is half the
 // median peak of the last lifts, never under half of legUpThreshold (the floor: standing still
 // never teaches it to fire at noise) and never over legUpThreshold itself (the ceiling).
@@ -25,12 +26,14 @@
 //
 // The key comes up when the steps stop: once the leg has been quiet (|legSwing| under a fifth of the
 // median lift peak, within 0.15 to 0.3 x legUpThreshold; a fifth of legUpThreshold until a peak is
-// known) for quietReleaseMs after the last lift has ended, and at least 0.8 of the wearer's measured
-// stride after that lift (1000 ms until one is measured: between the raises of a walk in place the
-// leg rests, but not for most of a stride); and at the latest prsKeyTime after the last lift ended.
-// A press that comes after its lift (the stance after it) counts as that lift for both times.
-// When the leg rested that long between the last two lifts, as between the knee raises of a walk in
-// place, a rest is no stop until 1.1 strides have passed since the lift: the next raise is overdue.
+// known) for quietReleaseMs after the last lift has ended, and a part of the wearer's measured
+// stride (1000 ms until one is measured) has passed since that lift; at the latest prsKeyTime after
+// the last lift ended. A press that comes after its lift (the stance after it) counts as that lift
+// for both times. The part: 0.6 of a stride while the leg keeps moving between lifts, as in a walk,
+// where a rest means a stop; 1.1 strides when the leg rested for quietReleaseMs between two lifts
+// within the last restfulStrides strides, as between the knee raises of a walk in place (or the
+// steps down a stair), where only an overdue raise means a stop. The first lift of a walk cannot
+// tell yet and counts as in place, the case that a wrong guess would cut short.
 struct AdaptiveLiftState {
     static constexpr std::size_t remembered = 8;  // lifts whose peaks and strides are remembered
 
@@ -46,6 +49,7 @@ struct AdaptiveLiftState {
     std::int32_t inSwing = 0;       // legSwing rose over the swing level and has not fallen under 1
     std::uint32_t swingStart = 0;   // clock reading at the swing's start
     std::int32_t swingPeak = 0;     // highest legSwing of this swing
+    std::int32_t swingAbove = 0;    // the report before passed the moving threshold
     std::int32_t swingJudged = 0;   // the swing passed the moving threshold (a lift or too slow)
     std::int32_t swingLifted = 0;   // this swing is a lift: the leg counts as lifted
     std::int32_t swingPressed = 0;  // this lift has pressed the key or found it down
@@ -62,7 +66,8 @@ struct AdaptiveLiftState {
     std::uint32_t quietSince = 0;   // clock reading since which the leg is quiet after it; 0: not quiet
     std::uint32_t pressedAt = 0;    // clock reading at the last press, or lift with the key down
     std::int32_t restedSinceLift = 0;  // the leg was quiet for quietReleaseMs since the last lift
-    std::int32_t restsInStride = 0;    // it was so between the last two lifts: a walk in place
+    std::int32_t restsInStride = 0;    // strides to go that count as in place: restfulStrides after
+                                       // a stride with a rest, one less after each without
 };
 
 // What one report did in the adaptive rules; StepDetector turns it into events and key actions.
@@ -93,14 +98,16 @@ public:
     const AdaptiveLiftState& state() const { return state_; }
 
     static constexpr std::int32_t briskRiseMs = 250;      // swing start to the threshold, at most
+
     static constexpr std::int32_t strideShortestMs = 350;  // a lift sooner after the last one is the same swing
     static constexpr std::int32_t strideLongestMs = 2200;  // a lift later than this after the last one starts anew
     static constexpr std::int32_t liftLongestMs = 600;     // a lift ends by then even if legSwing stays above 0
-    static constexpr std::int32_t quietReleaseMs = 300;
+    static constexpr std::int32_t quietReleaseMs = 200;
     static constexpr std::int32_t fallLongestMs = 400;      // a strong lift is back under 0.6 of its peak by then
     static constexpr std::int32_t stanceAfterMs = 900;      // the stance after a weak lift counts until then
     static constexpr std::int32_t stanceFadeMs = 600;       // the extension before a swing fades at this pace
     static constexpr std::int32_t unknownStrideMs = 1000;   // a walker's stride until one is measured
+    static constexpr std::int32_t restfulStrides = 3;      // a rest in one of so many strides: in place
     // 8 degrees of thigh extension, in legSwing x ms (14.2842 legSwing per deg/s).
     static constexpr std::int32_t stanceDegrees = 114274;
 

@@ -48,7 +48,7 @@ std::int32_t PaceStick::follow(const StepState& detector, const Settings& settin
         state_.seenPress = lift;
         if (state_.strideStart == 0) {
             state_.strideStart = lift;
-        } else if (elapsedSince(state_.strideStart, lift) >= shortestStickStride) {
+        } else if (elapsedSince(state_.strideStart, lift) >= shortestStride) {
             state_.strideMs = elapsedSince(state_.strideStart, lift);
             state_.strideStart = lift;
         }

@@ -6,7 +6,7 @@
 // is given, and nothing else.
 //
 // The pace is the stride time, counted as the run key counts strides: a lift at least
-// shortestStickStride after the lift that began the last stride begins the next one, a sooner lift
+// shortestStride after the lift that began the last stride begins the next one, a sooner lift
 // is the same stride (a swing that dipped and rose again). The first lift after the key was up
 // has no stride yet and counts as a walk. The deflection of a stride T (walk and run: the settings'
 // gamepadWalkStride and gamepadRunStride, by default 920 and 550 ms):
@@ -24,8 +24,6 @@
 inline constexpr std::int32_t stickFull = 32767;  // the axis's reach each way from the centre
 inline constexpr std::int32_t stickHalf = 16384;
 inline constexpr std::int32_t stickRampMs = 120;
-// No leg strides faster than this: a sprint's stride is about half a second.
-inline constexpr std::int32_t shortestStickStride = 450;
 
 // How far forward (0 to stickFull) a stride of `strideMs` pushes the stick.
 std::int32_t strideDeflection(std::int32_t strideMs, const Settings& settings);

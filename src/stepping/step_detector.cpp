@@ -1,5 +1,7 @@
 #include "stepping/step_detector.hpp"
 
+#include <algorithm>
+
 namespace {
 
 StepAction eventAction(DebugEvent event, std::int32_t value = 0) {
@@ -71,7 +73,8 @@ StepActions StepDetector::resumeConnection() {
     state_.slHoldCount = 0;
     state_.slLatched = 0;
     state_.srHoldCount = 0;
-    state_.lastLift = 0;  // a new connection's first lift starts the pace anew
+    state_.strideStart = 0;  // a new connection's first lift starts the pace anew
+    state_.quickStrides = 0;
     adaptive_.forgetSwing();
     if (state_.lampShown != 0) actions.append(plainAction(StepActionKind::lamp, state_.lampShown));
     return actions;
@@ -93,16 +96,22 @@ void StepDetector::releaseRunKey(StepActions& actions) {
     state_.runKeyHeld = 0;
 }
 
-// Two lifts within runKeyTime of each other: the pace of a jog. The run key goes down after the
-// step key's own press, so the game sees the step key first and the run key on top of it.
-//   lift at t        lastLift = t (no earlier lift: no run key)
-//   lift at t+650    650 <= 750: the run key goes down, lastLift = t+650
-//   report at t+1401 751 > 750 since the last lift: the run key comes up, lastLift = 0
-void StepDetector::pressRunKeyAfterQuickLift(const Settings& settings, std::uint32_t now, StepActions& actions) {
+// The pace of a jog: strides that each begin within runKeyTime of the one before, twice in a row.
+// The run key goes down after the step key's own press, so the game sees the step key first and
+// the run key on top of it (runKeyTime 750):
+//   lift at t        a stride begins, strideStart = t (no earlier stride: not quick)
+//   lift at t+200    200 < 450 (shortestStride): the same stride, nothing changes
+//   lift at t+650    650 <= 750: a quick stride (1), strideStart = t+650
+//   lift at t+1300   650 <= 750: the second quick stride in a row, the run key goes down
+//   report at t+2051 751 > 750 since the last stride began: the run key comes up, the pace anew
+void StepDetector::paceRunKey(const Settings& settings, std::uint32_t now, StepActions& actions) {
     if (!runKeyOn(settings)) return;
-    const bool quick = state_.lastLift != 0 && elapsedSince(state_.lastLift, now) <= settings.runKeyTime;
-    state_.lastLift = liftReading(now);
-    if (!quick || state_.runKeyHeld != 0) return;
+    const bool anyStride = state_.strideStart != 0;
+    if (anyStride && elapsedSince(state_.strideStart, now) < shortestStride) return;
+    const bool quick = anyStride && elapsedSince(state_.strideStart, now) <= settings.runKeyTime;
+    state_.quickStrides = quick ? std::min(state_.quickStrides + 1, quickStridesToRun) : 0;
+    state_.strideStart = liftReading(now);
+    if (state_.quickStrides < quickStridesToRun || state_.runKeyHeld != 0) return;
     actions.append(plainAction(StepActionKind::runKeyPress));
     state_.runKeyHeld = 1;
     actions.append(eventAction(DebugEvent::runKeyDown));
@@ -115,7 +124,8 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
     if (state_.converting == 0) {
         state_.legUp = 0;
         state_.pressStart = 0;
-        state_.lastLift = 0;  // the pace starts anew when conversion is on again
+        state_.strideStart = 0;  // the pace starts anew when conversion is on again
+        state_.quickStrides = 0;
         adaptive_.forgetSwing();
         if (state_.keyHeld != 0) release(actions);
         return;
@@ -140,7 +150,7 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
             state_.keyHeld = 1;
             actions.append(eventAction(DebugEvent::keyDown));
         }
-        pressRunKeyAfterQuickLift(settings, now, actions);
+        paceRunKey(settings, now, actions);
     }
     if (legSwing < 1 && state_.legUp == 1) {
         actions.append(eventAction(DebugEvent::legDown));
@@ -153,7 +163,7 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
 // does, and the run key once more than runKeyTime has; the same test runs with every report and
 // at every poll step without one. One clock reading serves both.
 void StepDetector::releaseTest(const Settings& settings, ClockSource clock, StepActions& actions) {
-    const bool paceTimer = runKeyOn(settings) && state_.lastLift != 0;
+    const bool paceTimer = runKeyOn(settings) && state_.strideStart != 0;
     if (state_.pressStart == 0 && !paceTimer) return;
     const std::uint32_t now = clock();
     paceTest(settings, now, actions);
@@ -161,10 +171,11 @@ void StepDetector::releaseTest(const Settings& settings, ClockSource clock, Step
 }
 
 void StepDetector::paceTest(const Settings& settings, std::uint32_t now, StepActions& actions) {
-    const bool paceTimer = runKeyOn(settings) && state_.lastLift != 0;
-    if (paceTimer && elapsedSince(state_.lastLift, now) > settings.runKeyTime) {
+    const bool paceTimer = runKeyOn(settings) && state_.strideStart != 0;
+    if (paceTimer && elapsedSince(state_.strideStart, now) > settings.runKeyTime) {
         if (state_.runKeyHeld != 0) releaseRunKey(actions);
-        state_.lastLift = 0;
+        state_.strideStart = 0;
+        state_.quickStrides = 0;
     }
 }
 
@@ -186,7 +197,7 @@ void StepDetector::adaptiveStepLogic(const InputReport& report, const Settings& 
             state_.keyHeld = 1;
             actions.append(eventAction(DebugEvent::keyDown));
         }
-        pressRunKeyAfterQuickLift(settings, now, actions);
+        paceRunKey(settings, now, actions);
     }
     if (step.legDown) {
         actions.append(eventAction(DebugEvent::legDown));

@@ -54,12 +54,20 @@ struct StepState {
     std::int32_t slHoldCount = 0;  // consecutive reports with SL held, up to holdReports - 1
     std::int32_t slLatched = 0;    // conversion already toggled during this SL hold
     std::int32_t srHoldCount = 0;  // consecutive reports with SR held, up to holdReports - 1
-    // The run key, with a runKeyTime above 0 only: it goes down at a lift that follows the one
-    // before it within runKeyTime, and is only ever down while the step key is.
+    // The run key, with a runKeyTime above 0 only: it goes down once quickStridesToRun strides in
+    // a row have each begun within runKeyTime of the one before, and is only ever down while the
+    // step key is. A stride begins at a lift at least shortestStride after the last stride began;
+    // a lift sooner than that is the same stride (a swing that dipped and rose again).
     std::int32_t runKeyHeld = 0;   // a run key press was asked for and no release yet
-    std::uint32_t lastLift = 0;    // clock reading at the last lift (1 for a reading of 0) while it
-                                   // is at most runKeyTime old; 0: none
+    std::uint32_t strideStart = 0; // clock reading at the lift that began the last stride (1 for a
+                                   // reading of 0) while it is at most runKeyTime old; 0: none
+    std::int32_t quickStrides = 0; // quick strides in a row, up to quickStridesToRun
 };
+
+// No leg strides faster than this: a sprint's stride is about half a second.
+inline constexpr std::int32_t shortestStride = 450;  // milliseconds
+// The run key wants the quick pace held, not one quick stride.
+inline constexpr std::int32_t quickStridesToRun = 2;
 
 enum class StepActionKind { event, keyPress, keyRelease, runKeyPress, runKeyRelease, lamp, stop };
 
@@ -128,7 +136,7 @@ private:
                            StepActions& actions);
     void adaptiveReleaseTest(const Settings& settings, std::uint32_t now, bool reportNow, StepActions& actions);
     void release(StepActions& actions);
-    void pressRunKeyAfterQuickLift(const Settings& settings, std::uint32_t now, StepActions& actions);
+    void paceRunKey(const Settings& settings, std::uint32_t now, StepActions& actions);
     void releaseRunKey(StepActions& actions);
 
     StepState state_{};

@@ -91,9 +91,9 @@ std::string walkSettings(int upArrowMode) {
            "\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n";
 }
 
-// The jog of the real-kernel tests: lifts 600 ms apart, a pause, two more lifts and SR while
-// jogging on; with runKeyTime 750 Left Shift goes down twice while W stays down, and comes up
-// before W at the end.
+// The jog of the real-kernel tests: lifts 600 ms apart, a pause, three more lifts and SR while
+// jogging on; with runKeyTime 750 Left Shift goes down twice (each time at the second quick stride
+// in a row) while W stays down, and comes up before W at the end.
 const std::string jogSettings =
     "upArrowMode = 0\nprsKeyTime = 1500\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\nrunKeyTime = 750\n";
 

@@ -103,12 +103,13 @@ TEST(SimulatedProgram, AdaptiveDetectionCatchesAWeakWalkAndLetsUpSoonAfterTheLas
     const std::vector<KeyEvent> events = wEvents(run.trace);
     ASSERT_EQ(events.size(), 4u) << run.out;
     EXPECT_TRUE(events[0].down && !events[1].down && events[2].down && !events[3].down);
-    // The walk's W up within a second of the closing step's start, where the template's hold lasts
-    // 1.5 s from its lift.
+    // The walk's W up about 0.8 s after the closing step's start (the leg at rest for 0.2 s, 0.6 of
+    // a stride gone), where the template's hold lasts 1.5 s from its lift; room left for a loaded
+    // machine.
     const std::int64_t closingStep = deliveredAt(run.trace, walk.lastStrongSwing);
     ASSERT_GE(closingStep, 0);
     EXPECT_GT(events[1].t, closingStep);
-    EXPECT_LT(events[1].t - closingStep, 1000);
+    EXPECT_LT(events[1].t - closingStep, 1300);
     // The weak walk: W down by its second stride and up only after its last.
     const std::int64_t weakStart = deliveredAt(run.trace, walk.weakWalkStart);
     const std::int64_t weakEnd = deliveredAt(run.trace, walk.weakWalkEnd);

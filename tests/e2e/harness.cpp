@@ -42,6 +42,8 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 Trace Sandbox::traceSoFar() const { return sim::readTrace(root_.path() / "trace.txt"); }
 
+std::string Sandbox::outputSoFar() const { return testSupport::readFile(root_.path() / "stdout.txt"); }
+
 std::string Sandbox::logText() const {
     const std::string disk = readFile("stepwright.log").value_or("");
     const std::vector<std::uint8_t> text = platform::fromDiskLineEnds({disk.begin(), disk.end()});
@@ -57,15 +59,22 @@ RunResult Sandbox::run(Program program, std::chrono::milliseconds limit,
         if (scenario_) environment.push_back("STEPWRIGHT_SIM_SCENARIO=" + scenario_->string());
     }
     const std::string exe = program == Program::real ? STEPWRIGHT_EXE : STEPWRIGHT_SIM_EXE;
+    fs::path input = launch.inputFrom;
+    if (launch.input) {
+        input = root_.path() / "stdin.txt";
+        testSupport::writeFile(input, *launch.input);
+    }
     // A braced list is evaluated in order: the trace is read once the run has ended.
     return RunResult{testSupport::runProcess({.program = exe,
+                                              .arguments = launch.arguments,
                                               .workingDirectory = work_,
                                               .environment = environment,
                                               .limit = limit,
                                               .outputDirectory = root_.path(),
                                               .whileRunning = std::move(whileRunning),
                                               .ignoredSignals = launch.ignoredSignals,
-                                              .outputDescriptor = launch.outputDescriptor}),
+                                              .outputDescriptor = launch.outputDescriptor,
+                                              .input = input}),
                      sim::readTrace(trace)};
 }
 

@@ -42,6 +42,9 @@ using testSupport::SettingsFile;
 struct Launch {
     std::vector<int> ignoredSignals{};  // ignored from the start, as under nohup
     int outputDescriptor = -1;          // standard output into this descriptor (a pipe) instead of a file
+    std::vector<std::string> arguments{};
+    std::optional<std::string> input{};  // standard input: these bytes instead of /dev/null
+    std::filesystem::path inputFrom{};   // or standard input from this file (a FIFO)
 };
 
 // Its directory holds the working directory, the scenario, the trace and the captured output;
@@ -68,6 +71,10 @@ public:
 
     // The trace as the running program has written it so far.
     Trace traceSoFar() const;
+    // Its standard output so far.
+    std::string outputSoFar() const;
+    // A path in the sandbox, outside the working directory.
+    std::filesystem::path beside(const std::string& name) const { return root_.path() / name; }
 
 private:
     testSupport::TemporaryDirectory root_;

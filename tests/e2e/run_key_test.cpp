@@ -1,5 +1,5 @@
 // Whole-program runs of a walk that speeds up to a jog and slows down again: Left Shift, the run
-// key, held while the lifts come within runKeyTime of each other.
+// key, held while the strides come within runKeyTime of each other, from the second in a row.
 
 #include <gtest/gtest.h>
 
@@ -41,30 +41,31 @@ TEST(SimulatedProgram, JoggingHoldsTheRunKeyDown) {
         }
     }
 
-    // W at the first lift; Shift at the first lift that follows another within 775 ms, right
-    // after its report, and up once 775 ms have passed since the last lift, between two reports.
+    // W at the first lift; Shift at the lift that ends the second stride in a row within 775 ms,
+    // right after its report, and up once 775 ms have passed since the last stride began (a lift
+    // 300 ms into a stride begins none), between two reports.
     const std::size_t wDown = nextKeyEvent(trace, 0);
     EXPECT_GT(wDown, position(trace.delivery(102)));
     EXPECT_LT(wDown, position(trace.delivery(103)));
     const std::size_t shiftDown = nextKeyEvent(trace, wDown);
-    EXPECT_GT(shiftDown, position(trace.delivery(134)));
-    EXPECT_LT(shiftDown, position(trace.delivery(135)));
+    EXPECT_GT(shiftDown, position(trace.delivery(146)));
+    EXPECT_LT(shiftDown, position(trace.delivery(147)));
     const std::size_t shiftUp = nextKeyEvent(trace, shiftDown);
-    EXPECT_GT(shiftUp, position(trace.delivery(161)));
-    EXPECT_LT(shiftUp, position(trace.delivery(162)));
-    const std::size_t lastJogLift = position(trace.delivery(146));
-    ASSERT_LT(lastJogLift, trace.lines.size());
-    EXPECT_GE(trace.lines[shiftUp].t - trace.lines[lastJogLift].t, 774);  // whole milliseconds
+    EXPECT_GT(shiftUp, position(trace.delivery(173)));
+    EXPECT_LT(shiftUp, position(trace.delivery(174)));
+    const std::size_t lastStride = position(trace.delivery(158));
+    ASSERT_LT(lastStride, trace.lines.size());
+    EXPECT_GE(trace.lines[shiftUp].t - trace.lines[lastStride].t, 774);  // whole milliseconds
     // The walking lift after it presses nothing; W comes up with the hold time.
     const std::size_t wUp = nextKeyEvent(trace, shiftUp);
-    EXPECT_GT(wUp, position(trace.delivery(190)));
-    EXPECT_LT(wUp, position(trace.delivery(191)));
+    EXPECT_GT(wUp, position(trace.delivery(202)));
+    EXPECT_LT(wUp, position(trace.delivery(203)));
 
     // SR while jogging: Shift up, then W up, then the lamp goes out.
     const std::size_t secondShiftDown = nextKeyEvent(trace, nextKeyEvent(trace, wUp));
-    EXPECT_GT(secondShiftDown, position(trace.delivery(209)));
+    EXPECT_GT(secondShiftDown, position(trace.delivery(233)));
     const std::size_t srShiftUp = nextKeyEvent(trace, secondShiftDown);
-    EXPECT_GT(srShiftUp, position(trace.delivery(310)));
+    EXPECT_GT(srShiftUp, position(trace.delivery(334)));
     EXPECT_LT(nextKeyEvent(trace, srShiftUp), position(trace.find("write", srShiftUp)));
 
     EXPECT_EQ(missingInOrder(run.out, {"DEBUG:LEG UP\nDEBUG:KEY DOWN\n", "DEBUG:LEG UP\nDEBUG:RUN KEY DOWN\n",

@@ -145,9 +145,12 @@ TEST(SignalledProgram, WhileJoggingTheRunKeyComesUpBeforeTheStepKey) {
             "interval 0\n" +
             sim::switchOn() +
             "report\n" +
+            "interval 250\n" +
             sim::lift() +  // 102: W down
             "report\n" +
-            sim::lift() +  // 104: Left Shift down
+            sim::lift() +  // 104: a stride of 500 ms
+            "report\n" +
+            sim::lift() +  // 106: the second in a row: Left Shift down
             "interval 15\n"
             "report count=2000\n");
         std::size_t eventsWhileStopped = 0;

@@ -61,7 +61,7 @@ TEST(ReplayTool, ReplaysAGeneratedWalkAndDrawsIt) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const ReplayTimeline timeline = replayReports(walk.reports, settingsWith(2000, 1000), 15);
-    const ThresholdAdvice advice = adviseThreshold(swingPeaks(walk.reports), 2000);
+    const ThresholdAdvice advice = adviseThreshold(swingsOf(walk.reports), 2000, 15);
     EXPECT_TRUE(contains(run.out, "stepwright.log: 1 run, replayed with legUpThreshold 2000 and prsKeyTime 1000 ms "
                                   "(the defaults: no setting.cfg here), one report every 15 ms"))
         << run.out;
@@ -274,7 +274,7 @@ TEST(ReplayTool, HelpTellsTheDefaults) {
     const ProcessResult help = replay(directory, {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* piece : {"[--legUpThreshold N] [--prsKeyTime MS] [--runKeyTime MS] [--interval MS]",
-                              "[--svg FILE] [LOG]", "suggested runKeyTime halfway",
+                              "[--svg FILE] [LOG]", "suggested runKeyTime between them",
                               "default: stepwright.log", "setting.cfg", "(2000 and 1000)", "(default 15",
                               "Conversion counts as on from the first report", "The suggestion:"})
         EXPECT_TRUE(contains(help.out, piece)) << piece;
@@ -323,7 +323,7 @@ TEST(ReplayTool, ReplaysTheRunKeyAndSuggestsARunKeyTime) {
     const ReplayTimeline timeline = replayReports(jog.reports, settings, 15);
     ASSERT_EQ(timeline.runKeySpans.size(), 1u);
     const std::size_t downReports = timeline.runKeySpans[0].releaseReport - timeline.runKeySpans[0].pressReport;
-    const PaceAdvice advice = advisePace(strideTimes(timeline.lifts, 15), 750);
+    const PaceAdvice advice = advisePace(strideTimes(timeline.lifts, 15), {}, 750);
     ASSERT_TRUE(advice.found);
 
     const ProcessResult given = replay(directory, {"--runKeyTime", "750", "jog.log"});
@@ -335,7 +335,7 @@ TEST(ReplayTool, ReplaysTheRunKeyAndSuggestsARunKeyTime) {
                                         std::string(down)))
         << given.out;
     EXPECT_TRUE(contains(given.out, "suggested runKeyTime: " + std::to_string(advice.suggested) + "\n")) << given.out;
-    EXPECT_TRUE(contains(given.out, "runKeyTime 750 holds it at 9 of the 9 quick strides and at 0 of the 9 slow ones"))
+    EXPECT_TRUE(contains(given.out, "runKeyTime 750 counts 9 of the 9 quick strides and 0 of the 9 slow ones as quick"))
         << given.out;
 
     // Without a run key the suggestion stands, and no run key is replayed.

@@ -53,7 +53,8 @@ ProcessResult runProcess(const ProcessRun& run) {
                                     .errors = err,
                                     .ownProcessGroup = ownGroup,
                                     .ignoredSignals = run.ignoredSignals,
-                                    .outputDescriptor = run.outputDescriptor});
+                                    .outputDescriptor = run.outputDescriptor,
+                                    .input = run.input});
     if (pid < 0) {
         ADD_FAILURE() << "cannot start " << run.program;
         return result;

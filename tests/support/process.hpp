@@ -30,6 +30,7 @@ struct ProcessRun {
     std::function<void(int pid)> whileRunning{};
     std::vector<int> ignoredSignals{};  // as Spawn has them
     int outputDescriptor = -1;          // as Spawn has it: then `out` stays empty
+    std::filesystem::path input{};      // as Spawn has it: standard input from this file
 };
 
 struct ProcessResult {

@@ -68,6 +68,47 @@ inline constexpr std::string_view noGamepadOnWindows =
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
 inline constexpr std::string_view closingPrompt = "Enterキーを押すと閉じます - press Enter to close";
 
+
+// The guided calibration's texts; "%v" stands where the program puts a value.
+namespace calibration {
+
+inline constexpr std::array<std::string_view, 7> intro = {
+    "Japanese:\n",
+    "キャリブレーションを行います。画面の指示に従って動いてください(約1分)。\n",
+    "Joy-Con(L)をホルスターに挿入し、足に装着してください。\n",
+    "\n",
+    "English:\n",
+    "Calibration: follow the prompts on the screen (about a minute).\n",
+    "Insert Joy-Con(L) to holster, wear it to leg.\n\n",
+};
+inline constexpr std::string_view stillPrompt = "じっと立っていてください(5秒) - Stand still (5 s)\n";
+inline constexpr std::string_view walkingPrompt = "いつものペースでその場で足踏みしてください(20秒) - Walk in place at your usual pace (20 s)\n";
+inline constexpr std::string_view joggingPrompt = "その場で駆け足してください(10秒)。SRボタンを長押しすると飛ばします - Jog in place (10 s); hold SR to skip it\n";
+inline constexpr std::string_view getReady = "\r準備 %v - get ready %v   ";
+inline constexpr std::string_view secondsLeft = "\r残り %v 秒 - %v s left  ";
+inline constexpr std::string_view phaseDone = "\r完了 - done              \n";
+inline constexpr std::string_view jogSkipped = "\r駆け足を飛ばしました - jog skipped          \n";
+inline constexpr std::string_view resultsHeading = "\n結果 - Results:\n";
+inline constexpr std::string_view valueFound = "  %v = %v (これまで %v - was %v)\n";
+inline constexpr std::string_view noSwing = "  %v: 足踏みで足の振りがありませんでした。書き込みません - no swing in the walking phase: not written\n";
+inline constexpr std::string_view notStill = "  %v: 静止中に足が動きました。書き込みません - the still phase was not still: not written\n";
+inline constexpr std::string_view fewSteps = "  %v: 足踏みの歩数が足りません。書き込みません - too few steps in the walking phase: not written\n";
+inline constexpr std::string_view jogSkippedValue = "  %v: 駆け足を飛ばしたのでランキーは提案しません - jog skipped: no run key suggested\n";
+inline constexpr std::string_view fewJogSteps = "  %v: 駆け足の歩数が足りません。書き込みません - too few steps in the jogging phase: not written\n";
+inline constexpr std::string_view samePace = "  %v: 駆け足が足踏みより速くありませんでした。書き込みません - the jog was not quicker than the walk: not written\n";
+inline constexpr std::string_view checkHeading = "この設定なら - With these settings:\n";
+inline constexpr std::string_view checkWalking = "  足踏み: %v 歩中 %v 歩を検出、キーは %v % の間押下 - walking: %v of %v steps caught, the key down %v % of the time\n";
+inline constexpr std::string_view checkStill = "  静止: 押下 %v 回 - standing: %v presses\n";
+inline constexpr std::string_view checkShift = "  Shift: 足踏み %v %、駆け足 %v % - Shift at %v % of the walking and %v % of the jogging steps\n";
+inline constexpr std::string_view savePrompt = "Enterで setting.cfg に書き込みます(Ctrl+Cまたは他の入力で書き込みません) - Press Enter to write them into setting.cfg (Ctrl+C or any other answer leaves it as it is): ";
+inline constexpr std::string_view nothingToSave = "書き込む値がありません - nothing to write\n";
+inline constexpr std::string_view saved = "setting.cfg に書き込みました(元のファイルは setting.cfg.bak) - written to setting.cfg (the old file is setting.cfg.bak)\n";
+inline constexpr std::string_view savedNew = "setting.cfg を作成して書き込みました - setting.cfg created and written\n";
+inline constexpr std::string_view leftAsItWas = "setting.cfg はそのままです - setting.cfg left as it was\n";
+inline constexpr std::string_view saveFailed = "setting.cfg に書き込めませんでした。元のファイルはそのままです - cannot write setting.cfg: the old file is left as it was\n";
+
+}  // namespace calibration
+
 }  // namespace readable
 
 }  // namespace testSupport

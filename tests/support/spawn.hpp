@@ -31,9 +31,11 @@ struct Spawn {
     // When 0 or more, standard output goes to this descriptor (a pipe's writing end) instead of
     // `output`; the caller closes its own copy.
     int outputDescriptor = -1;
+    // Standard input from this file when given; /dev/null otherwise.
+    std::filesystem::path input{};
 };
 
-// Starts the program with standard input from /dev/null; gives its process id, or -1 when no
+// Starts the program with standard input from `input` or /dev/null; gives its process id, or -1 when no
 // process could be made. A child that cannot be set up or cannot run the program exits with 127.
 pid_t spawnProcess(const Spawn& spawn);
 

@@ -218,25 +218,28 @@ TEST(AdaptiveDetection, keyComesUpSoonAfterTheStepsStop) {
     EXPECT_LE((adaptive.lastRelease - lastSwingStart) * reportMs, 1000);
 }
 
-// A run: strides of 650 ms whose swings dip and rise again. One lift a stride, the key held
-// throughout, and the run key down at the pace of the strides.
-TEST(AdaptiveDetection, runningSwingWithADipIsOneLift) {
+// A run: strides of 650 ms whose swings dip and rise again, and the jolt of each foot strike, one
+// report's spike. One lift a stride, the key held throughout, and the run key down at the pace of
+// the strides.
+TEST(AdaptiveDetection, runningSwingWithADipAndAJoltIsOneLift) {
     Signal s;
     rest(s, 1000);
     for (int i = 0; i < 12; ++i) {
         halfSine(s, 4000, 120);
         s.push_back(0);  // the dip: the swing falls to 0 and rises again within the same swing
         halfSine(s, 3000, 120);
-        halfSine(s, -2500, 395);
+        halfSine(s, -2500, 200);
+        s.back() = 5000;  // the jolt
+        halfSine(s, -2500, 195);
     }
     const Replay adaptive = replay(s, 1, 750);
     EXPECT_EQ(adaptive.lifts, 12);
     EXPECT_EQ(adaptive.presses, 1);
-    EXPECT_EQ(replay(s, 0).lifts, 24);
+    EXPECT_EQ(replay(s, 0).lifts, 36);
     int runKeyPresses = 0;
     for (const auto& texts : adaptive.actions)
         for (const std::string& text : texts) runKeyPresses += text == "runKeyPress" ? 1 : 0;
-    EXPECT_GE(runKeyPresses, 1);
+    EXPECT_EQ(runKeyPresses, 1);
 }
 
 // With no report coming, the key comes up prsKeyTime after the last lift has ended.

@@ -37,7 +37,12 @@ ReportBuffer report(std::uint8_t buttons, std::int16_t swing, std::uint8_t id = 
     return buffer;
 }
 
-std::int16_t walkSwing(std::size_t n, std::size_t liftEvery) { return n % liftEvery == 0 ? 3000 : 0; }
+// A lift at every `liftEvery`th report, and 1500 in the report after it: a swing of two reports, as
+// the adaptive detector wants it (one report alone is a jolt, and it takes the lift at the second).
+std::int16_t walkSwing(std::size_t n, std::size_t liftEvery) {
+    if (n % liftEvery == 0) return 3000;
+    return n % liftEvery == 1 ? 1500 : 0;
+}
 
 // A button held through 101 reports and let go; with `liftEvery`, walking all the while, so that the
 // 101st report both lifts the leg and acts.
@@ -285,7 +290,7 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
     EXPECT_GE(seen.releasesBetweenReports, 1u);
     EXPECT_EQ(seen.runKeyReleases, seen.runKeyPresses);
     if (settings.runKeyTime > 0) {
-        EXPECT_GE(seen.runKeyPresses, 50u);
+        EXPECT_GE(seen.runKeyPresses, 25u);  // one at each stride, every third lift
     }
     const std::string log = scratch.read("stepwright.log");
     if (settings.debugLog == 2) {
@@ -301,7 +306,8 @@ TEST_P(PerReportAllocations, noneOnceWarmedUp) {
 }
 
 // prsKeyTime 40 at 15 ms a report: every lift presses the key and the third report after it
-// lets it up. With runKeyTime 200 the lifts, 150 ms apart, press the run key too.
+// lets it up. The lifts come 150 ms apart, so every third begins a stride, 450 ms after the one
+// before; with runKeyTime 600 such a stride presses the run key too, once two have come in a row.
 const PathCase pathCases[] = {
     {"quiet", {0, 40, 2000, 0, 0}},
     {"display", {0, 40, 2000, 1, 0}},
@@ -309,11 +315,11 @@ const PathCase pathCases[] = {
     {"eventLogAndDisplayUpArrow", {1, 40, 2000, 1, 1}},
     {"rawLog", {0, 40, 2000, 0, 2}},
     {"rawLogAndDisplay", {0, 40, 2000, 1, 2}},
-    {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 200}},
+    {"runKeyWithEventLogAndDisplay", {0, 40, 2000, 1, 1, 600}},
     // The adaptive detector takes lifts closer than a stride for one swing. At 97 reports apart each
     // lift recurs at a stride's distance and presses the key, which prsKeyTime lets up between
-    // them; the lift at report 97 ends at 98 and the key comes up in the stretch after report 100
-    // without standard reports.
+    // them; the swing from report 97 lifts at 98, ends at 99, and the key comes up in the stretch
+    // after report 100 without standard reports.
     {"adaptiveWithEventLogAndDisplay", {.prsKeyTime = 40, .legUpThreshold = 2000, .debugDisplay = 1, .debugLog = 1,
                                         .adaptiveDetection = 1}, 97, 8},
 };

@@ -501,95 +501,120 @@ namespace {
 const Actions runDown{"runKeyPress", "runKeyDown"};
 const Actions runUp{"runKeyUp", "runKeyRelease"};
 
-// Lifts once a second hold the step key down (prsKeyTime 1000); lifts at most 750 ms apart hold
-// the run key down too.
+// Lifts once a second hold the step key down (prsKeyTime 1000); two strides in a row that each
+// begin at most 750 ms after the one before hold the run key down too.
 const Settings jogging{.prsKeyTime = 1000, .legUpThreshold = 1000, .runKeyTime = 750};
 
 StepActions releaseIfExpired(DetectorRun& run) {
     return run.detector.releaseIfExpired(run.settings, ClockSource(run.clock));
 }
 
-TEST(RunKeyTest, TakesTwoLiftsWithinRunKeyTime) {
+// Three lifts `apart` ms apart: the run key at the third, never at the second.
+TEST(RunKeyTest, TakesTwoQuickStridesInARow) {
     const struct {
         std::uint32_t apart;
-        Actions secondLift;
+        Actions thirdLift;
     } rows[] = {
-        {1, Actions{"legUp"} + runDown},
+        {shortestStride, Actions{"legUp"} + runDown},  // the quickest stride there is
         {650, Actions{"legUp"} + runDown},
         {750, Actions{"legUp"} + runDown},  // at runKeyTime: still a jog
         {751, {"legUp"}},
         {999, {"legUp"}},
+        // Closer than a stride can be: the second lift is the first's stride, and the third comes
+        // 898 ms after that stride began.
+        {shortestStride - 1, {"legUp"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.apart);
         DetectorRun run;
         run.settings = jogging;
         run.switchOn();
-        // One lift after a pause never runs, however long the pause.
+        // One lift after a pause never runs, however long the pause; nor does one quick stride.
         play(run, {
                       {.legSwing = 1001, .at = 1000, .last = lift},
                       {.legSwing = 0, .at = 1000 + row.apart / 2, .last = {"legDown"}},
-                      {.legSwing = 1001, .at = 1000 + row.apart, .last = row.secondLift},
+                      {.legSwing = 1001, .at = 1000 + row.apart, .last = {"legUp"}},
+                      {.legSwing = 0, .at = 1000 + row.apart * 3 / 2, .last = {"legDown"}},
+                      {.legSwing = 1001, .at = 1000 + row.apart * 2, .last = row.thirdLift},
                   });
-        EXPECT_EQ(run.state().runKeyHeld, row.secondLift.size() > 1 ? 1 : 0);
+        EXPECT_EQ(run.state().runKeyHeld, row.thirdLift.size() > 1 ? 1 : 0);
     }
 }
 
 TEST(RunKeyTest, PlaysAsScripted) {
     const std::vector<Scenario> scenarios = {
-        {"a jog holds the run key; it comes up once runKeyTime has passed since the last lift",
+        {"a jog holds the run key, a dip of the swing is no stride, and the key comes up runKeyTime "
+         "after the last stride began",
          jogging,
          {
              {.legSwing = 1001, .at = 1000, .last = lift},
              {.legSwing = 0, .at = 1300, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 1650, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 1001, .at = 1650, .last = {"legUp"}},
              {.legSwing = 0, .at = 1900, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 2300, .last = {"legUp"}},  // held already: no second press
+             {.legSwing = 1001, .at = 2300, .last = Actions{"legUp"} + runDown},
              {.legSwing = 0, .at = 2500, .last = {"legDown"}},
-             {.legSwing = 0, .at = 3050, .repeat = 2},  // 750 ms after the last lift
-             {.legSwing = 0, .at = 3051, .last = runUp},
-             {.legSwing = 0, .at = 3300, .repeat = 2},  // the step key stays down: prsKeyTime 1000
-             {.legSwing = 0, .at = 3301, .last = release},
+             {.legSwing = 1001, .at = 2950, .last = {"legUp"}},  // held already: no second press
+             {.legSwing = 0, .at = 3050, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 3150, .last = {"legUp"}},  // 200 ms on: the same stride
+             {.legSwing = 0, .at = 3300, .last = {"legDown"}},
+             {.legSwing = 0, .at = 3700, .repeat = 2},  // 750 ms after the stride began at 2950
+             {.legSwing = 0, .at = 3701, .last = runUp},
+             {.legSwing = 0, .at = 4150, .repeat = 2},  // the step key: prsKeyTime after any lift
+             {.legSwing = 0, .at = 4151, .last = release},
          }},
-        {"slowing down: the run key comes up, the step key stays down, the next slow lift does not run",
+        {"slowing down: the run key comes up, the step key stays down, and two quick strides run again",
          jogging,
          {
              {.legSwing = 1001, .at = 1000, .last = lift},
              {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 1600, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 1001, .at = 1600, .last = {"legUp"}},
              {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 0, .at = 2351, .last = runUp},
-             {.legSwing = 1001, .at = 2500, .last = {"legUp"}},  // 900 ms after the last lift
+             {.legSwing = 1001, .at = 2200, .last = Actions{"legUp"} + runDown},
              {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 3100, .last = Actions{"legUp"} + runDown},  // quick again
+             {.legSwing = 0, .at = 2951, .last = runUp},
+             {.legSwing = 1001, .at = 3100, .last = {"legUp"}},  // 900 ms after the last stride began
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 3700, .last = {"legUp"}},  // one quick stride
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 4300, .last = Actions{"legUp"} + runDown},  // two
          }},
         {"a hold time shorter than runKeyTime lets the run key up with the step key, run key first",
          {.prsKeyTime = 300, .legUpThreshold = 1000, .runKeyTime = 750},
          {
              {.legSwing = 1001, .at = 1000, .last = lift},
-             {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 1600, .last = Actions{"legUp"} + runDown},
-             {.legSwing = 0, .at = 1901, .last = Actions{"legDown"} + runUp + release},
-             // The lift before still counts: both keys go down again, the step key first.
+             {.legSwing = 0, .at = 1100, .last = {"legDown"}},
+             {.legSwing = 0, .at = 1301, .last = release},
+             {.legSwing = 1001, .at = 1600, .last = lift},
+             {.legSwing = 0, .at = 1700, .last = {"legDown"}},
+             {.legSwing = 0, .at = 1901, .last = release},
              {.legSwing = 1001, .at = 2200, .last = lift + runDown},
+             {.legSwing = 0, .at = 2501, .last = Actions{"legDown"} + runUp + release},
+             // The pace before still counts: both keys go down again, the step key first.
+             {.legSwing = 1001, .at = 2800, .last = lift + runDown},
          }},
-        {"a leg held up: the run key comes up by time like the step key, and needs two lifts again",
+        {"a leg held up: the run key comes up by time like the step key, and the pace starts anew",
          jogging,
          {
              {.legSwing = 1001, .at = 1000, .last = lift},
              {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 1500, .last = Actions{"legUp"} + runDown},
-             {.legSwing = 1001, .at = 2251, .last = runUp},
-             {.legSwing = 1001, .at = 2501, .last = release},
+             {.legSwing = 1001, .at = 1500, .last = {"legUp"}},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 2000, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 1001, .at = 2751, .last = runUp},
+             {.legSwing = 1001, .at = 3001, .last = release},
              {.legSwing = 0, .at = 4000, .last = {"legDown"}},
              {.legSwing = 1001, .at = 4100, .last = lift},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 4600, .last = {"legUp"}},
          }},
         {"switching conversion off lets the run key up first, and the pace starts anew",
          jogging,
          {
              {.legSwing = 1001, .at = 1000, .last = lift},
              {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 1500, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 1001, .at = 1500, .last = {"legUp"}},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 2000, .last = Actions{"legUp"} + runDown},
              {.buttons = sl, .legSwing = 1001, .repeat = 100},
              {.buttons = sl, .legSwing = 1001, .last = {"modeChange 0", "lamp 0"}},
              {.buttons = sl, .legSwing = 0, .last = runUp + release},
@@ -597,26 +622,32 @@ TEST(RunKeyTest, PlaysAsScripted) {
              {.buttons = 0, .legSwing = 0},
              {.buttons = sl, .legSwing = 0, .repeat = 100},
              {.buttons = sl, .legSwing = 0, .last = {"modeChange 1", "lamp 1"}},
-             {.buttons = 0, .legSwing = 1001, .last = lift},  // the lift before the switch does not count
+             {.buttons = 0, .legSwing = 1001, .last = lift},  // the strides before the switch do not count
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 2500, .last = {"legUp"}},
          }},
         {"SR while running: the run key up, then the step key, then stop",
          jogging,
          {
              {.legSwing = 1001, .at = 1000, .last = lift},
              {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 1500, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 1001, .at = 1500, .last = {"legUp"}},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 1001, .at = 2000, .last = Actions{"legUp"} + runDown},
              {.buttons = sr, .legSwing = 1001, .repeat = 100},
              {.buttons = sr, .legSwing = 1001, .last = runUp + release + Actions{"stop"}},
          }},
-        {"the clock wrapping between the two lifts",
+        {"the clock wrapping between the lifts",
          jogging,
          {
              {.legSwing = 1001, .at = 0xFFFFFF00u, .last = lift},
              {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 1001, .at = 0x000001EEu, .last = Actions{"legUp"} + runDown},  // 750 ms later
+             {.legSwing = 1001, .at = 0x000001EEu, .last = {"legUp"}},  // 750 ms later
              {.legSwing = 0, .last = {"legDown"}},
-             {.legSwing = 0, .at = 0x000004DCu, .last = {}},
-             {.legSwing = 0, .at = 0x000004DDu, .last = runUp},
+             {.legSwing = 1001, .at = 0x000004DCu, .last = Actions{"legUp"} + runDown},
+             {.legSwing = 0, .last = {"legDown"}},
+             {.legSwing = 0, .at = 0x000007CAu, .last = {}},
+             {.legSwing = 0, .at = 0x000007CBu, .last = runUp},
          }},
     };
     for (const Scenario& scenario : scenarios) {
@@ -629,19 +660,27 @@ TEST(RunKeyTest, PlaysAsScripted) {
     }
 }
 
+// Lifts at these clock readings, each with the leg down after it, the last one's actions returned.
+Actions jog(DetectorRun& run, std::initializer_list<std::uint32_t> lifts) {
+    Actions last;
+    for (std::uint32_t at : lifts) {
+        run.clock.now = at;
+        last = run.feed(0, 1001);
+        EXPECT_EQ(run.feed(0, 0), Actions{"legDown"});
+    }
+    return last;
+}
+
 // Between reports the run key comes up by time as with a report, before the step key.
 TEST(RunKeyTest, ComesUpOnTimeWithoutAReport) {
     DetectorRun run;
     run.settings = jogging;
     run.switchOn();
-    ASSERT_EQ(run.feed(0, 1001), lift);
-    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
-    run.clock.now = 1700;
-    ASSERT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+    ASSERT_EQ(jog(run, {1000, 1700, 2400}), Actions{"legUp"} + runDown);
     const struct {
         std::uint32_t now;
         Actions actions;
-    } steps[] = {{2450, {}}, {2451, runUp}, {2600, {}}, {2700, {}}, {2701, release}, {2800, {}}};
+    } steps[] = {{3150, {}}, {3151, runUp}, {3300, {}}, {3400, {}}, {3401, release}, {3500, {}}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.now);
         run.clock.now = step.now;
@@ -653,13 +692,8 @@ TEST(RunKeyTest, ComesUpOnTimeWithoutAReport) {
     EXPECT_EQ(run.clock.reads, reads);
 
     // Both timers at once: the run key first.
-    run.clock.now = 5000;
-    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
-    ASSERT_EQ(run.feed(0, 1001), lift);
-    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
-    run.clock.now = 5100;
-    ASSERT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
-    run.clock.now = 7000;
+    ASSERT_EQ(jog(run, {5000, 5500, 6000}), Actions{"legUp"} + runDown);
+    run.clock.now = 8000;
     EXPECT_EQ(describe(releaseIfExpired(run)), runUp + release);
 }
 
@@ -668,10 +702,7 @@ TEST(RunKeyTest, ReleaseHeldKeyLetsTheRunKeyUpFirst) {
     DetectorRun run;
     run.settings = jogging;
     run.switchOn();
-    ASSERT_EQ(run.feed(0, 1001), lift);
-    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
-    run.clock.now = 1500;
-    ASSERT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+    ASSERT_EQ(jog(run, {1000, 1500, 2000}), Actions{"legUp"} + runDown);
     EXPECT_EQ(describe(run.detector.releaseHeldKey()), runUp + release);
     EXPECT_EQ(run.state().runKeyHeld, 0);
     EXPECT_EQ(run.state().keyHeld, 0);
@@ -681,13 +712,13 @@ TEST(RunKeyTest, ReleaseHeldKeyLetsTheRunKeyUpFirst) {
 // The longest lists there are: both keys down and up again in one report, or down in it and let
 // up before stop, with a lift and a leg-down, a switch and the lamp. They fill the list exactly.
 TEST(RunKeyTest, TheLongestListsFillTheActionList) {
-    const Settings quick{.prsKeyTime = 0, .legUpThreshold = -100, .runKeyTime = 5};
+    const Settings quick{.prsKeyTime = 0, .legUpThreshold = -100, .runKeyTime = 1000};
     const struct {
         const char* name;
         std::uint32_t secondStep;  // how far the release test's reading lies after the lift's
         Actions actions;
     } rows[] = {
-        {"let up by time", 10,
+        {"let up by time", 1001,
          lift + runDown + Actions{"legDown"} + runUp + release + Actions{"modeChange 0", "lamp 0", "stop"}},
         {"let up before stop", 0,
          lift + runDown + Actions{"legDown", "modeChange 0", "lamp 0"} + runUp + release + Actions{"stop"}},
@@ -699,11 +730,14 @@ TEST(RunKeyTest, TheLongestListsFillTheActionList) {
         run.switchOn();
         run.clock = FakeClock{.now = 1000};
         ASSERT_EQ(run.feed(0, -200), Actions{});  // lets SL go
-        for (int i = 0; i < 99; ++i) ASSERT_EQ(run.feed(sl | sr, -200), Actions{});
-        // The lift before: the step key goes down and, prsKeyTime 0, up 1 ms later.
-        run.clock = FakeClock{.now = 1000, .stepPerRead = 1};
-        ASSERT_EQ(run.feed(sl | sr, -50), lift + Actions{"legDown"} + release);
-        run.clock = FakeClock{.now = 1002, .stepPerRead = row.secondStep};
+        for (int i = 0; i < 98; ++i) ASSERT_EQ(run.feed(sl | sr, -200), Actions{});
+        // The two lifts before, a quick stride apart: the step key goes down with each and,
+        // prsKeyTime 0, up 1 ms later.
+        for (std::uint32_t at : {1000u, 1500u}) {
+            run.clock = FakeClock{.now = at, .stepPerRead = 1};
+            ASSERT_EQ(run.feed(sl | sr, -50), lift + Actions{"legDown"} + release);
+        }
+        run.clock = FakeClock{.now = 2000, .stepPerRead = row.secondStep};
         const StepActions actions =
             run.detector.processReport(InputReport{.buttons = sl | sr, .legSwing = -50}, run.settings,
                                        ClockSource(run.clock));
@@ -740,24 +774,18 @@ TEST(ResumeConnectionTest, KeepsConversionAndStartsLegAndHoldsAnew) {
 }
 
 // A jog cut by a lost connection: the new connection's first lift is one lift after a pause, and
-// it takes a second quick lift to run again.
+// it takes two quick strides again to run.
 TEST(ResumeConnectionTest, StartsThePaceAnew) {
     DetectorRun run;
     run.settings = {.prsKeyTime = 1000, .legUpThreshold = 1000, .runKeyTime = 750};
     run.switchOn();
-    run.clock = FakeClock{.now = 1000};
-    ASSERT_EQ(run.feed(0, 1001), lift);
-    ASSERT_EQ(run.feed(0, 0), Actions{"legDown"});
-    run.clock = FakeClock{.now = 1500};
-    ASSERT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+    ASSERT_EQ(jog(run, {1000, 1500, 2000}), Actions{"legUp"} + runDown);
     ASSERT_EQ(describe(run.detector.releaseHeldKey()), runUp + release);
 
     EXPECT_EQ(describe(run.detector.resumeConnection()), Actions{"lamp 1"});
-    run.clock = FakeClock{.now = 1700};
-    EXPECT_EQ(run.feed(0, 1001), lift);
-    EXPECT_EQ(run.feed(0, 0), Actions{"legDown"});
-    run.clock = FakeClock{.now = 2300};
-    EXPECT_EQ(run.feed(0, 1001), Actions{"legUp"} + runDown);
+    EXPECT_EQ(jog(run, {2200}), lift);
+    EXPECT_EQ(jog(run, {2700}), Actions{"legUp"});
+    EXPECT_EQ(jog(run, {3200}), Actions{"legUp"} + runDown);
 }
 
 // Conversion off: nothing to ask for; a key still held (no loss seen) comes up first.

@@ -551,8 +551,9 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverTheBatteryIsToldAsTheDriverShowsIt) 
     expectDriverSetUpAndSilent(run);
 }
 
-// Jogging: Left Shift goes down at the second of two lifts 600 ms apart, comes up 750 ms after
-// the last lift while W stays down, and, with SR held while jogging, comes up before W.
+// Jogging: Left Shift goes down at the third of three lifts 600 ms apart (the second quick stride
+// in a row), comes up 750 ms after the last lift while W stays down, and, with SR held while
+// jogging, comes up before W.
 TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
     VmRun run;
     boot({"jog", "jog.scn",
@@ -570,15 +571,15 @@ TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
         EXPECT_EQ(keys[i].value, expected[i].second) << "key event " << i;
     }
     const std::vector<std::int64_t> lifts = run.liftsAt(2000);
-    ASSERT_EQ(lifts.size(), 9u);
+    ASSERT_EQ(lifts.size(), 11u);
     EXPECT_GE(keys[0].at, lifts[0]);
     EXPECT_LT(keys[0].at, lifts[1]);
-    EXPECT_GE(keys[1].at, lifts[1]);
-    EXPECT_LT(keys[1].at, lifts[2]);
-    EXPECT_GE(keys[2].at - lifts[3], 750);
-    EXPECT_LT(keys[2].at, lifts[4]);
-    EXPECT_GE(keys[3].at, lifts[5]);
-    EXPECT_LT(keys[3].at, lifts[6]);
+    EXPECT_GE(keys[1].at, lifts[2]);
+    EXPECT_LT(keys[1].at, lifts[3]);
+    EXPECT_GE(keys[2].at - lifts[4], 750);
+    EXPECT_LT(keys[2].at, lifts[5]);
+    EXPECT_GE(keys[3].at, lifts[7]);
+    EXPECT_LT(keys[3].at, lifts[8]);
     EXPECT_GE(keys[4].at, run.holdCompleteAt(0x10, 1));
     EXPECT_LE(keys[4].at, keys[5].at);
     EXPECT_TRUE(run.log.ends_with("RUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << run.log;
@@ -642,8 +643,12 @@ TEST_F(RealKernelTest, TheKeyComesUpOnTimeWhileASilentControllerIsInitializedAga
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].value, 1);
     EXPECT_EQ(keys[1].value, 0);
-    // Up at the first clock reading past 1000 ms, within 2 ms; the stamps may round apart by one.
-    EXPECT_GE(keys[1].at - keys[0].at, 1000);
+    // Up at the first clock reading past 1000 ms after the program read the lift, within 2 ms.
+    // The lift's report was read no earlier than it was due, and W went down no earlier than it
+    // was read (a loaded machine stamps W's down late), so each bound has its own reference; the
+    // stamps may round apart by one.
+    const std::int64_t liftDue = run.liftsAt(2000).at(0);
+    EXPECT_GE(keys[1].at - liftDue, 1000);
     EXPECT_LE(keys[1].at - keys[0].at, 1004);
 
     expectWrites(run, {enableGyro, setDataMode, lampsOff, subcommandReport(3, 0x30, 0x01),
@@ -651,8 +656,7 @@ TEST_F(RealKernelTest, TheKeyComesUpOnTimeWhileASilentControllerIsInitializedAga
                        subcommandReport(6, 0x30, 0x01), subcommandReport(7, 0x30, 0x00)});
     const std::vector<Write> writes = run.writes();
     ASSERT_EQ(writes.size(), 8u);
-    const std::int64_t lift = run.liftsAt(2000).at(0);
-    EXPECT_GE(writes[4].at - lift, 1000 - stampSlack);
+    EXPECT_GE(writes[4].at - liftDue, 1000 - stampSlack);
     EXPECT_GE(writes[5].at - writes[4].at, startupPause - stampSlack);
     EXPECT_GE(writes[6].at - writes[5].at, startupPause - stampSlack);
     EXPECT_LT(writes[6].at, run.holdCompleteAt(0x10, 1));

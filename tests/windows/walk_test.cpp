@@ -161,29 +161,34 @@ TEST_F(WindowsWalk, GamepadModeSaysSoOnceAndWalksWithTheKeys) {
     EXPECT_EQ(countLines(trace, "gamepad "), 0);
 }
 
-// Jogging: Left Shift, the run key, goes down at a lift within runKeyTime (400 ms) of the one
-// before, comes up once 400 ms have passed since the last lift while W stays down, and, with SR
-// held while jogging, comes up before W. The desktop's own key state of Left Shift follows.
+// Jogging: Left Shift, the run key, goes down at the lift that ends the second stride in a row
+// within runKeyTime (750 ms), comes up once 750 ms have passed since the last stride began while W
+// stays down, and, with SR held while jogging, comes up before W. The desktop's own key state of
+// Left Shift follows.
 TEST_F(WindowsWalk, RunKeyFollowsThePaceOnTheDesktop) {
     SimRun sim("jog",
-               SettingsFile{.prsKeyTime = 3000, .runKeyTime = 400}.text(),
+               SettingsFile{.prsKeyTime = 3000, .runKeyTime = 750}.text(),
                sim::leftJoyCon() +
                    "interval 5\n" +
                    sim::switchOn() +  // SL held: conversion on
                    "report count=3\n" +
                    sim::lift() +  // the first lift: W down
                    "report count=3\n"
-                   "wait 200\n" +
-                   sim::lift() +  // about 220 ms later: Left Shift down
+                   "wait 500\n" +
+                   sim::lift() +  // about 520 ms later: one quick stride
                    "report count=3\n"
-                   "wait 700\n" +  // Left Shift up 400 ms after the lift, between reports
+                   "wait 500\n" +
+                   sim::lift() +  // the second in a row: Left Shift down
+                   "report count=3\n"
+                   "wait 1200\n" +  // Left Shift up 750 ms after the lift, between reports
                    sim::lift() +  // too late for the run key
                    "report count=3\n"
-                   "wait 200\n"
-                   "report buttons=0x10 swing=3000\n"  // SR held while jogging: Left Shift down
-                   "report buttons=0x10 count=40\n"
-                   "report buttons=0x10 swing=3000\n"
-                   "report buttons=0x10 count=59\n");  // the 101st: Left Shift up, then W up
+                   "wait 500\n"
+                   "report buttons=0x10 swing=3000\n"  // SR held while jogging: one quick stride
+                   "report buttons=0x10 count=3\n"
+                   "wait 500\n"
+                   "report buttons=0x10 swing=3000\n"  // the second: Left Shift down
+                   "report buttons=0x10 count=96\n");  // the 101st: Left Shift up, then W up
     const wintest::Finished run = wintest::runToEnd(sim.launch);
     ASSERT_TRUE(run.ended) << run.error;
     EXPECT_EQ(run.exitCode, 0u) << run.errors;
@@ -201,7 +206,7 @@ TEST_F(WindowsWalk, RunKeyFollowsThePaceOnTheDesktop) {
     }
     EXPECT_EQ(sent, (std::vector<std::string>{"W 0x0", "SHIFT 0x0", "SHIFT 0x2", "SHIFT 0x0", "SHIFT 0x2", "W 0x2"}));
 
-    // The desktop saw Left Shift go down and up twice: the first time between reports, 400 ms
+    // The desktop saw Left Shift go down and up twice: the first time between reports, 750 ms
     // after the lift.
     EXPECT_EQ(countLines(trace, "keystate SHIFT down"), 2);
     EXPECT_EQ(countLines(trace, "keystate SHIFT up"), 2);
@@ -212,8 +217,8 @@ TEST_F(WindowsWalk, RunKeyFollowsThePaceOnTheDesktop) {
     const int shiftUp = findLine(trace, "sendinput ", shiftDown + 1);
     ASSERT_GE(shiftUp, 0);
     const auto time = [&trace](int index) { return trace[static_cast<std::size_t>(index)].t; };
-    EXPECT_GE(time(shiftUp) - time(shiftDown), 400 - 50) << "up after runKeyTime";  // Wine's coarse clock, as above
-    EXPECT_LT(time(shiftUp) - time(shiftDown), 650) << "up on time, not at the next report";
+    EXPECT_GE(time(shiftUp) - time(shiftDown), 750 - 50) << "up after runKeyTime";  // Wine's coarse clock, as above
+    EXPECT_LT(time(shiftUp) - time(shiftDown), 1000) << "up on time, not at the next report";
     EXPECT_FALSE(wintest::keyIsDown(VK_LSHIFT));
     EXPECT_FALSE(wintest::keyIsDown('W'));
 }
@@ -271,8 +276,8 @@ TEST_F(WindowsWalk, CtrlCWhileJoggingLeavesShiftAndWUp) {
     SimRun sim("ctrl-c-jog",
                SettingsFile{.prsKeyTime = 60000, .debugLog = 1, .runKeyTime = 60000}.text(),
                sim::leftJoyCon() +
-                   sim::switchOn() + "report count=3\n" + sim::lift() + "report count=3\n" +
-                   sim::lift());
+                   sim::switchOn() + "report count=3\n" + sim::lift() + "report count=3\n" + "wait 500\n" +
+                   sim::lift() + "report count=3\n" + "wait 500\n" + sim::lift());
     wintest::Process process;
     ASSERT_TRUE(process.start(sim.launch)) << process.error();
     ASSERT_TRUE(waitForTraceLine(sim.trace(), "keystate SHIFT down", 20000)) << process.output() << process.errors();

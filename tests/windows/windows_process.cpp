@@ -89,7 +89,10 @@ Process::~Process() {
 bool Process::start(const Launch& launch) {
     outputFile_ = launch.directory->root() / "stdout";
     errorFile_ = launch.directory->root() / "stderr";
-    const HANDLE input = launch.input ? launch.input : inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    if (launch.inputText) writeFile(launch.directory->root() / "stdin", *launch.inputText);
+    const HANDLE input = launch.input       ? launch.input
+                         : launch.inputText ? inheritable(launch.directory->root() / "stdin", GENERIC_READ, OPEN_EXISTING)
+                                            : inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
     const HANDLE output = launch.console ? launch.console : inheritable(outputFile_, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE errors = launch.console ? launch.console : inheritable(errorFile_, GENERIC_WRITE, CREATE_ALWAYS);
     STARTUPINFOW startup{};
@@ -101,6 +104,7 @@ bool Process::start(const Launch& launch) {
         startup.hStdError = errors;
     }
     std::wstring commandLine = L"\"" + launch.program.wstring() + L"\"";
+    if (!launch.arguments.empty()) commandLine += L" " + launch.arguments;
     std::wstring environment = environmentBlock(launch.environment);
     const std::wstring directory = launch.directory->run().wstring();
     const BOOL started = CreateProcessW(launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,

@@ -50,8 +50,10 @@ struct Launch {
     std::vector<std::pair<std::wstring, std::wstring>> environment;
     // A console screen buffer for standard output and error; none: both caught in files.
     HANDLE console = nullptr;
-    // Standard input (the console's input, a pipe); none: NUL.
+    // Standard input (the console's input, a pipe); none: NUL, or these bytes from a file.
     HANDLE input = nullptr;
+    std::optional<std::string> inputText;
+    std::wstring arguments;  // after the program's name on its command line
     DWORD creationFlags = 0;
     // The standard handles are the new console's that creationFlags make (CREATE_NO_WINDOW,
     // CREATE_NEW_CONSOLE), not files, NUL or `console` and `input`: nothing is caught.

@@ -130,3 +130,8 @@ void flushDebugLog() { record("flushDebugLog"); }
 void closeDebugLog() { record("closeDebugLog"); }
 
 void waitForEnter() { record("waitForEnter"); }
+
+SaveOutcome saveSettingsValues(std::span<const SettingsValue> values, const SettingsFilePaths&) {
+    record("saveSettingsValues " + std::to_string(values.size()));
+    return SaveOutcome::saved;
+}

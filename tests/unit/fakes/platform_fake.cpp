@@ -44,6 +44,16 @@ void endProcess(int status) {
     std::_Exit(status);
 }
 
+std::optional<std::string> consoleReadLine() {
+    record("consoleReadLine");
+    return std::nullopt;
+}
+
+ConsoleAttachment consoleAttachment() { return {}; }
+
+bool flushToDisk(std::FILE*) { return true; }
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
 std::string_view controllerOpenHint() { return "open hint\n"; }
 
 void watchOutsideRequests() { record("watchOutsideRequests"); }

@@ -1,0 +1,119 @@
+#include "calibrated.hpp"
+
+#include <cstdio>
+#include <memory>
+
+namespace detectBench {
+
+namespace {
+
+// Between two stretches of one phase: longer than any stride, so that none spans them.
+constexpr std::uint32_t pieceGap = 5000;
+
+// The leading reports of a stretch left out: for standing, the time after moving that the still
+// figures leave out too; for walking and running, the time the key needs to settle.
+constexpr std::size_t stillLeadReports = 100;
+constexpr std::size_t moveLeadReports = 80;
+
+struct PhaseTaker {
+    int activity;
+    std::uint32_t milliseconds;
+    std::size_t leadReports;
+    std::vector<TimedSwing>* phase;
+};
+
+bool full(const PhaseTaker& taker) {
+    return taker.phase->size() * reportInterval >= taker.milliseconds;
+}
+
+// Takes what the phase still lacks from the stretches of its label in one recording, and marks
+// the reports taken.
+void take(PhaseTaker& taker, GaitRecording& recording) {
+    const std::size_t reports = recording.labels.size();
+    for (std::size_t first = 0; first < reports && !full(taker);) {
+        std::size_t last = first;
+        while (last + 1 < reports && recording.labels[last + 1] == recording.labels[first]) ++last;
+        if (recording.labels[first] == taker.activity && first + taker.leadReports <= last) {
+            std::uint32_t time = taker.phase->empty() ? 0 : taker.phase->back().milliseconds + pieceGap;
+            for (std::size_t i = first + taker.leadReports; i <= last && !full(taker); ++i) {
+                taker.phase->push_back({time, recording.legSwing[i]});
+                recording.labels[i] = calibrationLabel;
+                time += reportInterval;
+            }
+        }
+        first = last + 1;
+    }
+}
+
+}  // namespace
+
+CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings& given) {
+    CalibratedPack calibrated;
+    calibrated.scored.assign(pack.begin(), pack.end());
+    std::map<std::string, std::vector<GaitRecording*>> byParticipant;
+    for (GaitRecording& recording : calibrated.scored) byParticipant[recording.participant].push_back(&recording);
+    for (auto& [participant, recordings] : byParticipant) {
+        ParticipantCalibration entry;
+        PhaseTaker takers[] = {
+            {label::standing, stillPhaseMilliseconds, stillLeadReports, &entry.phases.still},
+            {label::walking, walkingPhaseMilliseconds, moveLeadReports, &entry.phases.walking},
+            {label::running, joggingPhaseMilliseconds, moveLeadReports, &entry.phases.jogging},
+        };
+        // A participant without a walk is not calibrated, and keeps every report for scoring.
+        bool walks = false;
+        for (const GaitRecording* recording : recordings)
+            for (int activity : recording->labels) walks = walks || activity == label::walking;
+        if (!walks) continue;
+        for (PhaseTaker& taker : takers)
+            for (GaitRecording* recording : recordings) take(taker, *recording);
+        entry.calibration = calibrate(entry.phases, given);
+        entry.settings = calibratedSettings(entry.calibration, given);
+        calibrated.participants.emplace(participant, std::move(entry));
+    }
+    return calibrated;
+}
+
+Detection calibratedDetection(const CalibratedPack& calibrated) {
+    Detection detection = stepDetector();
+    detection.name = "the step detector, calibrated per participant";
+    detection.summary = [text = formatCalibrations(calibrated)] { return text; };
+    auto settings = std::make_shared<std::map<std::string, Settings>>();
+    for (const auto& [participant, entry] : calibrated.participants) settings->emplace(participant, entry.settings);
+    detection.settingsFor = [settings](const GaitRecording& recording, const Settings& given,
+                                       std::span<const GaitRecording>) {
+        const auto found = settings->find(recording.participant);
+        return found != settings->end() ? found->second : given;
+    };
+    return detection;
+}
+
+namespace {
+
+std::string valueText(const CalibratedValue& value) {
+    return value.found() ? std::to_string(value.value) : std::string("- (") + toString(value.outcome) + ")";
+}
+
+double phaseSeconds(const std::vector<TimedSwing>& phase) {
+    return static_cast<double>(phase.size() * reportInterval) / 1000.0;
+}
+
+}  // namespace
+
+std::string formatCalibrations(const CalibratedPack& calibrated) {
+    std::string text = "Calibration per participant (phases in s: still / walking / running)\n";
+    char line[256];
+    for (const auto& [participant, entry] : calibrated.participants) {
+        const Calibration& c = entry.calibration;
+        std::snprintf(line, sizeof line,
+                      "  %-5s %4.1f / %4.1f / %4.1f  stillPeak %5d  typicalStep %5d  strides %4u..%4u ms  "
+                      "legUpThreshold %s  prsKeyTime %s  runKeyTime %s\n",
+                      participant.c_str(), phaseSeconds(entry.phases.still), phaseSeconds(entry.phases.walking),
+                      phaseSeconds(entry.phases.jogging), c.stillPeak, c.typicalStep, c.medianStride, c.slowestStride,
+                      valueText(c.legUpThreshold).c_str(), valueText(c.prsKeyTime).c_str(),
+                      valueText(c.runKeyTime).c_str());
+        text += line;
+    }
+    return text + "\n";
+}
+
+}  // namespace detectBench

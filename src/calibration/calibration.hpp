@@ -1,0 +1,110 @@
+#pragma once
+
+// The guided calibration's computation, as pure logic over the labelled phases of one recording:
+// the wearer stood still, walked in place and (unless skipped) jogged in place, and each phase's
+// standard reports come with their clock readings. legUpThreshold, prsKeyTime and runKeyTime
+// are found from them through the program's own StepDetector, so that the strides are counted
+// exactly as the keys count them.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "settings/settings.hpp"
+
+// One standard report of a phase: milliseconds since the phase began, and its legSwing.
+struct TimedSwing {
+    std::uint32_t milliseconds = 0;
+    std::int16_t legSwing = 0;
+};
+
+struct CalibrationPhases {
+    std::vector<TimedSwing> still;
+    std::vector<TimedSwing> walking;
+    std::vector<TimedSwing> jogging;  // empty when the jog was skipped
+};
+
+// Why a value was found, or why the phases could not give it.
+enum class CalibrationOutcome {
+    found,
+    noSwing,      // the walking phase holds no swing that could be a step
+    notStill,     // the still phase moved as much as the walk's steps, less the margin
+    fewSteps,     // too few lifts in the walking phase to measure a stride
+    jogSkipped,   // no jogging phase: no run key is suggested
+    fewJogSteps,  // too few lifts in the jogging phase to measure its pace
+    samePace,     // the jog was not quicker than the walk, as the run key counts strides
+};
+
+const char* toString(CalibrationOutcome outcome);
+
+struct CalibratedValue {
+    CalibrationOutcome outcome = CalibrationOutcome::noSwing;
+    std::int32_t value = 0;  // when found
+    bool found() const { return outcome == CalibrationOutcome::found; }
+};
+
+struct Calibration {
+    CalibratedValue legUpThreshold;
+    CalibratedValue prsKeyTime;
+    CalibratedValue runKeyTime;
+    // What the values were drawn from.
+    std::int32_t stillPeak = 0;    // the largest legSwing of the still phase, 0 or more
+    std::int32_t typicalStep = 0;  // the walk's typical step peak; 0 without a swing
+    std::uint32_t medianStride = 0;   // of the walking phase, 0 when not measured
+    std::uint32_t slowestStride = 0;  // of the walking phase's strides that are no missed lift
+};
+
+// A step's swing lifts the leg at this share of a typical step: a weaker step, down to 70% of
+// the usual, still counts.
+inline constexpr double stepCatchShare = 0.7;
+// The threshold stands this much above the largest swing of the still phase.
+inline constexpr double stillMargin = 1.5;
+// A stride this many usual ones long or longer holds a lift that did not count.
+inline constexpr double missedLiftRatio = 1.8;
+// prsKeyTime spans this many usual strides, so that one lift too weak to count does not let the
+// key up in the middle of a walk, and is this much longer than the slowest stride.
+inline constexpr double stridesHeld = 2.0;
+inline constexpr double slowStrideMargin = 1.25;
+// runKeyTime lies between the pace of the walk and that of the jog: the walk may show the run key
+// at no more than this share of its strides, and the jog must show it at least at the other share.
+inline constexpr double walkingShiftShare = 0.1;
+inline constexpr double joggingShiftShare = 0.9;
+// The times found are rounded up to this many milliseconds; runKeyTime is sought up to
+// longestPaceTime.
+inline constexpr std::int32_t timeStep = 10;
+inline constexpr std::int32_t longestPaceTime = 2000;
+
+// `current` holds the settings in force: a value that the phases cannot give is taken from it
+// where a later value needs it (the threshold for the strides, the hold time for the pace).
+Calibration calibrate(const CalibrationPhases& phases, const Settings& current);
+
+// The settings with the values that were found put in.
+Settings calibratedSettings(const Calibration& calibration, const Settings& current);
+
+// What settings would have done on the calibration itself.
+// A phase's strides are counted as the run key counts them: a stride begins at a lift
+// shortestStride or more after the last one began, and ends at the next such lift. Only the
+// strides that the run key could be down at are counted: from the quickStridesToRun-th of a
+// stretch of movement on (a pause longer than longestStride begins a new one).
+struct PhaseOutcome {
+    std::size_t lifts = 0;
+    std::size_t presses = 0;          // of the step key
+    std::size_t strides = 0;          // that the run key could be down at
+    std::size_t runKeyStrides = 0;    // of them, those at whose end the run key was down
+    std::uint32_t milliseconds = 0;   // the phase's length
+    std::uint32_t keyDownMilliseconds = 0;
+};
+
+struct CalibrationCheck {
+    std::size_t steps = 0;        // the walk's swings that count as steps
+    std::size_t stepsCaught = 0;  // of them, those that lift the leg
+    PhaseOutcome still;
+    PhaseOutcome walking;
+    PhaseOutcome jogging;
+};
+
+CalibrationCheck checkCalibration(const CalibrationPhases& phases, const Settings& settings);
+
+// One phase replayed through a fresh StepDetector with conversion on, at the phase's own times.
+PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& settings);

@@ -1,0 +1,200 @@
+#include "driver/calibration_run.hpp"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "driver/calibration_texts.hpp"
+#include "driver/collaborators.hpp"
+#include "driver/console_texts.hpp"
+#include "platform/platform.hpp"
+#include "stepping/step_detector.hpp"
+
+namespace {
+
+void print(std::string_view text) { platform::consoleWrite(text); }
+
+// The countdown before each phase, for the wearer to begin the movement; its reports are no
+// part of the phase.
+constexpr std::uint32_t leadInMilliseconds = 3000;
+
+// The player lamps of each phase: one more lit as the calibration goes on.
+constexpr std::uint8_t stillLamps = 0x01;
+constexpr std::uint8_t walkingLamps = 0x03;
+constexpr std::uint8_t joggingLamps = 0x07;
+
+enum class PhaseEnd { done, skipped, request, lost };
+
+std::string twoColumns(std::uint32_t number) {
+    std::string text = std::to_string(number);
+    return text.size() < 2 ? " " + text : text;
+}
+
+// Reads the controller for `milliseconds`, with the seconds left shown in `pattern`: the
+// reports in `phase` when one is given, with their time since the start, the seconds then in two
+// columns. With `skippable`, SR held through holdReports reports ends it early.
+PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
+                 std::vector<TimedSwing>* phase) {
+    const std::uint32_t start = platform::clockMilliseconds();
+    std::uint32_t shown = 0;
+    std::int32_t srHeld = 0;
+    for (;;) {
+        const std::uint32_t elapsed = platform::clockMilliseconds() - start;
+        if (elapsed >= milliseconds) return PhaseEnd::done;
+        const std::uint32_t secondsLeft = (milliseconds - elapsed + 999) / 1000;
+        if (secondsLeft != shown) {
+            const std::string number = phase != nullptr ? twoColumns(secondsLeft) : std::to_string(secondsLeft);
+            print(calibrationTexts::fill(pattern, {number, number}));
+            shown = secondsLeft;
+        }
+        platform::sleepMilliseconds(1);
+        const ReportPoll poll = readStandardReport(handle);
+        if (poll.outcome == PollOutcome::lost) return PhaseEnd::lost;
+        if (poll.outcome == PollOutcome::pending) {
+            switch (platform::outsideRequest()) {
+                case platform::OutsideRequest::none: break;
+                case platform::OutsideRequest::end: return PhaseEnd::request;
+                case platform::OutsideRequest::suspend:
+                    flushDebugLog();
+                    platform::suspendProcess();
+                    break;
+            }
+            continue;
+        }
+        recordRawPacket(poll.report);
+        if (phase != nullptr)
+            phase->push_back({platform::clockMilliseconds() - start, poll.report.legSwing});
+        srHeld = (poll.report.buttons & buttonSr) != 0 ? srHeld + 1 : 0;
+        if (skippable && srHeld >= holdReports) return PhaseEnd::skipped;
+    }
+}
+
+struct PhaseGuide {
+    std::string_view prompt;
+    std::uint8_t lamps;
+    std::uint32_t milliseconds;
+    bool skippable;
+};
+
+PhaseEnd guidePhase(ControllerHandle handle, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
+    print(guide.prompt);
+    showLamp(handle, guide.lamps);
+    PhaseEnd end = readFor(handle, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
+    if (end == PhaseEnd::done) end = readFor(handle, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
+    if (end == PhaseEnd::done) print(calibrationTexts::phaseDone);
+    if (end == PhaseEnd::skipped) {
+        print(calibrationTexts::jogSkipped);
+        phase.clear();
+    }
+    return end;
+}
+
+std::string_view whyNot(CalibrationOutcome outcome) {
+    switch (outcome) {
+        case CalibrationOutcome::found: break;
+        case CalibrationOutcome::noSwing: return calibrationTexts::noSwing;
+        case CalibrationOutcome::notStill: return calibrationTexts::notStill;
+        case CalibrationOutcome::fewSteps: return calibrationTexts::fewSteps;
+        case CalibrationOutcome::jogSkipped: return calibrationTexts::jogSkippedValue;
+        case CalibrationOutcome::fewJogSteps: return calibrationTexts::fewJogSteps;
+        case CalibrationOutcome::samePace: return calibrationTexts::samePace;
+    }
+    return {};
+}
+
+struct NamedValue {
+    std::string_view key;
+    std::int32_t Settings::*field;
+    const CalibratedValue* value;
+};
+
+std::array<NamedValue, 3> namedValues(const Calibration& calibration) {
+    return {{
+        {"legUpThreshold", &Settings::legUpThreshold, &calibration.legUpThreshold},
+        {"prsKeyTime", &Settings::prsKeyTime, &calibration.prsKeyTime},
+        {"runKeyTime", &Settings::runKeyTime, &calibration.runKeyTime},
+    }};
+}
+
+std::string percent(std::size_t part, std::size_t whole) {
+    return std::to_string(whole == 0 ? 0 : (part * 100 + whole / 2) / whole);
+}
+
+void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer) {
+    print(calibrationTexts::resultsHeading);
+    for (const NamedValue& named : namedValues(offer.calibration)) {
+        if (named.value->found()) {
+            const std::string value = std::to_string(named.value->value);
+            const std::string was = std::to_string(offer.before.*named.field);
+            print(calibrationTexts::fill(calibrationTexts::valueFound, {named.key, value, was, was}));
+        } else {
+            print(calibrationTexts::fill(whyNot(named.value->outcome), {named.key}));
+        }
+    }
+    const Settings settings = calibratedSettings(offer.calibration, offer.before);
+    const CalibrationCheck check = checkCalibration(phases, settings);
+    const std::string steps = std::to_string(check.steps), caught = std::to_string(check.stepsCaught);
+    const std::string down = percent(check.walking.keyDownMilliseconds, check.walking.milliseconds);
+    const std::string presses = std::to_string(check.still.presses);
+    print(calibrationTexts::checkHeading);
+    print(calibrationTexts::fill(calibrationTexts::checkWalking, {steps, caught, down, caught, steps, down}));
+    print(calibrationTexts::fill(calibrationTexts::checkStill, {presses, presses}));
+    if (settings.runKeyTime <= 0) return;
+    const std::string walking = percent(check.walking.runKeyStrides, check.walking.strides);
+    const std::string jogging = percent(check.jogging.runKeyStrides, check.jogging.strides);
+    print(calibrationTexts::fill(calibrationTexts::checkShift, {walking, jogging, walking, jogging}));
+}
+
+}  // namespace
+
+CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings,
+                                std::optional<CalibrationOffer>& offer) {
+    for (std::string_view line : calibrationTexts::intro) print(line);
+    CalibrationPhases phases;
+    const std::array<std::pair<PhaseGuide, std::vector<TimedSwing>*>, 3> guides = {{
+        {{calibrationTexts::stillPrompt, stillLamps, 5000, false}, &phases.still},
+        {{calibrationTexts::walkingPrompt, walkingLamps, 20000, false}, &phases.walking},
+        {{calibrationTexts::joggingPrompt, joggingLamps, 10000, true}, &phases.jogging},
+    }};
+    PhaseEnd end = PhaseEnd::done;
+    for (const auto& [guide, phase] : guides) {
+        end = guidePhase(handle, guide, *phase);
+        if (end == PhaseEnd::request || end == PhaseEnd::lost) break;
+    }
+    if (end == PhaseEnd::lost) {
+        print("\n");
+        print(consoleTexts::connectionLost);
+        return CalibrationEnd::lost;
+    }
+    showLamp(handle, 0);
+    if (end == PhaseEnd::request) return CalibrationEnd::request;
+    offer = CalibrationOffer{calibrate(phases, settings), settings};
+    printResults(phases, *offer);
+    return CalibrationEnd::done;
+}
+
+void offerCalibration(const CalibrationOffer& offer) {
+    std::vector<SettingsValue> values;
+    for (const NamedValue& named : namedValues(offer.calibration))
+        if (named.value->found()) values.push_back({named.key, named.field, named.value->value});
+    if (values.empty()) {
+        print(calibrationTexts::nothingToSave);
+        return;
+    }
+    print(calibrationTexts::savePrompt);
+    const std::optional<std::string> answer = platform::consoleReadLine();
+    // A console shows the Enter typed; input from a file or a pipe does not.
+    if (!platform::consoleAttachment().inputIsConsole) print("\n");
+    if (!answer || !answer->empty()) {
+        print(calibrationTexts::leftAsItWas);
+        return;
+    }
+    switch (saveSettingsValues(values)) {
+        case SaveOutcome::saved: print(calibrationTexts::saved); break;
+        case SaveOutcome::created: print(calibrationTexts::savedNew); break;
+        case SaveOutcome::unreadable:
+        case SaveOutcome::notWritable:
+        case SaveOutcome::backupFailed:
+        case SaveOutcome::writeFailed: print(calibrationTexts::saveFailed); break;
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The console texts of the guided calibration, as Shift_JIS bytes (code page 932), each beside
+// its readable form in calibration_texts.cpp. "%v" stands where fill puts a value: '%' is never
+// a byte of a Shift_JIS double-byte character, so the marker cannot be part of one.
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace calibrationTexts {
+
+extern const std::array<std::string_view, 7> intro;
+extern const std::string_view stillPrompt;
+extern const std::string_view walkingPrompt;
+extern const std::string_view joggingPrompt;
+extern const std::string_view getReady;
+extern const std::string_view secondsLeft;
+extern const std::string_view phaseDone;
+extern const std::string_view jogSkipped;
+extern const std::string_view resultsHeading;
+extern const std::string_view valueFound;
+extern const std::string_view noSwing;
+extern const std::string_view notStill;
+extern const std::string_view fewSteps;
+extern const std::string_view jogSkippedValue;
+extern const std::string_view fewJogSteps;
+extern const std::string_view samePace;
+extern const std::string_view checkHeading;
+extern const std::string_view checkWalking;
+extern const std::string_view checkStill;
+extern const std::string_view checkShift;
+extern const std::string_view savePrompt;
+extern const std::string_view nothingToSave;
+extern const std::string_view saved;
+extern const std::string_view savedNew;
+extern const std::string_view leftAsItWas;
+extern const std::string_view saveFailed;
+
+// The pattern with each "%v" replaced by the next value.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+}  // namespace calibrationTexts

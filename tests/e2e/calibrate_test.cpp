@@ -1,0 +1,158 @@
+// Whole-program runs of the guided calibration (stepwright --calibrate): the wearer's minute as
+// the simulated controller plays it, one report every 15 ms, the values shown and written into
+// setting.cfg on Enter; and the command line that the program takes.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "harness.hpp"
+#include "sim/calibration_scenario.hpp"
+
+namespace e2e {
+namespace {
+
+namespace calibration = texts::calibration;
+
+RunResult calibrate(Sandbox& box, bool skipJog, std::string answer) {
+    box.writeScenario(sim::calibrationScenario(skipJog));
+    return box.run(Program::simulated, std::chrono::seconds(90), {},
+                   Launch{.arguments = {"--calibrate"}, .input = std::move(answer)});
+}
+
+std::string filled(std::string_view pattern, const std::vector<std::string>& values) {
+    std::string text;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.substr(i, 2) == "%v" && next < values.size()) {
+            text += values[next++];
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
+// The value of the key's line in the settings file; -1 when there is none.
+int valueOf(const std::string& settings, const std::string& key) {
+    std::smatch match;
+    if (!std::regex_search(settings, match, std::regex("\n" + key + " = ([0-9]+)\r\n"))) return -1;
+    return std::stoi(match[1]);
+}
+
+// The three player lamps that show the phases, in order, then all put out.
+std::vector<int> lampsShown(const Trace& trace) {
+    std::vector<int> lamps;
+    for (const TraceLine& line : trace.ofKind("write")) {
+        const std::vector<std::uint8_t> bytes = line.bytes(1);
+        if (bytes.size() > 11 && bytes[10] == 0x30) lamps.push_back(bytes[11]);
+    }
+    return lamps;
+}
+
+TEST(SimulatedProgram, CalibrationWritesTheValuesOnEnter) {
+    Sandbox box;
+    const RunResult run = calibrate(box, false, "\n");
+    EXPECT_RUN(run, 0);
+
+    // A run without a settings file made it from the template, as every run does; that file is
+    // now the backup, and the new one differs from it in the three keys' lines alone.
+    EXPECT_EQ(box.files(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
+    const std::string before = box.readFile("setting.cfg.bak").value_or("");
+    const std::string after = box.readFile("setting.cfg").value_or("");
+    ASSERT_EQ(before.size(), 606u);
+    const int prsKeyTime = valueOf(after, "prsKeyTime");
+    const int runKeyTime = valueOf(after, "runKeyTime");
+    EXPECT_EQ(valueOf(after, "legUpThreshold"), 1680);  // 70% of the walk's 2400
+    EXPECT_GE(prsKeyTime, 2010);                        // two strides of 1005 ms
+    EXPECT_LE(prsKeyTime, 2040);
+    EXPECT_GT(runKeyTime, 600);  // between the jog's strides and the walk's
+    EXPECT_LT(runKeyTime, 1005);
+    std::string expected = before;
+    expected.replace(expected.find("prsKeyTime = 1000"), 17, "prsKeyTime = " + std::to_string(prsKeyTime));
+    expected.replace(expected.find("legUpThreshold = 2000"), 21, "legUpThreshold = 1680");
+    expected += "runKeyTime = " + std::to_string(runKeyTime) + "\r\n";
+    EXPECT_EQ(after, expected);
+
+    const std::string threshold = filled(calibration::valueFound, {"legUpThreshold", "1680", "2000", "2000"});
+    std::vector<std::string_view> pieces(calibration::intro.begin(), calibration::intro.end());
+    for (std::string_view piece : {calibration::stillPrompt, calibration::phaseDone, calibration::walkingPrompt,
+                                   calibration::phaseDone, calibration::joggingPrompt, calibration::phaseDone,
+                                   calibration::resultsHeading, std::string_view(threshold),
+                                   calibration::checkHeading, calibration::savePrompt, calibration::saved})
+        pieces.push_back(piece);
+    EXPECT_EQ(missingInOrder(run.out, pieces), "") << run.out;
+    const std::string walking = filled(calibration::checkWalking, {"20", "20"});
+    EXPECT_NE(run.out.find(walking.substr(0, walking.find("%v"))), std::string::npos) << run.out;  // 20 of 20 steps
+    EXPECT_NE(run.out.find(filled(calibration::checkStill, {"0", "0"})), std::string::npos) << run.out;
+    // The normal run's instructions are not shown, and no key is pressed.
+    EXPECT_EQ(run.out.find(texts::instructions[2]), std::string::npos);
+    EXPECT_TRUE(run.trace.ofKind("sendinput").empty());
+    EXPECT_EQ(lampsShown(run.trace), (std::vector<int>{0x00, 0x01, 0x03, 0x07, 0x00}));
+}
+
+// SR held through the jog's countdown skips it: no run key is suggested. Any answer but Enter
+// leaves the file as it was, and no backup is made.
+TEST(SimulatedProgram, CalibrationWithoutAJogAndWithoutEnterLeavesTheFile) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{.runKeyTime = 750}.text());
+    const RunResult run = calibrate(box, true, "n\n");
+    EXPECT_RUN(run, 0);
+    EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
+    EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{.runKeyTime = 750}.text());
+    const std::string noRunKey = filled(calibration::jogSkippedValue, {"runKeyTime"});
+    EXPECT_EQ(missingInOrder(run.out, {calibration::joggingPrompt, calibration::jogSkipped, noRunKey,
+                                       calibration::savePrompt, calibration::leftAsItWas}),
+              "")
+        << run.out;
+    EXPECT_EQ(run.out.find(calibration::phaseDone, run.out.find(calibration::joggingPrompt)), std::string::npos);
+}
+
+// Ctrl+C at the question ends the program as Ctrl+C does, the file untouched.
+TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{}.text());
+    // Standard input that stays open and is never written: the program waits for its answer.
+    const std::filesystem::path fifo = box.beside("stdin.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int keepOpen = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(keepOpen, 0);
+    box.writeScenario(sim::calibrationScenario(true));
+    bool asked = false;
+    const RunResult run = box.run(
+        Program::simulated, std::chrono::seconds(90),
+        [&](int pid) {
+            asked = waitUntil([&] { return box.outputSoFar().find(calibration::savePrompt) != std::string::npos; },
+                              std::chrono::seconds(80));
+            kill(pid, SIGINT);
+        },
+        Launch{.arguments = {"--calibrate"}, .inputFrom = fifo});
+    close(keepOpen);
+    EXPECT_TRUE(asked) << run.out;
+    EXPECT_EQ(run.status, -SIGINT) << run.out;
+    EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
+    EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
+    EXPECT_EQ(run.out.find(calibration::leftAsItWas), std::string::npos);
+}
+
+// --calibrate is the only option: anything else is a usage error before the program starts.
+TEST(RealProgram, TakesNoOtherArgument) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--help"}, {"--calibrate", "x"}, {"calibrate"}}) {
+        Sandbox box;
+        const RunResult run = box.run(Program::real, std::chrono::seconds(20), {}, Launch{.arguments = arguments});
+        EXPECT_EQ(run.status, 2) << arguments[0];
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "usage: stepwright [--calibrate]\n");
+        EXPECT_TRUE(box.files().empty());
+    }
+}
+
+}  // namespace
+}  // namespace e2e

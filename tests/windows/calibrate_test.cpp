@@ -1,0 +1,88 @@
+// stepwright --calibrate on the Windows API: the guided minute through the simulated controller
+// with Enter from standard input, the file written through MoveFileEx with its CR LF line ends
+// and the old one kept; calibrate.cmd run by cmd.exe; and the command line that the program takes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/calibration_scenario.hpp"
+#include "support/readable_texts.hpp"
+#include "windows/windows_process.hpp"
+
+namespace {
+
+using wintest::WorkDirectory;
+
+namespace calibration = testSupport::readable::calibration;
+
+const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\n# mine\r\n";
+
+wintest::Launch calibrationLaunch(const WorkDirectory& directory, const std::filesystem::path& program,
+                                  std::wstring arguments) {
+    wintest::writeFile(directory.inRun("setting.cfg"), settings);
+    wintest::writeFile(directory.root() / "minute.scenario", sim::calibrationScenario(false));
+    wintest::Launch launch = wintest::launchIn(program, directory);
+    launch.arguments = std::move(arguments);
+    launch.environment = {{L"STEPWRIGHT_SIM_SCENARIO", (directory.root() / "minute.scenario").wstring()}};
+    return launch;
+}
+
+// The new file: only the values of the keys' lines, and runKeyTime appended, with CR LF.
+void expectCalibrated(const WorkDirectory& directory) {
+    EXPECT_EQ(wintest::readFile(directory.inRun("setting.cfg.bak")), settings);
+    const std::string after = wintest::readFile(directory.inRun("setting.cfg")).value_or("");
+    EXPECT_TRUE(after.starts_with("prsKeyTime = 20")) << after;
+    EXPECT_NE(after.find("\r\nlegUpThreshold = 1680\r\n# mine\r\nrunKeyTime = "), std::string::npos) << after;
+    EXPECT_TRUE(after.ends_with("\r\n")) << after;
+}
+
+TEST(WindowsProgram, CalibrationWritesTheValuesOnEnter) {
+    WorkDirectory directory("calibrate");
+    wintest::Launch launch = calibrationLaunch(directory, STEPWRIGHT_SIM_EXE, L"--calibrate");
+    launch.inputText = "\r\n";
+    const wintest::Finished run = wintest::runToEnd(launch, 100000);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(directory.runFiles(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
+    expectCalibrated(directory);
+    // Shift_JIS on a redirected output, as every text of the program.
+    for (std::string_view text : {calibration::stillPrompt, calibration::savePrompt, calibration::saved})
+        EXPECT_NE(run.output.find(testSupport::toShiftJis(text.substr(0, text.find('\n')))), std::string::npos)
+            << text;
+}
+
+// calibrate.cmd, as the zip holds it beside stepwright.exe (here the test build under that name),
+// run by cmd.exe from another folder: the program in the script's folder, then a pause, which
+// the second Enter answers.
+TEST(WindowsProgram, CalibrateCmdRunsTheCalibrationBesideTheExeAndPauses) {
+    WorkDirectory directory("calibrate-cmd");
+    std::filesystem::create_directories(directory.run());
+    std::filesystem::copy_file(STEPWRIGHT_SIM_EXE, directory.inRun("stepwright.exe"));
+    std::filesystem::copy_file(STEPWRIGHT_CALIBRATE_CMD, directory.inRun("calibrate.cmd"));
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::filesystem::path cmd = std::filesystem::path(system) / "cmd.exe";
+    const std::wstring script = directory.inRun("calibrate.cmd").wstring();
+    wintest::Launch launch = calibrationLaunch(directory, cmd, L"/c \"" + script + L"\"");
+    launch.inputText = "\r\n\r\n";
+    const wintest::Finished run = wintest::runToEnd(launch, 100000);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    expectCalibrated(directory);
+}
+
+TEST(WindowsProgram, TakesNoOtherArgument) {
+    WorkDirectory directory("arguments");
+    wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory);
+    launch.arguments = L"--calibrated";
+    const wintest::Finished run = wintest::runToEnd(launch, 20000);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "usage: stepwright [--calibrate]\r\n");
+    EXPECT_TRUE(directory.runFiles().empty());
+}
+
+}  // namespace
