@@ -8,7 +8,7 @@
 
 namespace testSupport {
 
-// runKeyTime only when it is not 0, autoReconnect, adaptiveDetection and gamepadMode only when
+// runKeyTime only when it is not 0, autoReconnect, adaptiveDetection, scanCodeMode and gamepadMode only when
 // they are set.
 struct SettingsFile {
     int upArrowMode = 0;
@@ -19,6 +19,7 @@ struct SettingsFile {
     int runKeyTime = 0;
     std::optional<int> autoReconnect{};
     std::optional<int> adaptiveDetection{};
+    std::optional<int> scanCodeMode{};
     std::optional<int> gamepadMode{};
 
     // The file's text, with line feeds.

@@ -17,9 +17,10 @@ std::string describe(const Settings& s) {
            ", legUpThreshold " + std::to_string(s.legUpThreshold) + ", debugDisplay " +
            std::to_string(s.debugDisplay) + ", debugLog " + std::to_string(s.debugLog) + ", runKeyTime " +
            std::to_string(s.runKeyTime) + ", autoReconnect " + std::to_string(s.autoReconnect) +
-           ", adaptiveDetection " + std::to_string(s.adaptiveDetection) + ", gamepadMode " +
-           std::to_string(s.gamepadMode) + ", gamepadWalkStride " + std::to_string(s.gamepadWalkStride) +
-           ", gamepadRunStride " + std::to_string(s.gamepadRunStride);
+           ", adaptiveDetection " + std::to_string(s.adaptiveDetection) + ", scanCodeMode " +
+           std::to_string(s.scanCodeMode) + ", gamepadMode " + std::to_string(s.gamepadMode) +
+           ", gamepadWalkStride " + std::to_string(s.gamepadWalkStride) + ", gamepadRunStride " +
+           std::to_string(s.gamepadRunStride);
 }
 
 std::string describe(const ParseResult<Settings>& parse) {
@@ -137,6 +138,15 @@ std::vector<FileCase> fileCases() {
          fails("setting.cfg: Incorrect adaptiveDetection value.\n")},
         {"AdaptiveDetectionWrapsToOne", "adaptiveDetection = 4294967297\n",
          fails("setting.cfg: Incorrect adaptiveDetection value.\n")},
+        {"ScanCodeModeOne", "scanCodeMode = 1\n", gives({.scanCodeMode = 1})},
+        {"ScanCodeModeTwo", "scanCodeMode = 002\n", gives({.scanCodeMode = 2})},
+        {"ScanCodeModeZeroAfterTwo", "scanCodeMode = 2\nscanCodeMode =\n", gives({})},
+        {"ScanCodeModeThreeNotMendedLater", "scanCodeMode = 3\nscanCodeMode = 1\n",
+         fails("setting.cfg: Incorrect scanCodeMode value.\n")},
+        {"ScanCodeModeWrapsToOne", "scanCodeMode = 4294967297\n", fails("setting.cfg: Incorrect scanCodeMode value.\n")},
+        {"ScanCodeModeGluedIgnored", "scanCodeMode=1\n", gives({})},
+        {"ScanCodeModeWithTheTemplate", templateText() + "scanCodeMode = 2\n",
+         gives({.prsKeyTime = 1000, .legUpThreshold = 2000, .scanCodeMode = 2})},
         {"GamepadModeOne", "gamepadMode = 1\n", gives({.gamepadMode = 1})},
         {"GamepadModeZeroAfterOne", "gamepadMode = 1\ngamepadMode = 0\n", gives({})},
         {"GamepadModeTwo", "gamepadMode = 2\ngamepadMode = 1\n", fails("setting.cfg: Incorrect gamepadMode value.\n")},
