@@ -96,6 +96,9 @@ Rows detectorRows(const Options& options) {
         {"processWalk/adaptiveStrides_median", "Per report: `processReport` with adaptiveDetection 1, strides walk"},
         {"processWalk/adaptiveLifts_median",
          "Per report: `processReport` with adaptiveDetection 1, lifts walk (to the mode one-report jolts)"},
+        {"elevationCheckOverThisOs_median", "Per key-down: the administrator check over this OS's calls"},
+        {"elevationCheckNewWindowEachKeyDown_median",
+         "Per key-down: the administrator check, a new foreground window each time, without the OS's calls"},
     };
     for (const auto& b : benchmarks) {
         const std::optional<double> ns = benchmarkNanoseconds(json, b.name);

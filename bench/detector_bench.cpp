@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/settings_template.hpp"
+#include "stepping/elevation_check.hpp"
 #include "stepping/step_detector.hpp"
 #include "walk.hpp"
 
@@ -74,6 +75,29 @@ BENCHMARK_CAPTURE(processWalk, lifts, bench::WalkPattern::lifts);
 // judged every second report, and nothing is pressed.
 BENCHMARK_CAPTURE(processWalk, adaptiveStrides, bench::WalkPattern::strides, 1);
 BENCHMARK_CAPTURE(processWalk, adaptiveLifts, bench::WalkPattern::lifts, 1);
+
+// The administrator check at a key-down of the step key, which is the only time it runs: one
+// iteration is one key-down. Over this OS's own calls (on Linux: no window to look at, so only
+// the first key-down asks anything), and over a system whose foreground window is a new one at
+// every key-down, of a process that is not elevated: the check's own work at its dearest, without
+// the calls that Windows adds (measured under Wine by the Windows tests).
+void elevationCheckOverThisOs(benchmark::State& state) {
+    ElevationCheck check(platformElevationProbe());
+    check.gameRunsElevated();  // the first key-down asks this process's elevation
+    for (auto _ : state) benchmark::DoNotOptimize(check.gameRunsElevated());
+}
+
+std::uintptr_t nextWindow = 0;
+
+void elevationCheckNewWindowEachKeyDown(benchmark::State& state) {
+    const ElevationProbe probe{[] { return ++nextWindow; }, [](std::uintptr_t) { return platform::Elevation::notElevated; },
+                               [] { return platform::Elevation::notElevated; }};
+    ElevationCheck check(probe);
+    for (auto _ : state) benchmark::DoNotOptimize(check.gameRunsElevated());
+}
+
+BENCHMARK(elevationCheckOverThisOs);
+BENCHMARK(elevationCheckNewWindowEachKeyDown);
 
 }  // namespace
 

@@ -23,6 +23,7 @@ EventTexts eventTexts(DebugEvent event) {
             return {"DEBUG:CONTROLLER SILENT, INITIALIZING AGAIN\n", "CONTROLLER SILENT, INITIALIZING AGAIN\n"};
         case DebugEvent::batteryLow: return {"DEBUG:BATTERY LOW\n", "BATTERY LOW\n"};
         case DebugEvent::batteryCritical: return {"DEBUG:BATTERY CRITICAL\n", "BATTERY CRITICAL\n"};
+        case DebugEvent::gameElevated: return {"DEBUG:GAME RUNS AS ADMINISTRATOR\n", "GAME RUNS AS ADMINISTRATOR\n"};
     }
     return {"", ""};
 }

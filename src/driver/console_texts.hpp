@@ -23,6 +23,8 @@ extern const std::string_view connected;
 extern const std::string_view batteryLow;
 extern const std::string_view batteryCritical;
 extern const std::string_view batteryProbablyEmpty;
+// Once a run, at a key-down while the window in the foreground belongs to an elevated process.
+extern const std::string_view gameRunsElevated;
 
 // The banner line of a version: "|        v1.0.0        |\n", centred between the bars.
 std::string versionLine(std::string_view version);

@@ -9,6 +9,7 @@
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
+#include "stepping/elevation_check.hpp"
 #include "stepping/step_detector.hpp"
 
 namespace {
@@ -19,12 +20,13 @@ void print(std::string_view text) { platform::consoleWrite(text); }
 void stepDone(DebugEvent event) { reportEvent(event, 0); }
 
 // What the run holds across its connections: the detector's state carries over a reconnection,
-// and so does what the battery's warnings remember.
+// what the battery's warnings remember, and the administrator check, which tells once a run.
 struct Run {
     const Settings& settings;
     StepDetector detector;
     ControllerHandle handle = nullptr;  // the connection's at each moment, none while there is none
     BatteryWatch battery;
+    ElevationCheck elevation{platformElevationProbe()};
 };
 
 // How a run ends. The exit status, and whether the run's last event is programEnd, follow from
@@ -77,6 +79,20 @@ bool answerOutsideRequest(Run& run, SilenceWatch* silence) {
 
 enum class LoopEnd { stop, request, lost };
 
+// After a report whose actions pressed the step key, once the key-down has gone out: a game that
+// runs elevated gets no key from this program, and Windows tells nobody. Only key-downs cost a
+// look; every other report costs a scan of its few actions.
+void checkGameElevation(const StepActions& actions, ElevationCheck& elevation) {
+    for (const StepAction& action : actions) {
+        if (action.kind != StepActionKind::keyPress) continue;
+        if (elevation.gameRunsElevated()) {
+            print(consoleTexts::gameRunsElevated);
+            reportEvent(DebugEvent::gameElevated, 0);
+        }
+        return;
+    }
+}
+
 // At a poll step without a standard report: a controller that is still there but has sent none
 // for a while has lost its report mode, and is initialized again with the lamp as last asked,
 // one command per step once the one before has had its pause: the loop does not wait for it.
@@ -126,8 +142,9 @@ LoopEnd mainLoop(Run& run) {
         silence.reportCame(clock());
         recordRawPacket(poll.report);
         heedBattery(run.battery, poll.report, clock());
-        if (carryOut(run.detector.processReport(poll.report, run.settings, clock), run.handle, run.settings))
-            return LoopEnd::stop;
+        const StepActions actions = run.detector.processReport(poll.report, run.settings, clock);
+        if (carryOut(actions, run.handle, run.settings)) return LoopEnd::stop;
+        checkGameElevation(actions, run.elevation);
         if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
     }
 }

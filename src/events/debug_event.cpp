@@ -20,6 +20,7 @@ const char* toString(DebugEvent event) {
         case DebugEvent::controllerSilent: return "controllerSilent";
         case DebugEvent::batteryLow: return "batteryLow";
         case DebugEvent::batteryCritical: return "batteryCritical";
+        case DebugEvent::gameElevated: return "gameElevated";
     }
     return "unknown";
 }

@@ -20,10 +20,11 @@ enum class DebugEvent {
     controllerSilent,  // no standard report for a while: the controller is initialized again
     batteryLow,        // the battery has come down to low
     batteryCritical,   // and to critical
+    gameElevated,      // the foreground window's process runs elevated, this one does not
 };
 
 // The last of the list, for code that walks all of them.
-inline constexpr DebugEvent lastDebugEvent = DebugEvent::batteryCritical;
+inline constexpr DebugEvent lastDebugEvent = DebugEvent::gameElevated;
 
 // The event's name as written in the code, for test output and debugging.
 const char* toString(DebugEvent event);

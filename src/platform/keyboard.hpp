@@ -66,6 +66,7 @@ static_assert(offsetof(KEYBDINPUT, dwFlags) == 4 && offsetof(KEYBDINPUT, time) =
 constexpr DWORD INPUT_KEYBOARD = 1;
 constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001;
 constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+constexpr DWORD KEYEVENTF_SCANCODE = 0x0008;
 constexpr UINT MAPVK_VK_TO_VSC = 0;
 constexpr WORD VK_UP = 0x26;
 constexpr WORD VK_LSHIFT = 0xA0;

@@ -61,6 +61,22 @@ unsigned int evdevKey(WORD virtualKey) {
     }
 }
 
+// The evdev key of a set 1 scan code, with the extended flag for the E0 block. evdev's key codes
+// are places on the keyboard already, as the scan codes are: the same keys as the virtual keys'.
+unsigned int evdevKeyOfScanCode(WORD scanCode, bool extended) {
+    if (extended) return scanCode == 0x48 ? KEY_UP : 0;
+    switch (scanCode) {
+        case 0x11: return KEY_W;
+        case 0x2A: return KEY_LEFTSHIFT;
+        default: return 0;
+    }
+}
+
+unsigned int evdevKey(const KEYBDINPUT& key) {
+    if ((key.dwFlags & KEYEVENTF_SCANCODE) == 0) return evdevKey(key.wVk);
+    return evdevKeyOfScanCode(key.wScan, (key.dwFlags & KEYEVENTF_EXTENDEDKEY) != 0);
+}
+
 // One key event and the report that completes it, in one write: readers see the key only once the
 // report has come, so the two go to the kernel together (libevdev writes one event per call).
 // The kernel stamps the events with its own time.
@@ -143,7 +159,7 @@ UINT SendInput(UINT count, INPUT* inputs, int size) {
     for (; inserted < count; ++inserted) {
         const INPUT& input = inputs[inserted];
         if (input.type != INPUT_KEYBOARD) break;
-        const unsigned int key = evdevKey(input.ki.wVk);
+        const unsigned int key = evdevKey(input.ki);
         if (key == 0) break;
         if (!writeKeyEvent(key, (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0 ? 0 : 1)) break;
     }

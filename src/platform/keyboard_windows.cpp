@@ -18,14 +18,33 @@ bool keyDownsRefused = false;  // under keyEventLock
 
 // The keys that are down, under keyEventLock, in the order in which they went down: the step key
 // and, while running, the run key. Each is the key-down's virtual key in bits 0-15, its scan code
-// in 16-31 and its flags above; 0 in a free slot. A key is noted before its key-down is sent and
-// forgotten once its key-up has been inserted, so that whenever a key may be down the handler
-// knows which one.
+// in 16-31 and its flags above; 0 in a free slot (a key-down's flags are never all 0 where its
+// virtual key is 0: it then carries KEYEVENTF_SCANCODE). A key is noted before its key-down is
+// sent and forgotten once its key-up has been inserted, so that whenever a key may be down the
+// handler knows which one.
 constexpr int heldKeySlots = 2;
 std::uint64_t heldKeys[heldKeySlots] = {};
 
+// Watches the handler's own key-ups; none in the shipped program.
+desktop::KeyUpWatcher keyUpWatcher = nullptr;
+
 std::uint64_t packKey(const KEYBDINPUT& key) {
     return std::uint64_t{key.wVk} | std::uint64_t{key.wScan} << 16 | std::uint64_t{key.dwFlags} << 32;
+}
+
+KEYBDINPUT unpackKey(std::uint64_t held) {
+    KEYBDINPUT key{};
+    key.wVk = static_cast<WORD>(held & 0xffff);
+    key.wScan = static_cast<WORD>(held >> 16 & 0xffff);
+    key.dwFlags = static_cast<DWORD>(held >> 32);
+    return key;
+}
+
+// Which key an event is for: its virtual key, or, for an event of the scan code alone, the scan
+// code in the extended block or outside it.
+std::uint32_t keyOf(const KEYBDINPUT& key) {
+    if ((key.dwFlags & KEYEVENTF_SCANCODE) == 0) return key.wVk;
+    return 0x10000u | key.wScan | ((key.dwFlags & KEYEVENTF_EXTENDEDKEY) != 0 ? 0x20000u : 0u);
 }
 
 bool isKeyUp(const INPUT& input) { return (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0; }
@@ -33,7 +52,7 @@ bool isKeyUp(const INPUT& input) { return (input.ki.dwFlags & KEYEVENTF_KEYUP) !
 // A key already noted keeps its place; a new one takes the first free slot after the others.
 void noteKeyDown(const KEYBDINPUT& key) {
     for (std::uint64_t& held : heldKeys) {
-        if ((held & 0xffff) == key.wVk) {
+        if (held != 0 && keyOf(unpackKey(held)) == keyOf(key)) {
             held = packKey(key);
             return;
         }
@@ -57,7 +76,7 @@ void noteKeyUps(const INPUT* inputs, UINT inserted) {
         if (inputs[i].type != INPUT_KEYBOARD || !isKeyUp(inputs[i])) continue;
         int kept = 0;
         for (std::uint64_t held : heldKeys)
-            if ((held & 0xffff) != inputs[i].ki.wVk && held != 0) heldKeys[kept++] = held;
+            if (held != 0 && keyOf(unpackKey(held)) != keyOf(inputs[i].ki)) heldKeys[kept++] = held;
         for (; kept < heldKeySlots; ++kept) heldKeys[kept] = 0;
     }
 }
@@ -68,14 +87,16 @@ bool holdsKeyDown(const INPUT* inputs, UINT count) {
     return false;
 }
 
+// The same kind of event as the key-down it undoes: a virtual key with its scan code, or the scan
+// code alone, in the extended block when the key-down was.
 void sendKeyUp(std::uint64_t held) {
     INPUT keyUp{};
     keyUp.type = INPUT_KEYBOARD;
-    keyUp.ki.wVk = static_cast<WORD>(held & 0xffff);
-    keyUp.ki.wScan = static_cast<WORD>(held >> 16 & 0xffff);
-    keyUp.ki.dwFlags = (static_cast<DWORD>(held >> 32) & KEYEVENTF_EXTENDEDKEY) | KEYEVENTF_KEYUP;
+    keyUp.ki = unpackKey(held);
+    keyUp.ki.dwFlags = (keyUp.ki.dwFlags & (KEYEVENTF_EXTENDEDKEY | KEYEVENTF_SCANCODE)) | KEYEVENTF_KEYUP;
     keyUp.ki.dwExtraInfo = static_cast<ULONG_PTR>(::GetMessageExtraInfo());
-    ::SendInput(1, &keyUp, static_cast<int>(sizeof(INPUT)));
+    const UINT inserted = ::SendInput(1, &keyUp, static_cast<int>(sizeof(INPUT)));
+    if (keyUpWatcher != nullptr) keyUpWatcher(keyUp, inserted);
 }
 
 // A key-up of each held key, the last one down first (the run key before the step key), from a
@@ -122,6 +143,8 @@ KeyboardSetup prepareKeyboard() {
 }
 
 namespace desktop {
+
+void watchHandlerKeyUps(KeyUpWatcher watcher) { keyUpWatcher = watcher; }
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) { return ::MapVirtualKeyW(code, mapType); }
 

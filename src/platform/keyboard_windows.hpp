@@ -13,4 +13,10 @@ UINT SendInput(UINT count, INPUT* inputs, int size);
 UINT MapVirtualKeyW(UINT code, UINT mapType);
 LPARAM GetMessageExtraInfo();
 
+// The console handler sends its key-ups to USER32 from a record of its own, on the system's
+// thread; the Windows test build records them through this, which sees each key-up once it has
+// been sent, with what SendInput gave. Set before the handler is installed; none by default.
+using KeyUpWatcher = void (*)(const INPUT& keyUp, UINT inserted);
+void watchHandlerKeyUps(KeyUpWatcher watcher);
+
 }  // namespace platform::desktop

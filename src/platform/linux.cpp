@@ -88,6 +88,13 @@ std::string_view controllerOpenHint() {
            "If it is installed, pair the Joy-Con(L) again: its driver could not set it up.\n";
 }
 
+// The virtual keyboard's keys reach every program of the seat alike: no window to ask about.
+std::uintptr_t foregroundWindow() { return 0; }
+
+Elevation windowElevation(std::uintptr_t) { return Elevation::unknown; }
+
+Elevation ownElevation() { return Elevation::unknown; }
+
 bool consoleReadCharacter() { return std::getchar() != EOF; }
 
 std::optional<std::string> consoleReadLine() {

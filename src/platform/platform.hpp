@@ -71,6 +71,18 @@ bool stopWatchingOutsideRequests();
 // on Linux by the same signal with its default action, on Windows with the status of Ctrl+C.
 [[noreturn]] void endAsRequested();
 
+// Whether a process runs elevated (as administrator), as far as the system tells.
+enum class Elevation { notElevated, elevated, unknown };
+
+// The window in the foreground of the desktop, as an opaque number; 0 when there is none, and
+// always where the OS has no such notion to ask (Linux).
+std::uintptr_t foregroundWindow();
+// Of the process that owns `window`; unknown when that cannot be told: a window gone meanwhile, a
+// process that cannot be opened or whose token cannot be read (a protected one).
+Elevation windowElevation(std::uintptr_t window);
+// Of this process; unknown where the OS has no such notion (Linux).
+Elevation ownElevation();
+
 // What to do when the controller is listed but cannot be opened: the access rule, and a
 // controller that its OS driver could not set up. Empty where neither applies (Windows).
 std::string_view controllerOpenHint();

@@ -96,6 +96,40 @@ void consoleWrite(std::string_view text) {
 
 std::string_view controllerOpenHint() { return {}; }
 
+namespace {
+
+// TokenElevation of a process's token; unknown when the token cannot be opened or read.
+Elevation tokenElevation(HANDLE process) {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(process, TOKEN_QUERY, &token) == FALSE) return Elevation::unknown;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const BOOL read = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    if (read == FALSE) return Elevation::unknown;
+    return elevation.TokenIsElevated != 0 ? Elevation::elevated : Elevation::notElevated;
+}
+
+}  // namespace
+
+std::uintptr_t foregroundWindow() { return reinterpret_cast<std::uintptr_t>(GetForegroundWindow()); }
+
+// A process of the same account opens with PROCESS_QUERY_LIMITED_INFORMATION and its token with
+// TOKEN_QUERY, elevated or not; one of another account (a service's window, a protected process)
+// does not, and is not told.
+Elevation windowElevation(std::uintptr_t window) {
+    DWORD processId = 0;
+    if (GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &processId) == 0 || processId == 0)
+        return Elevation::unknown;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) return Elevation::unknown;
+    const Elevation elevation = tokenElevation(process);
+    CloseHandle(process);
+    return elevation;
+}
+
+Elevation ownElevation() { return tokenElevation(GetCurrentProcess()); }
+
 bool consoleReadCharacter() { return std::getchar() != EOF; }
 
 std::optional<std::string> consoleReadLine() {

@@ -14,4 +14,6 @@ struct Settings {
     std::int32_t autoReconnect = 0;   // 0 or 1: wait for the controller, and for it again after a loss
     std::int32_t adaptiveDetection = 0;  // 0: lifts over legUpThreshold; 1: the detector that learns
                                          // the wearer's swings and stride
+    std::int32_t scanCodeMode = 0;    // 0: virtual-key events; 1: scan codes of the layout; 2: scan
+                                      // codes of the key's place on a US keyboard (Windows)
 };

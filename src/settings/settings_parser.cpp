@@ -27,16 +27,17 @@ struct Key {
 };
 
 // Tested in this order; no prefix begins another, so a line matches at most one entry.
-constexpr std::array<Key, 8> keyTable = {{
+constexpr std::array<Key, 9> keyTable = {{
     {"prsKeyTime ", &Settings::prsKeyTime, unbounded, settingsTexts::incorrectPrsKeyTime},
     {"upArrowMode ", &Settings::upArrowMode, unbounded, settingsTexts::incorrectUpArrowMode},
     {"legUpThreshold ", &Settings::legUpThreshold, unbounded, settingsTexts::incorrectLegUpThreshold},
     {"debugDisplay ", &Settings::debugDisplay, 1, settingsTexts::incorrectDebugDisplay},
     {"debugLog ", &Settings::debugLog, 2, settingsTexts::incorrectDebugLog},
     {"runKeyTime ", &Settings::runKeyTime, unbounded, settingsTexts::incorrectRunKeyTime},
-    // Not in the template: a file without it keeps the behaviour of files written before it.
+    // Not in the template: a file without them keeps the behaviour of files written before them.
     {"autoReconnect ", &Settings::autoReconnect, 1, settingsTexts::incorrectAutoReconnect},
     {"adaptiveDetection ", &Settings::adaptiveDetection, 1, settingsTexts::incorrectAdaptiveDetection},
+    {"scanCodeMode ", &Settings::scanCodeMode, 2, settingsTexts::incorrectScanCodeMode},
 }};
 
 using Failure = std::optional<std::string_view>;

@@ -19,5 +19,6 @@ inline constexpr std::string_view incorrectDebugLog = "setting.cfg: Incorrect de
 inline constexpr std::string_view incorrectRunKeyTime = "setting.cfg: Incorrect runKeyTime value.\n";
 inline constexpr std::string_view incorrectAutoReconnect = "setting.cfg: Incorrect autoReconnect value.\n";
 inline constexpr std::string_view incorrectAdaptiveDetection = "setting.cfg: Incorrect adaptiveDetection value.\n";
+inline constexpr std::string_view incorrectScanCodeMode = "setting.cfg: Incorrect scanCodeMode value.\n";
 
 }  // namespace settingsTexts

@@ -20,18 +20,36 @@ INPUT keyRecord{};
 
 WORD stepKey(const Settings& settings) { return settings.upArrowMode == 0 ? virtualKeyW : VK_UP; }
 
+// PC/AT scan code set 1 of the key's place on a US keyboard; Up without its E0 prefix, which the
+// extended flag stands for.
+WORD scanCodeOfPlace(WORD virtualKey) {
+    switch (virtualKey) {
+        case virtualKeyW: return 0x11;
+        case VK_UP: return 0x48;
+        default: return 0x2A;  // Left Shift
+    }
+}
+
 // The arrow keys sit in the extended block of the keyboard; W and Left Shift do not.
-DWORD eventFlags(WORD virtualKey, bool keyUp) {
+DWORD eventFlags(WORD virtualKey, bool keyUp, bool scanCodeOnly) {
     DWORD flags = virtualKey == VK_UP ? KEYEVENTF_EXTENDEDKEY : 0;
+    if (scanCodeOnly) flags |= KEYEVENTF_SCANCODE;
     if (keyUp) flags |= KEYEVENTF_KEYUP;
     return flags;
 }
 
-void sendKeyEvent(WORD virtualKey, bool keyUp) {
-    keyRecord.ki.wVk = virtualKey;
-    // Looked up at every event: the user may switch keyboard layouts while the program runs.
-    keyRecord.ki.wScan = static_cast<WORD>(platform::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
-    keyRecord.ki.dwFlags = eventFlags(virtualKey, keyUp);
+// Looked up at every event: the user may switch keyboard layouts while the program runs.
+WORD layoutScanCode(WORD virtualKey) {
+    return static_cast<WORD>(platform::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+}
+
+// Games that read the keyboard through DirectInput or raw input see the scan code alone: with
+// scanCodeMode the event carries no virtual key, and the system takes the key from the scan code.
+void sendKeyEvent(WORD virtualKey, bool keyUp, const Settings& settings) {
+    const bool scanCodeOnly = settings.scanCodeMode != 0;
+    keyRecord.ki.wVk = scanCodeOnly ? 0 : virtualKey;
+    keyRecord.ki.wScan = settings.scanCodeMode == 2 ? scanCodeOfPlace(virtualKey) : layoutScanCode(virtualKey);
+    keyRecord.ki.dwFlags = eventFlags(virtualKey, keyUp, scanCodeOnly);
     keyRecord.ki.dwExtraInfo = static_cast<ULONG_PTR>(platform::GetMessageExtraInfo());
     // An event that the system refuses is neither retried nor reported: the step detector counts
     // the key as pressed or released all the same.
@@ -60,10 +78,10 @@ bool prepareKeyRecord(const Settings& settings) {
     return false;
 }
 
-void pressKey(const Settings& settings) { sendKeyEvent(stepKey(settings), false); }
+void pressKey(const Settings& settings) { sendKeyEvent(stepKey(settings), false, settings); }
 
-void releaseKey(const Settings& settings) { sendKeyEvent(stepKey(settings), true); }
+void releaseKey(const Settings& settings) { sendKeyEvent(stepKey(settings), true, settings); }
 
-void pressRunKey() { sendKeyEvent(VK_LSHIFT, false); }
+void pressRunKey(const Settings& settings) { sendKeyEvent(VK_LSHIFT, false, settings); }
 
-void releaseRunKey() { sendKeyEvent(VK_LSHIFT, true); }
+void releaseRunKey(const Settings& settings) { sendKeyEvent(VK_LSHIFT, true, settings); }

@@ -11,10 +11,13 @@
 // false; the key events then change nothing.
 bool prepareKeyRecord(const Settings& settings);
 
-// One key-down, or one key-up, of the step key that `upArrowMode` selects.
+// One key-down, or one key-up, of the step key that `upArrowMode` selects, as the kind of event
+// that `scanCodeMode` selects: 0, the virtual key with the layout's scan code; 1, the layout's
+// scan code alone; 2, the scan code of the key's place on a US keyboard alone, whatever the layout.
 void pressKey(const Settings& settings);
 void releaseKey(const Settings& settings);
 
-// One key-down, or one key-up, of the run key: Left Shift.
-void pressRunKey();
-void releaseRunKey();
+// One key-down, or one key-up, of the run key, Left Shift, as the kind of event that
+// `scanCodeMode` selects.
+void pressRunKey(const Settings& settings);
+void releaseRunKey(const Settings& settings);

@@ -19,7 +19,7 @@ bool isKnownMessage(std::string_view message) {
          {settingsTexts::lineTooLong, settingsTexts::parseError, settingsTexts::incorrectUpArrowMode,
           settingsTexts::incorrectPrsKeyTime, settingsTexts::incorrectLegUpThreshold, settingsTexts::incorrectDebugDisplay,
           settingsTexts::incorrectDebugLog, settingsTexts::incorrectRunKeyTime, settingsTexts::incorrectAutoReconnect,
-          settingsTexts::incorrectAdaptiveDetection}) {
+          settingsTexts::incorrectAdaptiveDetection, settingsTexts::incorrectScanCodeMode}) {
         if (message == known) return true;
     }
     return false;
@@ -29,7 +29,8 @@ bool isKnownMessage(std::string_view message) {
 bool withinBounds(const Settings& s) {
     return s.upArrowMode >= 0 && s.prsKeyTime >= 0 && s.legUpThreshold >= 0 && s.debugDisplay >= 0 &&
            s.debugDisplay <= 1 && s.debugLog >= 0 && s.debugLog <= 2 && s.runKeyTime >= 0 && s.autoReconnect >= 0 &&
-           s.autoReconnect <= 1 && s.adaptiveDetection >= 0 && s.adaptiveDetection <= 1;
+           s.autoReconnect <= 1 && s.adaptiveDetection >= 0 && s.adaptiveDetection <= 1 && s.scanCodeMode >= 0 &&
+           s.scanCodeMode <= 2;
 }
 
 void check(const ParseResult<Settings>& parse) {

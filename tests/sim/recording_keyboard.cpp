@@ -7,6 +7,7 @@ namespace sim {
 namespace {
 
 std::optional<UINT> sendInputResult;
+bool azertyLayout = false;
 
 // Each call gives a value of its own, so that a trace shows which call an event's value came from.
 ULONG_PTR nextExtraInfo() {
@@ -18,6 +19,8 @@ ULONG_PTR nextExtraInfo() {
 
 void setSendInputResult(std::optional<UINT> result) { sendInputResult = result; }
 
+void useAzertyLayout(bool azerty) { azertyLayout = azerty; }
+
 }  // namespace sim
 
 namespace platform {
@@ -26,7 +29,7 @@ KeyboardSetup prepareKeyboard() { return {true, {}, {}}; }
 
 UINT MapVirtualKeyW(UINT code, UINT mapType) {
     UINT scan = 0;
-    if (mapType == MAPVK_VK_TO_VSC && code == 0x57) scan = 0x11;  // W
+    if (mapType == MAPVK_VK_TO_VSC && code == 0x57) scan = sim::azertyLayout ? 0x2C : 0x11;  // W
     if (mapType == MAPVK_VK_TO_VSC && code == VK_UP) scan = 0x48;
     if (mapType == MAPVK_VK_TO_VSC && code == VK_LSHIFT) scan = 0x2A;
     sim::traceFormat("mapvk 0x%x 0x%x 0x%x", code, mapType, scan);

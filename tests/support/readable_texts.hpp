@@ -45,6 +45,9 @@ inline constexpr std::string_view batteryCritical =
     "Joy-Con(L)の電池残量がほとんどありません - Joy-Con(L) battery almost empty\n";
 inline constexpr std::string_view batteryProbablyEmpty =
     "電池切れの可能性があります - the battery is probably empty: charge the Joy-Con(L)\n";
+inline constexpr std::string_view gameRunsElevated =
+    "ゲームが管理者として実行されているため、キーが届きません。Stepwrightも管理者として実行してください - the game "
+    "runs as administrator, so Windows drops the keys: run Stepwright as administrator too\n";
 inline constexpr std::string_view cannotCreateKeyboard = "仮想キーボードを作成できません - cannot create the virtual keyboard: ";
 // What fixes the virtual keyboard: no uinput module, no access to /dev/uinput, anything else.
 inline constexpr std::string_view noUinputHint =

@@ -15,6 +15,7 @@ std::string SettingsFile::text() const {
     if (runKeyTime != 0) out << "runKeyTime = " << runKeyTime << "\n";
     if (autoReconnect) out << "autoReconnect = " << *autoReconnect << "\n";
     if (adaptiveDetection) out << "adaptiveDetection = " << *adaptiveDetection << "\n";
+    if (scanCodeMode) out << "scanCodeMode = " << *scanCodeMode << "\n";
     return out.str();
 }
 

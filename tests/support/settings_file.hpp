@@ -8,7 +8,8 @@
 
 namespace testSupport {
 
-// runKeyTime only when it is not 0, autoReconnect and adaptiveDetection only when they are set.
+// runKeyTime only when it is not 0, autoReconnect, adaptiveDetection and scanCodeMode only when
+// they are set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -18,6 +19,7 @@ struct SettingsFile {
     int runKeyTime = 0;
     std::optional<int> autoReconnect{};
     std::optional<int> adaptiveDetection{};
+    std::optional<int> scanCodeMode{};
 
     // The file's text, with line feeds.
     std::string text() const;

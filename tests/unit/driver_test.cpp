@@ -292,6 +292,47 @@ TEST_F(DriverTest, AConnectionLostSoonAfterACriticalLevelNamesTheBattery) {
     }
 }
 
+// --- Whether the game can get the keys ---------------------------------------------------------
+
+// After each key-down has gone out, the foreground window is looked at, each window once while it
+// stays the last one checked, and this process's elevation is asked once. The first window of an
+// elevated process is told, on the console and as an event, once a run: later key-downs ask nothing.
+TEST_F(DriverTest, AGameRunningElevatedIsToldOnceAfterTheKeyDownWentOut) {
+    fake::world().settings.prsKeyTime = 200;
+    fake::world().settings.legUpThreshold = 1000;
+    fake::world().elevation = fake::World::ElevationScript{
+        platform::Elevation::notElevated, {5, 5, 9}, {{5, platform::Elevation::notElevated}, {9, platform::Elevation::elevated}}};
+    addReports(buttonSl, 0, 101);  // 0-100: conversion on at 100
+    for (int lift = 0; lift < 4; ++lift) {
+        addReports(0, 1001, 1);    // 101, 303, 505, 707: a lift
+        addReports(0, 0, 201);     // the key up 201 ms later
+    }
+    addReports(buttonSr, 0, 101);  // 909-1009: stop
+
+    EXPECT_EQ(runStepwright(), 0);
+    const Calls pressed = {event("legUp"), pressKey, event("keyDown")};
+    const Calls released = {event("keyUp"), releaseKey};
+    const Calls expected =
+        loop(1010, {
+                       {100, {event("modeChange", 1), "showLamp joyCon 1"}},
+                       {101, pressed + Calls{"ownElevation", "foregroundWindow 5", "windowElevation 5"}},
+                       {102, {event("legDown")}},
+                       {302, released},
+                       {303, pressed + Calls{"foregroundWindow 5"}},
+                       {304, {event("legDown")}},
+                       {504, released},
+                       {505, pressed + Calls{"foregroundWindow 9", "windowElevation 9",
+                                             print(consoleTexts::gameRunsElevated), event("gameElevated")}},
+                       {506, {event("legDown")}},
+                       {706, released},
+                       {707, pressed},
+                       {708, {event("legDown")}},
+                       {908, released},
+                   }) +
+        Calls{"showLamp joyCon 0", event("programEnd")} + shutdown("joyCon");
+    EXPECT_EQ(fake::world().calls, expected);
+}
+
 // --- Between reports, and requests from outside -----------------------------------------------
 
 // A controller that sends nothing after a lift: the hold time is tested at every poll step, and
@@ -444,7 +485,8 @@ TEST(ConsoleTextsTest, AreTheShiftJisBytesOfTheirReadableForm) {
                              {consoleTexts::connected, readable::connected},
                              {consoleTexts::batteryLow, readable::batteryLow},
                              {consoleTexts::batteryCritical, readable::batteryCritical},
-                             {consoleTexts::batteryProbablyEmpty, readable::batteryProbablyEmpty}};
+                             {consoleTexts::batteryProbablyEmpty, readable::batteryProbablyEmpty},
+                             {consoleTexts::gameRunsElevated, readable::gameRunsElevated}};
     for (std::size_t i = 0; i < consoleTexts::instructions.size(); ++i)
         rows.push_back({consoleTexts::instructions[i], readable::instructions[i]});
     for (const Row& row : rows) EXPECT_EQ(row.text, testSupport::toShiftJis(row.readable)) << row.readable;

@@ -88,8 +88,8 @@ TEST_F(KeyInjectorTest, SendsTheFourEventsOfBothStepKeys) {
 TEST_F(KeyInjectorTest, SendsTheRunKeyAsLeftShift) {
     ASSERT_TRUE(prepareKeyRecord(withUpArrowMode(1)));
     pressKey(withUpArrowMode(1));
-    pressRunKey();
-    releaseRunKey();
+    pressRunKey(withUpArrowMode(1));
+    releaseRunKey(withUpArrowMode(1));
     releaseKey(withUpArrowMode(1));
 
     const std::vector<std::string> lines = calls();
@@ -143,6 +143,67 @@ TEST_F(KeyInjectorTest, EachEventMakesItsOwnLookupsInOrder) {
         EXPECT_TRUE(lines[i + 2].ends_with(" extra=" + extraInfo)) << lines[i + 2];
     }
     EXPECT_EQ(extraInfos.size(), 4u) << "the recording keyboard gives each call a value of its own";
+}
+
+Settings withModes(std::int32_t upArrowMode, std::int32_t scanCodeMode) {
+    Settings settings = withUpArrowMode(upArrowMode);
+    settings.scanCodeMode = scanCodeMode;
+    return settings;
+}
+
+// Both scan-code modes send no virtual key and the scan-code flag, the arrow's extended flag
+// kept; mode 1 takes the scan code from the layout, mode 2 from the key's place on a US keyboard.
+// On an AZERTY layout the key labelled W sits where US has Z (0x2c), and Left Shift and Up
+// where they always are.
+TEST_F(KeyInjectorTest, ScanCodeModesSendTheScanCodeAloneFromTheLayoutOrThePlace) {
+    sim::useAzertyLayout(true);
+    struct Case {
+        std::int32_t scanCodeMode;
+        std::int32_t upArrowMode;
+        bool runKey;
+        const char* scan;
+        const char* downFlags;
+        const char* upFlags;
+        bool looksUp;
+    };
+    const Case cases[] = {
+        {1, 0, false, "0x2c", "0x8", "0xa", true},  {1, 1, false, "0x48", "0x9", "0xb", true},
+        {1, 0, true, "0x2a", "0x8", "0xa", true},   {2, 0, false, "0x11", "0x8", "0xa", false},
+        {2, 7, false, "0x48", "0x9", "0xb", false}, {2, 1, true, "0x2a", "0x8", "0xa", false},
+    };
+    ASSERT_TRUE(prepareKeyRecord(withModes(0, 1)));
+    std::size_t callsBefore = calls().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scanCodeMode " + std::to_string(c.scanCodeMode) + ", upArrowMode " +
+                     std::to_string(c.upArrowMode) + (c.runKey ? ", run key" : ""));
+        const Settings settings = withModes(c.upArrowMode, c.scanCodeMode);
+        if (c.runKey) {
+            pressRunKey(settings);
+            releaseRunKey(settings);
+        } else {
+            pressKey(settings);
+            releaseKey(settings);
+        }
+        const std::vector<std::string> lines = calls();
+        const std::vector<std::string> made(lines.begin() + static_cast<std::ptrdiff_t>(callsBefore), lines.end());
+        callsBefore = lines.size();
+        ASSERT_EQ(made.size(), c.looksUp ? 6u : 4u) << "a lookup only where the layout decides";
+        const std::size_t sendAt = c.looksUp ? 2 : 1;
+        EXPECT_EQ(withoutExtraInfo(made[sendAt]), expectedEvent("0x0", c.scan, c.downFlags));
+        EXPECT_EQ(withoutExtraInfo(made[2 * sendAt + 1]), expectedEvent("0x0", c.scan, c.upFlags));
+    }
+}
+
+// scanCodeMode 0 keeps the layout's scan code beside the virtual key: on AZERTY W's is 0x2c.
+TEST_F(KeyInjectorTest, ScanCodeModeZeroSendsTheVirtualKeyWithTheLayoutsScanCode) {
+    sim::useAzertyLayout(true);
+    ASSERT_TRUE(prepareKeyRecord(withModes(0, 0)));
+    pressKey(withModes(0, 0));
+    releaseKey(withModes(0, 0));
+    const std::vector<std::string> events = sentEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(withoutExtraInfo(events[0]), expectedEvent("0x57", "0x2c", "0x0"));
+    EXPECT_EQ(withoutExtraInfo(events[1]), expectedEvent("0x57", "0x2c", "0x2"));
 }
 
 TEST_F(KeyInjectorTest, RefusedEventIsNeitherRetriedNorReported) {

@@ -17,7 +17,8 @@ std::string describe(const Settings& s) {
            ", legUpThreshold " + std::to_string(s.legUpThreshold) + ", debugDisplay " +
            std::to_string(s.debugDisplay) + ", debugLog " + std::to_string(s.debugLog) + ", runKeyTime " +
            std::to_string(s.runKeyTime) + ", autoReconnect " + std::to_string(s.autoReconnect) +
-           ", adaptiveDetection " + std::to_string(s.adaptiveDetection);
+           ", adaptiveDetection " + std::to_string(s.adaptiveDetection) + ", scanCodeMode " +
+           std::to_string(s.scanCodeMode);
 }
 
 std::string describe(const ParseResult<Settings>& parse) {
@@ -135,6 +136,15 @@ std::vector<FileCase> fileCases() {
          fails("setting.cfg: Incorrect adaptiveDetection value.\n")},
         {"AdaptiveDetectionWrapsToOne", "adaptiveDetection = 4294967297\n",
          fails("setting.cfg: Incorrect adaptiveDetection value.\n")},
+        {"ScanCodeModeOne", "scanCodeMode = 1\n", gives({.scanCodeMode = 1})},
+        {"ScanCodeModeTwo", "scanCodeMode = 002\n", gives({.scanCodeMode = 2})},
+        {"ScanCodeModeZeroAfterTwo", "scanCodeMode = 2\nscanCodeMode =\n", gives({})},
+        {"ScanCodeModeThreeNotMendedLater", "scanCodeMode = 3\nscanCodeMode = 1\n",
+         fails("setting.cfg: Incorrect scanCodeMode value.\n")},
+        {"ScanCodeModeWrapsToOne", "scanCodeMode = 4294967297\n", fails("setting.cfg: Incorrect scanCodeMode value.\n")},
+        {"ScanCodeModeGluedIgnored", "scanCodeMode=1\n", gives({})},
+        {"ScanCodeModeWithTheTemplate", templateText() + "scanCodeMode = 2\n",
+         gives({.prsKeyTime = 1000, .legUpThreshold = 2000, .scanCodeMode = 2})},
         // Values that do not fit a signed 32-bit field, including those that would wrap into range.
         {"LargestValue", "prsKeyTime = 2147483647\n", gives({.prsKeyTime = 2147483647})},
         {"OnePastLargest", "prsKeyTime = 2147483648\n", fails("setting.cfg: Incorrect prsKeyTime value.\n")},

@@ -585,6 +585,37 @@ TEST_F(RealKernelTest, JoggingHoldsLeftShiftDownOnTheVirtualKeyboard) {
     EXPECT_TRUE(run.log.ends_with("RUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << run.log;
 }
 
+// The scan-code modes send records of the scan code alone; the virtual keyboard presses the same
+// keys for them (evdev's codes are places on the keyboard, as scan codes are): Up with the
+// layout's scan code and the extended flag, W and Left Shift by their places.
+TEST_F(RealKernelTest, ScanCodeModesPressTheSameKeysOnTheVirtualKeyboard) {
+    struct ModeCase {
+        const char* name;
+        const char* scenario;
+        std::string settings;
+        std::vector<std::pair<int, int>> keys;
+    };
+    const ModeCase cases[] = {
+        {"scan_code_up", "up_arrow.scn",
+         "upArrowMode = 1\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\nscanCodeMode = 1\n",
+         {{keyUp, 1}, {keyUp, 0}}},
+        {"scan_code_jog", "jog.scn",
+         "upArrowMode = 0\nprsKeyTime = 1500\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n"
+         "runKeyTime = 750\nscanCodeMode = 2\n",
+         {{keyW, 1}, {keyLeftShift, 1}, {keyLeftShift, 0}, {keyLeftShift, 1}, {keyLeftShift, 0}, {keyW, 0}}},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VmRun run;
+        boot({c.name, c.scenario, c.settings}, run);
+        if (!run.booted) return;
+        EXPECT_EQ(run.status, 0);
+        std::vector<std::pair<int, int>> keys;
+        for (const KeyEvent& key : run.keys()) keys.emplace_back(key.code, key.value);
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
 const std::string standSettings =
     "upArrowMode = 0\nprsKeyTime = 60000\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 1\n";
 

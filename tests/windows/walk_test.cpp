@@ -201,6 +201,88 @@ TEST_F(WindowsWalk, RunKeyFollowsThePaceOnTheDesktop) {
     EXPECT_FALSE(wintest::keyIsDown('W'));
 }
 
+// The kind of event that a scanCodeMode sends for one key: no virtual key, the scan code that
+// the layout (mode 1, asked of this desktop) or the key's place (mode 2) gives, the scan-code flag
+// and the arrow's extended flag.
+struct ScanCodeEvent {
+    unsigned int scan;
+    unsigned int flags;  // of the key-down; the key-up adds KEYEVENTF_KEYUP
+};
+
+ScanCodeEvent scanCodeEvent(int scanCodeMode, unsigned int virtualKey) {
+    const unsigned int place = virtualKey == 'W' ? 0x11 : virtualKey == VK_UP ? 0x48 : 0x2a;
+    const unsigned int scan = scanCodeMode == 1 ? MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC) : place;
+    return {scan, KEYEVENTF_SCANCODE | (virtualKey == VK_UP ? KEYEVENTF_EXTENDEDKEY : 0u)};
+}
+
+std::string sentEvent(const TraceLine& line) {
+    return "vk=" + line.named("vk") + " scan=" + line.named("scan") + " flags=" + line.named("flags");
+}
+
+std::string expectedEvent(const ScanCodeEvent& event, bool keyUp) {
+    return "vk=0x0 scan=" + hex(event.scan) + " flags=" + hex(event.flags | (keyUp ? KEYEVENTF_KEYUP : 0u));
+}
+
+// With scanCodeMode 1 and 2 the events carry the scan code alone, and on Windows the desktop still
+// sees the step key and Left Shift go down and up, as GetAsyncKeyState reads them by virtual key:
+// a lift presses the step key, the second of two quick strides Left Shift, which comes up with
+// runKeyTime (750 ms), and the step key with prsKeyTime (1500 ms).
+TEST_F(WindowsWalk, ScanCodeModesPressTheKeysOnTheDesktop) {
+    const StepKey keys[] = {{0, 'W', 0, 0, "W"}, {1, VK_UP, 0, 0, "UP"}};
+    for (int scanCodeMode : {1, 2}) {
+        for (const StepKey& key : keys) {
+            SCOPED_TRACE("scanCodeMode " + std::to_string(scanCodeMode) + ", " + key.stateName);
+            wintest::letStepKeysUp();
+            SimRun sim("scan-codes",
+                       SettingsFile{.upArrowMode = key.upArrowMode, .prsKeyTime = 1500, .runKeyTime = 750,
+                                    .scanCodeMode = scanCodeMode}
+                           .text(),
+                       sim::leftJoyCon() +
+                           "interval 5\n" +
+                           sim::switchOn() +  // SL held: conversion on
+                           "report count=3\n" +
+                           sim::lift() +  // the step key down
+                           "report count=3\n"
+                           "wait 500\n" +
+                           sim::lift() +  // one quick stride
+                           "report count=3\n"
+                           "wait 500\n" +
+                           sim::lift() +  // the second in a row: Left Shift down
+                           "report count=3\n"
+                           "wait 2000\n"  // Left Shift up, then the step key
+                           "report count=3\n" +
+                           sim::srHold());  // SR held: the end
+            const wintest::Finished run = wintest::runToEnd(sim.launch);
+            ASSERT_TRUE(run.ended) << run.error;
+            EXPECT_EQ(run.exitCode, 0u) << run.errors;
+
+            const std::vector<TraceLine> trace = readTrace(sim.trace());
+            const ScanCodeEvent step = scanCodeEvent(scanCodeMode, key.virtualKey);
+            const ScanCodeEvent shift = scanCodeEvent(scanCodeMode, VK_LSHIFT);
+            std::vector<std::string> sent;
+            for (const TraceLine& line : trace)
+                if (line.text.starts_with("sendinput ")) sent.push_back(sentEvent(line));
+            EXPECT_EQ(sent, (std::vector<std::string>{expectedEvent(step, false), expectedEvent(shift, false),
+                                                      expectedEvent(shift, true), expectedEvent(step, true)}));
+            std::vector<std::string> states;
+            for (const TraceLine& line : trace)
+                if (line.text.starts_with("keystate ")) states.push_back(line.text.substr(9));
+            const std::string name = key.stateName;
+            if (wintest::runsUnderWine()) {
+                // Wine 8 takes the events (a low-level keyboard hook sees them, virtual key 0 and
+                // the scan code) but keeps its key state by virtual key and maps no scan code to
+                // one: the desktop's key state does not change. Windows maps the scan code.
+                EXPECT_EQ(states, std::vector<std::string>{}) << "Wine now maps scan codes: expect Windows' answer";
+            } else {
+                EXPECT_EQ(states, (std::vector<std::string>{name + " down", "SHIFT down", "SHIFT up", name + " up"}))
+                    << "the desktop's key state, by virtual key";
+            }
+            EXPECT_FALSE(wintest::keyIsDown(static_cast<int>(key.virtualKey)));
+            EXPECT_FALSE(wintest::keyIsDown(VK_LSHIFT));
+        }
+    }
+}
+
 BOOL WINAPI ignoreConsoleEvents(DWORD) { return TRUE; }
 
 bool waitForTraceLine(const std::filesystem::path& trace, const std::string& prefix, DWORD milliseconds) {
@@ -268,6 +350,51 @@ TEST_F(WindowsWalk, CtrlCWhileJoggingLeavesShiftAndWUp) {
     EXPECT_TRUE(waitForKeyUp('W', 1000)) << "W left down";
     const std::string log = wintest::readFile(sim.directory.inRun("stepwright.log")).value_or("");
     EXPECT_TRUE(log.ends_with("LEG UP\r\nRUN KEY DOWN\r\nRUN KEY UP\r\nKEY UP\r\nPROGRAM END")) << log;
+}
+
+// Ctrl+C while jogging with the scan codes alone: the console handler's key-ups are the same kind
+// of event as the key-downs they undo (the scan code, its extended flag, KEYEVENTF_SCANCODE), Left
+// Shift first, and the desktop sees both keys up.
+TEST_F(WindowsWalk, CtrlCInAScanCodeModeLetsTheKeysUpByTheirScanCodes) {
+    ASSERT_NE(GetConsoleOutputCP(), 0u) << "the test needs a console (under Wine: wine_run gives one)";
+    SetConsoleCtrlHandler(ignoreConsoleEvents, TRUE);
+    const StepKey keys[] = {{0, 'W', 0, 0, "W"}, {1, VK_UP, 0, 0, "UP"}};
+    for (int scanCodeMode : {1, 2}) {
+        const StepKey& key = keys[scanCodeMode - 1];
+        SCOPED_TRACE("scanCodeMode " + std::to_string(scanCodeMode) + ", " + key.stateName);
+        wintest::letStepKeysUp();
+        SimRun sim("ctrl-c-scan-codes",
+                   SettingsFile{.upArrowMode = key.upArrowMode, .prsKeyTime = 60000, .runKeyTime = 60000,
+                                .scanCodeMode = scanCodeMode}
+                       .text(),
+                   sim::leftJoyCon() + sim::switchOn() + "report count=3\n" + sim::lift() + "report count=3\n" +
+                       "wait 500\n" + sim::lift() + "report count=3\n" + "wait 500\n" + sim::lift());
+        wintest::Process process;
+        ASSERT_TRUE(process.start(sim.launch)) << process.error();
+        // Left Shift's key-down, then the next HIDAPI call: the key state as seen after it.
+        const ScanCodeEvent shiftDown = scanCodeEvent(scanCodeMode, VK_LSHIFT);
+        const std::string shiftSent = "sendinput 1 " + std::to_string(sizeof(INPUT)) + " type=1 vk=0x0 scan=" +
+                                      hex(shiftDown.scan) + " flags=" + hex(shiftDown.flags);
+        ASSERT_TRUE(waitForTraceLine(sim.trace(), shiftSent, 20000)) << process.output() << process.errors();
+        Sleep(100);
+
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << GetLastError();
+        ASSERT_TRUE(process.waitForExit(10000)) << "the program did not end";
+        EXPECT_EQ(process.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+        EXPECT_TRUE(waitForKeyUp(VK_LSHIFT, 1000)) << "Left Shift left down";
+        EXPECT_TRUE(waitForKeyUp(static_cast<int>(key.virtualKey), 1000)) << "the step key left down";
+
+        const std::vector<TraceLine> trace = readTrace(sim.trace());
+        std::vector<std::string> sent;
+        for (const TraceLine& line : trace)
+            if (line.text.starts_with("sendinput ")) sent.push_back(sentEvent(line));
+        const ScanCodeEvent step = scanCodeEvent(scanCodeMode, key.virtualKey);
+        const ScanCodeEvent shift = scanCodeEvent(scanCodeMode, VK_LSHIFT);
+        // The handler's two key-ups, then the clean end's own, which the driver sends as ever.
+        EXPECT_EQ(sent, (std::vector<std::string>{expectedEvent(step, false), expectedEvent(shift, false),
+                                                  expectedEvent(shift, true), expectedEvent(step, true),
+                                                  expectedEvent(shift, true), expectedEvent(step, true)}));
+    }
 }
 
 // With autoReconnect the controller goes away while W is down and comes back: the desktop sees W

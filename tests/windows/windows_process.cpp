@@ -107,10 +107,14 @@ bool Process::start(const Launch& launch) {
     if (!launch.arguments.empty()) commandLine += L" " + launch.arguments;
     std::wstring environment = environmentBlock(launch.environment);
     const std::wstring directory = launch.directory->run().wstring();
-    const BOOL started = CreateProcessW(launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        launch.creationFlags | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                        directory.c_str(), &startup, &info_);
-    if (!started) error_ = lastError("CreateProcessW");
+    const DWORD flags = launch.creationFlags | CREATE_UNICODE_ENVIRONMENT;
+    const BOOL started =
+        launch.token != nullptr
+            ? CreateProcessAsUserW(launch.token, launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   flags, environment.data(), directory.c_str(), &startup, &info_)
+            : CreateProcessW(launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
+                             environment.data(), directory.c_str(), &startup, &info_);
+    if (!started) error_ = lastError(launch.token != nullptr ? "CreateProcessAsUserW" : "CreateProcessW");
     if (!launch.input) CloseHandle(input);
     if (!launch.console) {
         CloseHandle(output);
@@ -145,6 +149,37 @@ Finished runToEnd(const Launch& launch, DWORD milliseconds) {
     finished.output = process.output();
     finished.errors = process.errors();
     return finished;
+}
+
+bool runsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+HANDLE limitedToken(std::string& why) {
+    HANDLE own = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &own)) {
+        why = lastError("OpenProcessToken");
+        return nullptr;
+    }
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    HANDLE limited = own;  // a test that is not elevated hands its own token on
+    if (GetTokenInformation(own, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated) {
+        TOKEN_LINKED_TOKEN linked{};
+        if (!GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size)) {
+            why = lastError("GetTokenInformation(TokenLinkedToken)");
+            CloseHandle(own);
+            return nullptr;
+        }
+        limited = linked.LinkedToken;
+    }
+    HANDLE primary = nullptr;
+    if (!DuplicateTokenEx(limited, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &primary))
+        why = lastError("DuplicateTokenEx");
+    if (limited != own) CloseHandle(limited);
+    CloseHandle(own);
+    return primary;
 }
 
 bool keyIsDown(int virtualKey) { return (static_cast<unsigned short>(GetAsyncKeyState(virtualKey)) & 0x8000u) != 0; }

@@ -58,6 +58,8 @@ struct Launch {
     // The standard handles are the new console's that creationFlags make (CREATE_NO_WINDOW,
     // CREATE_NEW_CONSOLE), not files, NUL or `console` and `input`: nothing is caught.
     bool newConsoleHandles = false;
+    // The primary token to run the program under (CreateProcessAsUserW); none: the test's own.
+    HANDLE token = nullptr;
 };
 
 // The program, run in the directory, with nothing else set.
@@ -105,6 +107,14 @@ Finished runToEnd(const Launch& launch, DWORD milliseconds = 60000);
 
 // The desktop's key state, as any program sees it.
 bool keyIsDown(int virtualKey);
+
+// The test runs under Wine rather than Windows.
+bool runsUnderWine();
+
+// A primary token of this user that is not elevated: the limited token linked to the test's own
+// when the test runs elevated (as every process does under Wine). None when there is no such
+// token; the reason then goes to `why`. The caller closes it.
+HANDLE limitedToken(std::string& why);
 // Key-ups of W, Up and Left Shift, so that a test starts from a desktop with none of them down.
 void letStepKeysUp();
 

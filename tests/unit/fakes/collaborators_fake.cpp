@@ -102,9 +102,9 @@ void pressKey(const Settings& settings) { record("pressKey " + name(settings)); 
 
 void releaseKey(const Settings& settings) { record("releaseKey " + name(settings)); }
 
-void pressRunKey() { record("pressRunKey"); }
+void pressRunKey(const Settings&) { record("pressRunKey"); }
 
-void releaseRunKey() { record("releaseRunKey"); }
+void releaseRunKey(const Settings&) { record("releaseRunKey"); }
 
 void keepConsoleOpenAtEnd() { record("keepConsoleOpenAtEnd"); }
 

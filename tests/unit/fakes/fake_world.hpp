@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ struct World {
     std::map<std::size_t, int> pendingBefore;
     // The request from outside that comes while the report of this index is read.
     std::map<std::size_t, platform::OutsideRequest> requestAt;
+    // What the system says of elevation; when scripted, each of its calls is recorded. Unscripted:
+    // no foreground window, nothing known, nothing recorded.
+    struct ElevationScript {
+        platform::Elevation own = platform::Elevation::notElevated;
+        std::vector<std::uintptr_t> windows;  // the foreground window at each ask; the last stays
+        std::map<std::uintptr_t, platform::Elevation> windowElevation;  // unknown for any other
+    };
+    std::optional<ElevationScript> elevation;
+    std::size_t nextWindow = 0;
 
     // State.
     std::size_t nextSearch = 0;

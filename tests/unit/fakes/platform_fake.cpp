@@ -1,6 +1,7 @@
 // Recording fakes of the platform layer: a clock that only sleeps advance, a console that
 // keeps what is printed, and a process end that shows the calls made before it.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -55,6 +56,29 @@ bool flushToDisk(std::FILE*) { return true; }
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 std::string_view controllerOpenHint() { return "open hint\n"; }
+
+std::uintptr_t foregroundWindow() {
+    fake::World& w = fake::world();
+    if (!w.elevation || w.elevation->windows.empty()) return 0;
+    const std::uintptr_t window = w.elevation->windows[std::min(w.nextWindow++, w.elevation->windows.size() - 1)];
+    record("foregroundWindow " + std::to_string(window));
+    return window;
+}
+
+Elevation windowElevation(std::uintptr_t window) {
+    fake::World& w = fake::world();
+    if (!w.elevation) return Elevation::unknown;
+    record("windowElevation " + std::to_string(window));
+    const auto found = w.elevation->windowElevation.find(window);
+    return found == w.elevation->windowElevation.end() ? Elevation::unknown : found->second;
+}
+
+Elevation ownElevation() {
+    fake::World& w = fake::world();
+    if (!w.elevation) return Elevation::unknown;
+    record("ownElevation");
+    return w.elevation->own;
+}
 
 void watchOutsideRequests() { record("watchOutsideRequests"); }
 
