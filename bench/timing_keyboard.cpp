@@ -1,7 +1,9 @@
 // The timing keyboard: the three keyboard calls, with every SendInput written to the events file
 // as "key T INDEX AVAILABLE UP": the time of the call, the report that the last read delivered
-// and the time at which it became available (nanoseconds), and 1 for a key-up.
+// and the time at which it became available (nanoseconds), and 1 for a key-up. The benchmarks
+// run with the keys; the virtual gamepad is made and its stick taken without a record.
 
+#include "platform/gamepad.hpp"
 #include "platform/keyboard.hpp"
 #include "timing_record.hpp"
 
@@ -27,5 +29,9 @@ UINT SendInput(UINT count, INPUT* inputs, int size) {
                        (inputs[0].ki.dwFlags & KEYEVENTF_KEYUP) != 0 ? 1 : 0);
     return count;
 }
+
+GamepadSetup prepareGamepad() { return {true, true, {}, {}}; }
+
+bool setGamepadStickY(std::int32_t) { return true; }
 
 }  // namespace platform

@@ -220,4 +220,24 @@ std::string formatJson(const BenchResult& result) {
     return text + (first ? "}\n}\n" : "\n  }\n}\n");
 }
 
+namespace {
+
+std::string momentLines(const char* title, std::vector<Moment> moments) {
+    std::stable_sort(moments.begin(), moments.end(),
+                     [](const Moment& a, const Moment& b) { return a.seconds > b.seconds; });
+    std::string text = formatText("%s (%zu), slowest first:\n", title, moments.size());
+    for (const Moment& moment : moments)
+        text += formatText("  %5.2f s  at %8.3f s (report %zu)  %s\n", moment.seconds,
+                           static_cast<double>(moment.report) * reportInterval / 1000.0, moment.report,
+                           moment.recording.c_str());
+    return text;
+}
+
+}  // namespace
+
+std::string formatMoments(const BenchResult& result) {
+    return momentLines("walking starts from rest -> key down", result.tally.total.onsetMoments) + "\n" +
+           momentLines("walking ends into rest -> key up", result.tally.total.stopMoments);
+}
+
 }  // namespace detectBench

@@ -22,4 +22,8 @@ std::string formatTable(const BenchResult& result);
 
 std::string formatJson(const BenchResult& result);
 
+// Every start of walking from rest and end into rest, slowest first: its recording, the time of
+// the label's change and the seconds to the key down or up; what makes the median and p90.
+std::string formatMoments(const BenchResult& result);
+
 }  // namespace detectBench

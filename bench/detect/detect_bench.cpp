@@ -24,6 +24,7 @@ const std::string_view detectBenchHelp =
     "                       of running; the rest of their recordings scored with them\n"
     "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
+    "  --events             under the table, every start and end of walking, slowest first\n"
     "  --suggestedLegUpThreshold  each recording with stepwright-replay's suggested legUpThreshold\n"
     "  --suggestedRunKeyTime      each recording with its suggested runKeyTime (with --runKeyTime)\n"
     "  --help               this text\n";
@@ -79,6 +80,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
         }
         if (name == "--help" || name == "-h") {
             parse.options.help = true;
+            continue;
+        }
+        if (name == "--events" && !value) {
+            parse.options.events = true;
             continue;
         }
         if (name == "--calibrated" && !value) {
@@ -181,7 +186,7 @@ int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out,
     }
     if (!parse.options.jsonPath.empty() && !writeFile(parse.options.jsonPath, formatJson(result)))
         return fail(err, parse.options.jsonPath + ": cannot be written");
-    const std::string table = formatTable(result);
+    const std::string table = formatTable(result) + (parse.options.events ? "\n" + formatMoments(result) : "");
     std::fwrite(table.data(), 1, table.size(), out);
     return 0;
 }

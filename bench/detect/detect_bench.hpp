@@ -22,6 +22,7 @@ struct BenchOptions {
     std::string jsonPath;          // empty: no JSON
     ReplayAdvice advice;           // the replay's suggestions applied per recording
     std::vector<std::filesystem::path> packs;
+    bool events = false;           // list every start and end of walking under the table
     bool calibrated = false;       // each participant's settings from a calibration on their own recordings
     bool help = false;
 };

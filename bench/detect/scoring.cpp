@@ -10,6 +10,8 @@ Tally& Tally::operator+=(const Tally& other) {
     walking += other.walking;
     onsets.insert(onsets.end(), other.onsets.begin(), other.onsets.end());
     stops.insert(stops.end(), other.stops.begin(), other.stops.end());
+    onsetMoments.insert(onsetMoments.end(), other.onsetMoments.begin(), other.onsetMoments.end());
+    stopMoments.insert(stopMoments.end(), other.stopMoments.begin(), other.stopMoments.end());
     still += other.still;
     stillPresses += other.stillPresses;
     sitDowns += other.sitDowns;
@@ -91,19 +93,24 @@ void coverBout(Count& count, const KeyTrack& key, const Stretch& stretch) {
     if (stretch.first + settleReports <= stretch.last) cover(count, key, stretch.first + settleReports, stretch.last);
 }
 
-void scoreStretch(Tally& tally, const Stretch& stretch, const std::vector<int>& labels, const ReplayTimeline& timeline,
+void scoreStretch(Tally& tally, const Stretch& stretch, const GaitRecording& recording, const ReplayTimeline& timeline,
                   const KeyTrack& key, const KeyTrack* runKey) {
+    const std::vector<int>& labels = recording.labels;
     const std::size_t reports = labels.size();
     switch (stretch.activity) {
         case label::walking:
             coverBout(tally.walking, key, stretch);
             if (stretch.first > 0 && restOrTransition(labels[stretch.first - 1])) {
                 const std::size_t down = firstDown(key, stretch.first);
-                if (down < reports) tally.onsets.push_back(seconds(down - stretch.first));
+                if (down < reports) {
+                    tally.onsets.push_back(seconds(down - stretch.first));
+                    tally.onsetMoments.push_back(Moment{recording.path, stretch.first, tally.onsets.back()});
+                }
             }
             if (stretch.last + 1 < reports && restOrTransition(labels[stretch.last + 1])) {
                 const std::size_t up = firstUp(key, stretch.last + 1);
                 tally.stops.push_back(seconds(up - (stretch.last + 1)));
+                tally.stopMoments.push_back(Moment{recording.path, stretch.last + 1, tally.stops.back()});
             }
             if (runKey != nullptr) scoreStrides(tally.walkingStrides, stretch, timeline, *runKey);
             break;
@@ -178,7 +185,7 @@ Tally scoreRecording(const GaitRecording& recording, const ReplayTimeline& timel
     }
     const KeyTrack runKeyTrack(timeline.runKeySpans, reports);
     for (const Stretch& stretch : stretchesOf(recording.labels))
-        scoreStretch(tally, stretch, recording.labels, timeline, key, runKey ? &runKeyTrack : nullptr);
+        scoreStretch(tally, stretch, recording, timeline, key, runKey ? &runKeyTrack : nullptr);
     scoreStill(tally, recording.labels, key);
     return tally;
 }

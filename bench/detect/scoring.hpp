@@ -37,11 +37,21 @@ struct Count {
     }
 };
 
+// One start or end of walking, for a reader who looks for what makes a figure: the recording, the
+// report at which the label changed and the seconds the key took.
+struct Moment {
+    std::string recording;
+    std::size_t report = 0;
+    double seconds = 0;
+};
+
 // What one recording or many add up to; every member adds.
 struct Tally {
     Count walking;            // reports of walking after the first 1.2 s of its stretch: key down
     std::vector<double> onsets;  // seconds from a start of walking from rest to the key down
     std::vector<double> stops;   // seconds from an end of walking into rest to the key up
+    std::vector<Moment> onsetMoments;  // the same starts and ends, each with where it is
+    std::vector<Moment> stopMoments;
     Count still;              // still reports, left out the 1.5 s after moving: key down
     std::size_t stillPresses = 0;  // key presses in those reports
     Count sitDowns;           // sitting-down transitions: a key press in it or the 0.3 s after

@@ -30,6 +30,10 @@ build_packages=(build-essential cmake pkg-config libhidapi-dev libevdev-dev)
 desktop_packages=(udev xserver-xorg-core xserver-xorg-video-dummy xserver-xorg-input-libinput
     libinput-dev libudev-dev libx11-dev libxi-dev)
 
+# What the gamepad tests need besides the real-kernel tests' VM: udevd, and SDL2 for the watcher
+# that reads the virtual gamepad as a game does.
+gamepad_packages=(udev libsdl2-dev)
+
 # What scripts/package needs beyond that: the Debian package, and the Windows zip (HIDAPI for
 # Windows comes from Debian's hidapi source package, through apt-get source).
 deb_packages=(debhelper dpkg-dev)

@@ -10,6 +10,7 @@
 #include "driver/console_texts.hpp"
 #include "platform/platform.hpp"
 #include "stepping/elevation_check.hpp"
+#include "stepping/pace_stick.hpp"
 #include "stepping/step_detector.hpp"
 
 namespace {
@@ -27,7 +28,26 @@ struct Run {
     ControllerHandle handle = nullptr;  // the connection's at each moment, none while there is none
     BatteryWatch battery;
     ElevationCheck elevation{platformElevationProbe()};
+    PaceStick stick{};  // gamepadMode 1: the virtual gamepad's stick, beside the detector
 };
+
+// gamepadMode 1: the stick after the detector's state, at each report and each poll step without one.
+void followStick(Run& run, std::uint32_t now) {
+    if (run.settings.gamepadMode == 1) moveStick(run.stick.follow(run.detector.state(), run.settings, now));
+}
+
+// Wherever a run lets its held key up without the step logic (an end, a loss, Ctrl+Z), the stick
+// goes back to the centre at once, first.
+void centreStick(Run& run) {
+    if (run.settings.gamepadMode != 1) return;
+    run.stick.centre();
+    moveStick(0);
+}
+
+void letGo(Run& run) {
+    centreStick(run);
+    carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+}
 
 // How a run ends. The exit status, and whether the run's last event is programEnd, follow from
 // it alone (endRun).
@@ -69,7 +89,7 @@ bool answerOutsideRequest(Run& run, SilenceWatch* silence) {
         case platform::OutsideRequest::none: return true;
         case platform::OutsideRequest::end: return false;
         case platform::OutsideRequest::suspend:
-            carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+            letGo(run);
             suspendRun();
             if (silence != nullptr) silence->listenAgain(platform::clockMilliseconds());
             return true;
@@ -135,6 +155,7 @@ LoopEnd mainLoop(Run& run) {
         while (poll.outcome == PollOutcome::pending) {
             if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
+            followStick(run, clock());
             watchSilence(silence, reinitialization, run, clock);
             poll = readStandardReport(run.handle);
         }
@@ -145,6 +166,7 @@ LoopEnd mainLoop(Run& run) {
         const StepActions actions = run.detector.processReport(poll.report, run.settings, clock);
         if (carryOut(actions, run.handle, run.settings)) return LoopEnd::stop;
         checkGameElevation(actions, run.elevation);
+        followStick(run, clock());
         if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
     }
 }
@@ -209,15 +231,16 @@ RunEnd runController(Run& run) {
     while (end == LoopEnd::lost) {
         // The controller went away: no key may stay down in the game, and nothing more is sent
         // to the device.
-        carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+        letGo(run);
         print(consoleTexts::connectionLost);
         if (run.battery.probablyEmpty(platform::clockMilliseconds())) print(consoleTexts::batteryProbablyEmpty);
         if (run.settings.autoReconnect == 0) return RunEnd::lost;
         if (!reconnect(run)) return RunEnd::ended;
         end = mainLoop(run);
     }
-    // Ended from outside, as SR would have ended it: the key up first.
-    if (end == LoopEnd::request) carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+    // Ended from outside, as SR would have ended it: the key up first. SR let the key up itself.
+    if (end == LoopEnd::request) letGo(run);
+    centreStick(run);
     if (run.detector.state().lampShown != 0) showLamp(run.handle, 0);
     return RunEnd::ended;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "stepping/pace_stick.hpp"
 #include "stepping/step_detector.hpp"
 
 namespace {
@@ -67,6 +68,9 @@ ReplayTimeline replayReports(std::span<const InputReport> reports, const Setting
                              std::span<const ControllerGap> gaps) {
     ReplayTimeline timeline;
     if (settings.adaptiveDetection == 1) timeline.movingThreshold.reserve(reports.size());
+    const bool gamepad = settings.gamepadMode == 1;
+    if (gamepad) timeline.stick.reserve(reports.size());
+    PaceStick stick;
     timeline.conversionSwitches = countConversionSwitches(reports);
     StepDetector detector;
     switchConversionOn(detector, settings);
@@ -76,6 +80,7 @@ ReplayTimeline replayReports(std::span<const InputReport> reports, const Setting
         for (const ControllerGap& gap : gaps) {
             if (gap.beforeReport != i) continue;
             if (detector.state().legUp != 0) timeline.lifts.back().downReport = i;
+            stick.centre();
             record(detector.releaseHeldKey(), i, 0, reports.size(), timeline);
             record(detector.resumeConnection(), i, 0, reports.size(), timeline);
         }
@@ -86,12 +91,14 @@ ReplayTimeline replayReports(std::span<const InputReport> reports, const Setting
         report.buttons = static_cast<std::uint8_t>(report.buttons & ~buttonSl);
         const StepActions actions = detector.processReport(report, settings, ClockSource(clock));
         if (record(actions, i, report.legSwing, reports.size(), timeline)) {
+            if (gamepad) timeline.stick.push_back(0);  // the end centres it
             timeline.stopped = true;
             timeline.stopReport = i;
             break;
         }
         if (detector.state().legUp != 0)
             timeline.lifts.back().peak = std::max<std::int32_t>(timeline.lifts.back().peak, report.legSwing);
+        if (gamepad) timeline.stick.push_back(stick.follow(detector.state(), settings, now));
         if (settings.adaptiveDetection == 1)
             timeline.movingThreshold.push_back(detector.adaptive().threshold(settings.legUpThreshold));
     }

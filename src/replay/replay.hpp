@@ -29,6 +29,8 @@ struct ReplayTimeline {
     std::vector<KeySpan> runKeySpans;  // one per run key press, in order (runKeyTime above 0)
     // adaptiveDetection 1: the moving threshold after each report; empty otherwise.
     std::vector<std::int32_t> movingThreshold;
+    // gamepadMode 1: the stick's axis value after each report (negative: forward); empty otherwise.
+    std::vector<std::int32_t> stick;
     // SL holds of the recording long enough to switch conversion; the replay ignores them.
     std::size_t conversionSwitches = 0;
     bool stopped = false;           // SR was held long enough to end the program
@@ -50,8 +52,8 @@ inline double reportSeconds(std::size_t report, std::uint32_t interval) {
 // The same in a run with times without a controller: those before the report count too.
 double reportSeconds(std::size_t report, std::uint32_t interval, std::span<const ControllerGap> gaps);
 
-// Only legUpThreshold, prsKeyTime, runKeyTime and adaptiveDetection of `settings` matter; `interval` is at least
-// 1 ms. At each gap the replay does what the program did: the keys up, the clock on by the gap,
-// and the new connection resumed (the leg down, the holds anew).
+// Only legUpThreshold, prsKeyTime, runKeyTime, adaptiveDetection and the gamepad's of `settings` matter; `interval` is at least
+// 1 ms. At each gap the replay does what the program did: the keys up and the stick centred, the
+// clock on by the gap, and the new connection resumed (the leg down, the holds anew).
 ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval,
                              std::span<const ControllerGap> gaps = {});

@@ -2,7 +2,7 @@
 
 const std::string_view replayHelp =
     "Usage: stepwright-replay [--legUpThreshold N] [--prsKeyTime MS] [--runKeyTime MS] [--interval MS]\n"
-    "                         [--adaptiveDetection 0|1] [--svg FILE] [LOG]\n"
+    "                         [--adaptiveDetection 0|1] [--gamepadMode 0|1] [--svg FILE] [LOG]\n"
     "\n"
     "Replays a raw packet log of Stepwright (debugLog = 2 in setting.cfg) through the program's own\n"
     "step detector, so that you see what other settings would have done, without walking again.\n"
@@ -23,6 +23,11 @@ const std::string_view replayHelp =
     "                      then tells, for each run, what it did that the template's detector would\n"
     "                      not have (steps caught, earlier releases, presses it did not make), and\n"
     "                      the picture draws its moving threshold\n"
+    "  --gamepadMode 0|1   1: replay the virtual gamepad's left stick too, pushed forward by the pace\n"
+    "                      (default: gamepadMode of setting.cfg when it is read, else 0, with its\n"
+    "                      gamepadWalkStride and gamepadRunStride); the picture draws how far\n"
+    "                      forward it is over time, from the centre at the bottom to all the way at\n"
+    "                      the top\n"
     "  --interval MS       milliseconds between two reports (default 15, the controller's report\n"
     "                      interval over Bluetooth); the log holds no times of its own\n"
     "  --svg FILE          also draw each run: legSwing over time, the threshold, each lift, the\n"

@@ -34,6 +34,7 @@ struct ReplaySettings {
     std::string holdSource;
     std::string runKeySource;
     std::string detectionSource;
+    std::string gamepadSource;
 };
 
 std::string_view withoutLineFeed(std::string_view text) {
@@ -62,6 +63,7 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
     chosen.holdSource = source;
     chosen.runKeySource = source;
     chosen.detectionSource = source;
+    chosen.gamepadSource = source;
     if (options.legUpThreshold) {
         chosen.settings.legUpThreshold = *options.legUpThreshold;
         chosen.thresholdSource = "--legUpThreshold";
@@ -77,6 +79,10 @@ Failure chooseSettings(const ReplayOptions& options, ReplaySettings& chosen) {
     if (options.adaptiveDetection) {
         chosen.settings.adaptiveDetection = *options.adaptiveDetection;
         chosen.detectionSource = "--adaptiveDetection";
+    }
+    if (options.gamepadMode) {
+        chosen.settings.gamepadMode = *options.gamepadMode;
+        chosen.gamepadSource = "--gamepadMode";
     }
     return {};
 }
@@ -116,7 +122,7 @@ std::string listed(const std::vector<std::string>& items) {
 
 // Each value with its source, neighbours of one source named once: "legUpThreshold 2000 and
 // prsKeyTime 1000 ms (setting.cfg)". The run key's time only when there is a run key, the
-// detection mode only when it is the adaptive one.
+// detection mode only when it is the adaptive one, the gamepad only when it is on.
 std::string chosenValues(const ReplaySettings& chosen) {
     std::vector<std::pair<std::string, std::string>> values = {
         {"legUpThreshold " + std::to_string(chosen.settings.legUpThreshold), chosen.thresholdSource},
@@ -124,6 +130,7 @@ std::string chosenValues(const ReplaySettings& chosen) {
     if (chosen.settings.runKeyTime != 0)
         values.push_back({"runKeyTime " + std::to_string(chosen.settings.runKeyTime) + " ms", chosen.runKeySource});
     if (chosen.settings.adaptiveDetection == 1) values.push_back({"adaptiveDetection 1", chosen.detectionSource});
+    if (chosen.settings.gamepadMode == 1) values.push_back({"gamepadMode 1", chosen.gamepadSource});
     std::vector<std::string> groups;
     for (std::size_t i = 0; i < values.size();) {
         std::vector<std::string> names;

@@ -31,7 +31,7 @@ Argument splitArgument(std::string_view argument) {
 
 bool isValueOption(std::string_view name) {
     return name == "--legUpThreshold" || name == "--prsKeyTime" || name == "--runKeyTime" || name == "--interval" ||
-           name == "--svg" || name == "--adaptiveDetection";
+           name == "--svg" || name == "--adaptiveDetection" || name == "--gamepadMode";
 }
 
 std::string setValue(ReplayOptions& options, std::string_view name, std::string_view value) {
@@ -52,6 +52,12 @@ std::string setValue(ReplayOptions& options, std::string_view name, std::string_
         const auto mode = parseCount(value, 1);
         if (!mode) return "--adaptiveDetection takes 0 or 1, not \"" + std::string(value) + "\"";
         options.adaptiveDetection = static_cast<std::int32_t>(*mode);
+        return {};
+    }
+    if (name == "--gamepadMode") {
+        const auto mode = parseCount(value, 1);
+        if (!mode) return "--gamepadMode takes 0 or 1, not \"" + std::string(value) + "\"";
+        options.gamepadMode = static_cast<std::int32_t>(*mode);
         return {};
     }
     const auto number = parseCount(value, largestSetting);

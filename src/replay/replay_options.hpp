@@ -15,6 +15,7 @@ struct ReplayOptions {
     std::optional<std::int32_t> prsKeyTime;      // given on the command line
     std::optional<std::int32_t> runKeyTime;      // given on the command line
     std::optional<std::int32_t> adaptiveDetection;  // given on the command line: 0 or 1
+    std::optional<std::int32_t> gamepadMode;        // given on the command line: 0 or 1
     std::uint32_t interval = 15;                 // milliseconds between reports (Bluetooth)
     std::string svgPath;                         // empty: no picture
     std::string logPath = "stepwright.log";

@@ -23,6 +23,8 @@ constexpr std::int32_t largestDrawnThreshold = 32768;
 constexpr const char* swingColour = "#1f5fa8";
 constexpr const char* liftColour = "#d1342b";
 constexpr const char* movingThresholdColour = "#e07b00";
+constexpr const char* stickColour = "#7a3fb0";
+constexpr double stickReach = 32767;  // the axis all the way forward
 constexpr const char* keyDownColour = "#bfe3c0";
 constexpr const char* runKeyColour = "#f7cf9e";
 constexpr const char* runKeyEdge = "#c9792c";
@@ -294,6 +296,23 @@ std::string movingThresholdSeries(const PlottedRun& plotted, const Frame& frame,
     return svg;
 }
 
+// gamepadMode 1: how far forward the stick is, on a scale of its own: the centre at the bottom
+// of the plot, all the way forward at the top.
+std::string stickSeries(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    const std::vector<std::int32_t>& stick = plotted.timeline->stick;
+    if (stick.empty()) return {};
+    std::string points;
+    for (std::size_t i = 0; i < stick.size(); ++i) {
+        const double forward = std::clamp(-stick[i] / stickReach, 0.0, 1.0);
+        points += formatText("%s%.1f,%.1f", i == 0 ? "" : " ", frame.x(reportSeconds(i, interval, plotted.run->gaps)),
+                             frame.top + marginTop + (1 - forward) * plotHeight);
+    }
+    return formatText("<polyline class=\"gamepadStick\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.8\" "
+                      "points=\"",
+                      stickColour) +
+           points + "\"/>\n";
+}
+
 // One line per connection: none is drawn across a time without a controller.
 std::string swingSeries(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
     std::string svg;
@@ -324,7 +343,7 @@ std::string liftMarks(const PlottedRun& plotted, const Frame& frame, std::uint32
     return svg;
 }
 
-std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool withGaps, bool moving) {
+std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool withGaps, bool moving, bool stick) {
     const double y = frame.top + 40;
     const double x = marginLeft;
     std::string svg;
@@ -357,6 +376,13 @@ std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool
         svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.8\"/>",
                           nextX, y, nextX + 24, y, movingThresholdColour);
         svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">moving threshold</text>\n", nextX + 30, y + 4);
+        nextX += 150;
+    }
+    if (stick) {
+        svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.8\"/>",
+                          nextX, y, nextX + 24, y, stickColour);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">stick forward (bottom 0, top all the way)</text>\n",
+                          nextX + 30, y + 4);
     }
     return svg;
 }
@@ -366,6 +392,7 @@ std::string title(const PlottedRun& plotted, const Frame& frame, const Settings&
                                   plotted.run->date.c_str(), settings.legUpThreshold, settings.prsKeyTime);
     if (settings.runKeyTime != 0) text += formatText(", runKeyTime %d ms", settings.runKeyTime);
     if (settings.adaptiveDetection == 1) text += ", adaptiveDetection 1";
+    if (settings.gamepadMode == 1) text += ", gamepadMode 1";
     text += formatText(": %zu lifts, %zu key presses", plotted.timeline->lifts.size(),
                        plotted.timeline->keySpans.size());
     if (settings.runKeyTime != 0) text += formatText(", %zu run key presses", plotted.timeline->runKeySpans.size());
@@ -378,7 +405,7 @@ std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings&
     std::string svg = "<g class=\"run\">\n";
     svg += title(plotted, frame, settings);
     svg += legend(frame, settings.legUpThreshold, settings.runKeyTime != 0, !plotted.run->gaps.empty(),
-                  !plotted.timeline->movingThreshold.empty());
+                  !plotted.timeline->movingThreshold.empty(), !plotted.timeline->stick.empty());
     svg += noControllerSpans(plotted, frame, interval);
     svg += keyDownSpans(plotted, frame, interval);
     svg += runKeyDownSpans(plotted, frame, interval);
@@ -389,6 +416,7 @@ std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings&
     svg += thresholdLine(frame, settings.legUpThreshold);
     svg += movingThresholdSeries(plotted, frame, interval);
     svg += swingSeries(plotted, frame, interval);
+    svg += stickSeries(plotted, frame, interval);
     svg += liftMarks(plotted, frame, interval);
     return svg + "</g>\n";
 }

@@ -22,5 +22,7 @@ struct PlottedRun {
 // "lift" (one circle each), "keyDown" (one rectangle per key press), "runKeyDown" (one rectangle
 // per run key press, in a band of its own), "slHeld" and "srHeld" (one rectangle per stretch of
 // reports with the button held), and with adaptiveDetection 1 "movingThreshold" (a polyline, one
-// point per report, beside the legUpThreshold line that is its ceiling).
+// point per report, beside the legUpThreshold line that is its ceiling), and with gamepadMode 1
+// "gamepadStick" (a polyline, one point per report: the centre at the bottom of the plot, all the
+// way forward at the top).
 std::string plotRuns(std::span<const PlottedRun> runs, const Settings& settings, std::uint32_t interval);

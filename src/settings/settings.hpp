@@ -16,4 +16,22 @@ struct Settings {
                                          // the wearer's swings and stride
     std::int32_t scanCodeMode = 0;    // 0: virtual-key events; 1: scan codes of the layout; 2: scan
                                       // codes of the key's place on a US keyboard (Windows)
+    std::int32_t gamepadMode = 0;     // 0: the keys; 1: a virtual gamepad's left stick (Linux)
+    // With gamepadMode 1, the strides at which the stick is pushed half way (walking) and all the
+    // way (running), in milliseconds; 0: the defaults below. The running one is the shorter.
+    std::int32_t gamepadWalkStride = 0;
+    std::int32_t gamepadRunStride = 0;
 };
+
+// The strides of real walks and runs (a thigh's gyroscope, one lift per stride of that leg): about
+// 0.92 s walking and 0.55 s running.
+inline constexpr std::int32_t defaultGamepadWalkStride = 920;
+inline constexpr std::int32_t defaultGamepadRunStride = 550;
+
+// The two strides of the stick, as set or by default.
+inline std::int32_t stickWalkStride(const Settings& settings) {
+    return settings.gamepadWalkStride != 0 ? settings.gamepadWalkStride : defaultGamepadWalkStride;
+}
+inline std::int32_t stickRunStride(const Settings& settings) {
+    return settings.gamepadRunStride != 0 ? settings.gamepadRunStride : defaultGamepadRunStride;
+}

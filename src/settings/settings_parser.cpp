@@ -27,7 +27,7 @@ struct Key {
 };
 
 // Tested in this order; no prefix begins another, so a line matches at most one entry.
-constexpr std::array<Key, 9> keyTable = {{
+constexpr std::array<Key, 12> keyTable = {{
     {"prsKeyTime ", &Settings::prsKeyTime, unbounded, settingsTexts::incorrectPrsKeyTime},
     {"upArrowMode ", &Settings::upArrowMode, unbounded, settingsTexts::incorrectUpArrowMode},
     {"legUpThreshold ", &Settings::legUpThreshold, unbounded, settingsTexts::incorrectLegUpThreshold},
@@ -38,6 +38,9 @@ constexpr std::array<Key, 9> keyTable = {{
     {"autoReconnect ", &Settings::autoReconnect, 1, settingsTexts::incorrectAutoReconnect},
     {"adaptiveDetection ", &Settings::adaptiveDetection, 1, settingsTexts::incorrectAdaptiveDetection},
     {"scanCodeMode ", &Settings::scanCodeMode, 2, settingsTexts::incorrectScanCodeMode},
+    {"gamepadMode ", &Settings::gamepadMode, 1, settingsTexts::incorrectGamepadMode},
+    {"gamepadWalkStride ", &Settings::gamepadWalkStride, unbounded, settingsTexts::incorrectGamepadWalkStride},
+    {"gamepadRunStride ", &Settings::gamepadRunStride, unbounded, settingsTexts::incorrectGamepadRunStride},
 }};
 
 using Failure = std::optional<std::string_view>;
@@ -120,6 +123,14 @@ private:
     Failure failure_;
 };
 
+// The two strides of the stick, each as set or its default: the running one must be the shorter.
+// A file that sets the running stride is told about it, one that sets only the walking one about that.
+Failure checkStrides(const Settings& settings) {
+    if (stickRunStride(settings) < stickWalkStride(settings)) return std::nullopt;
+    if (settings.gamepadRunStride == 0) return settingsTexts::incorrectGamepadWalkStride;
+    return settingsTexts::incorrectGamepadRunStride;
+}
+
 }  // namespace
 
 ParseResult<Settings> parseSettings(std::span<const std::uint8_t> text) {
@@ -129,5 +140,6 @@ ParseResult<Settings> parseSettings(std::span<const std::uint8_t> text) {
     }
     // What was collected after the last completed line is dropped.
     if (reader.failure()) return ParseResult<Settings>::failure(std::string(*reader.failure()));
+    if (const Failure strides = checkStrides(reader.settings())) return ParseResult<Settings>::failure(std::string(*strides));
     return ParseResult<Settings>::success(reader.settings());
 }

@@ -20,5 +20,9 @@ inline constexpr std::string_view incorrectRunKeyTime = "setting.cfg: Incorrect 
 inline constexpr std::string_view incorrectAutoReconnect = "setting.cfg: Incorrect autoReconnect value.\n";
 inline constexpr std::string_view incorrectAdaptiveDetection = "setting.cfg: Incorrect adaptiveDetection value.\n";
 inline constexpr std::string_view incorrectScanCodeMode = "setting.cfg: Incorrect scanCodeMode value.\n";
+inline constexpr std::string_view incorrectGamepadMode = "setting.cfg: Incorrect gamepadMode value.\n";
+inline constexpr std::string_view incorrectGamepadWalkStride = "setting.cfg: Incorrect gamepadWalkStride value.\n";
+// Also for a running stride that is not shorter than the walking one.
+inline constexpr std::string_view incorrectGamepadRunStride = "setting.cfg: Incorrect gamepadRunStride value.\n";
 
 }  // namespace settingsTexts

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/gamepad.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
 
@@ -12,7 +13,25 @@ constexpr std::string_view cannotCreateKeyboard =
     "\x89\xbc\x91z\x83L\x81[\x83{\x81[\x83h\x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1"
     " - cannot create the virtual keyboard: ";
 
+// "仮想ゲームパッドを作成できません - cannot create the virtual gamepad: "
+constexpr std::string_view cannotCreateGamepad =
+    "\x89\xbc\x91z\x83Q\x81[\x83\x80\x83p\x83"
+    "b\x83h\x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1 - cannot create the virtual gamepad: ";
+
+// gamepadMode: Windowsには仮想ゲームパッドがないので、キーを使います\n
+// gamepadMode: no virtual gamepad on Windows, using the keys\n
+constexpr std::string_view noGamepadHere =
+    "gamepadMode: Windows\x82\xc9\x82\xcd\x89\xbc\x91z\x83Q\x81[\x83\x80\x83p\x83"
+    "b\x83h\x82\xaa\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x81"
+    "A\x83L\x81[\x82\xf0\x8eg\x82\xa2\x82\xdc\x82\xb7\n"
+    "gamepadMode: no virtual gamepad on Windows, using the keys\n";
+
 constexpr WORD virtualKeyW = 0x57;  // 'W'
+
+// With the virtual gamepad made, no key event is sent: the stick alone walks. Set once, at start.
+bool gamepadInUse = false;
+// The stick's value last sent; it is sent again only when it changes.
+std::int32_t stickSent = 0;
 
 // The one keyboard event record of the process: zero-filled from program start, prepared once,
 // and every event is built and sent from it. Only the driver's thread touches it.
@@ -46,6 +65,7 @@ WORD layoutScanCode(WORD virtualKey) {
 // Games that read the keyboard through DirectInput or raw input see the scan code alone: with
 // scanCodeMode the event carries no virtual key, and the system takes the key from the scan code.
 void sendKeyEvent(WORD virtualKey, bool keyUp, const Settings& settings) {
+    if (gamepadInUse) return;
     const bool scanCodeOnly = settings.scanCodeMode != 0;
     keyRecord.ki.wVk = scanCodeOnly ? 0 : virtualKey;
     keyRecord.ki.wScan = settings.scanCodeMode == 2 ? scanCodeOfPlace(virtualKey) : layoutScanCode(virtualKey);
@@ -56,9 +76,38 @@ void sendKeyEvent(WORD virtualKey, bool keyUp, const Settings& settings) {
     platform::SendInput(1, &keyRecord, static_cast<int>(sizeof(INPUT)));
 }
 
+void tellFailure(std::string_view what, const std::string& reason, std::string_view hint) {
+    std::string message(what);
+    message += reason;
+    message += '\n';
+    platform::consoleWrite(message);
+    platform::consoleWrite(hint);
+}
+
+// gamepadMode 1: the virtual gamepad, or where there is none the keys after a word that says so.
+enum class GamepadOutcome { ready, failed, none };
+
+GamepadOutcome prepareGamepad() {
+    const platform::GamepadSetup setup = platform::prepareGamepad();
+    if (!setup.exists) {
+        platform::consoleWrite(noGamepadHere);
+        return GamepadOutcome::none;
+    }
+    if (!setup.ready) {
+        tellFailure(cannotCreateGamepad, setup.reason, setup.hint);
+        return GamepadOutcome::failed;
+    }
+    gamepadInUse = true;
+    return GamepadOutcome::ready;
+}
+
 }  // namespace
 
 bool prepareKeyRecord(const Settings& settings) {
+    if (settings.gamepadMode == 1) {
+        const GamepadOutcome gamepad = prepareGamepad();
+        if (gamepad != GamepadOutcome::none) return gamepad == GamepadOutcome::ready;
+    }
     keyRecord.type = INPUT_KEYBOARD;
     keyRecord.ki.time = 0;  // the system stamps each event with its own time
     const platform::KeyboardSetup setup = platform::prepareKeyboard();
@@ -70,11 +119,7 @@ bool prepareKeyRecord(const Settings& settings) {
         platform::MapVirtualKeyW(stepKey(settings), MAPVK_VK_TO_VSC);
         return true;
     }
-    std::string message(cannotCreateKeyboard);
-    message += setup.reason;
-    message += '\n';
-    platform::consoleWrite(message);
-    platform::consoleWrite(setup.hint);
+    tellFailure(cannotCreateKeyboard, setup.reason, setup.hint);
     return false;
 }
 
@@ -85,3 +130,10 @@ void releaseKey(const Settings& settings) { sendKeyEvent(stepKey(settings), true
 void pressRunKey(const Settings& settings) { sendKeyEvent(VK_LSHIFT, false, settings); }
 
 void releaseRunKey(const Settings& settings) { sendKeyEvent(VK_LSHIFT, true, settings); }
+
+void moveStick(std::int32_t value) {
+    if (!gamepadInUse || value == stickSent) return;
+    stickSent = value;
+    // As with a key event, a value that the system refuses is not retried.
+    platform::setGamepadStickY(value);
+}

@@ -19,18 +19,21 @@ bool isKnownMessage(std::string_view message) {
          {settingsTexts::lineTooLong, settingsTexts::parseError, settingsTexts::incorrectUpArrowMode,
           settingsTexts::incorrectPrsKeyTime, settingsTexts::incorrectLegUpThreshold, settingsTexts::incorrectDebugDisplay,
           settingsTexts::incorrectDebugLog, settingsTexts::incorrectRunKeyTime, settingsTexts::incorrectAutoReconnect,
-          settingsTexts::incorrectAdaptiveDetection, settingsTexts::incorrectScanCodeMode}) {
+          settingsTexts::incorrectAdaptiveDetection, settingsTexts::incorrectScanCodeMode,
+          settingsTexts::incorrectGamepadMode, settingsTexts::incorrectGamepadWalkStride,
+          settingsTexts::incorrectGamepadRunStride}) {
         if (message == known) return true;
     }
     return false;
 }
 
-// Digits alone make every value 0 or more.
+// Digits alone make every value 0 or more; the stick's running stride is the shorter.
 bool withinBounds(const Settings& s) {
     return s.upArrowMode >= 0 && s.prsKeyTime >= 0 && s.legUpThreshold >= 0 && s.debugDisplay >= 0 &&
            s.debugDisplay <= 1 && s.debugLog >= 0 && s.debugLog <= 2 && s.runKeyTime >= 0 && s.autoReconnect >= 0 &&
            s.autoReconnect <= 1 && s.adaptiveDetection >= 0 && s.adaptiveDetection <= 1 && s.scanCodeMode >= 0 &&
-           s.scanCodeMode <= 2;
+           s.scanCodeMode <= 2 && s.gamepadMode >= 0 && s.gamepadMode <= 1 && stickRunStride(s) > 0 &&
+           stickRunStride(s) < stickWalkStride(s);
 }
 
 void check(const ParseResult<Settings>& parse) {

@@ -40,6 +40,8 @@ TEST(ReplayOptions, TakesEveryOptionInBothForms) {
     EXPECT_FALSE(result.value.adaptiveDetection);
     EXPECT_EQ(parse({"--adaptiveDetection", "1"}).value.adaptiveDetection, 1);
     EXPECT_EQ(parse({"--adaptiveDetection=0"}).value.adaptiveDetection, 0);
+    EXPECT_FALSE(result.value.gamepadMode);
+    EXPECT_EQ(parse({"--gamepadMode", "1"}).value.gamepadMode, 1);
 }
 
 struct BadArguments {
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArguments{"ZeroInterval", {"--interval", "0"}, "from 1 to 60000"},
                     BadArguments{"EmptySvg", {"--svg="}, "--svg needs a file name"},
                     BadArguments{"AdaptiveDetectionTwo", {"--adaptiveDetection", "2"}, "--adaptiveDetection takes 0 or 1"},
+                    BadArguments{"GamepadModeTwo", {"--gamepadMode", "2"}, "--gamepadMode takes 0 or 1"},
                     BadArguments{"TwoLogs", {"a.log", "b.log"}, "one log file only"}),
     [](const testing::TestParamInfo<BadArguments>& info) { return info.param.what; });
 

@@ -151,6 +151,39 @@ TEST(ReplayPicture, DrawsTheMovingThresholdOfTheAdaptiveDetector) {
     EXPECT_NE(titles[0].text.find("adaptiveDetection 1"), std::string::npos) << titles[0].text;
 }
 
+// gamepadMode 1: the stick's way forward over time, one point per report, at the bottom of the plot
+// while it is centred and higher the quicker the pace; centred at SR; and nothing of it without.
+TEST(ReplayPicture, DrawsTheGamepadStickWithGamepadMode) {
+    const Walk jog = generateWalk(exampleJogPlan());
+    LogRun run{exampleJogDate, 3, jog.reports, 0, {}};
+    for (const std::int32_t gamepadMode : {1, 0}) {
+        SCOPED_TRACE(gamepadMode);
+        Settings settings = defaults();
+        settings.gamepadMode = gamepadMode;
+        const ReplayTimeline timeline = replayReports(run.reports, settings, 15);
+        const Document document = parse(plotRuns(std::vector<PlottedRun>{{&run, 1, &timeline}}, settings, 15));
+        ASSERT_TRUE(document.wellFormed) << document.error;
+        const std::vector<Element> stick = document.ofClass("polyline", "gamepadStick");
+        EXPECT_EQ(document.ofClass("text", "title").at(0).text.find("gamepadMode 1") != std::string::npos,
+                  gamepadMode == 1);
+        if (gamepadMode == 0) {
+            EXPECT_TRUE(stick.empty());
+            EXPECT_TRUE(timeline.stick.empty());
+            continue;
+        }
+        ASSERT_EQ(stick.size(), 1u);
+        ASSERT_EQ(timeline.stick.size(), pointCount(stick[0].attributes.at("points")));
+        // A walk of about a second a stride, then a jog of 0.62 s: from under half to well over it.
+        const auto [forwardMost, centre] = std::minmax_element(timeline.stick.begin(), timeline.stick.end());
+        EXPECT_EQ(*centre, 0);
+        EXPECT_LT(*forwardMost, -24000);
+        EXPECT_GT(*forwardMost, -32767);
+        EXPECT_EQ(timeline.stick.back(), 0);
+        EXPECT_TRUE(timeline.stopped);
+        EXPECT_TRUE(document.hasText("stick forward"));
+    }
+}
+
 // Lifts and key spans lie where the timeline puts them: a lift's circle on its report's point.
 TEST(ReplayPicture, MarksEachLiftOnTheLegSwingLine) {
     std::vector<InputReport> reports(200);

@@ -1,5 +1,6 @@
 #include "sim/recording_keyboard.hpp"
 
+#include "platform/gamepad.hpp"
 #include "sim/trace.hpp"
 
 namespace sim {
@@ -54,6 +55,13 @@ UINT SendInput(UINT count, INPUT* inputs, int size) {
                      static_cast<unsigned int>(key.time), static_cast<unsigned int>(key.dwExtraInfo));
     if (size != static_cast<int>(sizeof(INPUT))) return 0;  // as the desktop refuses a wrong size
     return sim::sendInputResult.value_or(count);
+}
+
+GamepadSetup prepareGamepad() { return {true, true, {}, {}}; }
+
+bool setGamepadStickY(std::int32_t value) {
+    sim::traceFormat("gamepad y %d", static_cast<int>(value));
+    return true;
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // The recording keyboard: serves the three keyboard calls of the platform layer in the test
 // build and writes each call to the trace (mapvk, extrainfo, sendinput). It is always ready,
 // maps virtual keys as a US layout does (or, when told, an AZERTY one), and inserts every well-formed event unless told not to.
+// Beside it the recording gamepad (Linux builds): always made, each setting of its stick traced
+// as "gamepad y VALUE".
 
 #include <optional>
 

@@ -63,6 +63,11 @@ inline constexpr std::string_view noUinputAccessHint =
 inline constexpr std::string_view keyboardReadmeHint =
     "READMEの「Linux: access to the controller and the keyboard」をご覧ください。\n"
     "See \"Linux: access to the controller and the keyboard\" in the README.\n";
+inline constexpr std::string_view cannotCreateGamepad = "仮想ゲームパッドを作成できません - cannot create the virtual gamepad: ";
+// gamepadMode 1 where there is no virtual gamepad: the keys instead.
+inline constexpr std::string_view noGamepadOnWindows =
+    "gamepadMode: Windowsには仮想ゲームパッドがないので、キーを使います\n"
+    "gamepadMode: no virtual gamepad on Windows, using the keys\n";
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
 inline constexpr std::string_view closingPrompt = "Enterキーを押すと閉じます - press Enter to close";
 

@@ -16,6 +16,7 @@ std::string SettingsFile::text() const {
     if (autoReconnect) out << "autoReconnect = " << *autoReconnect << "\n";
     if (adaptiveDetection) out << "adaptiveDetection = " << *adaptiveDetection << "\n";
     if (scanCodeMode) out << "scanCodeMode = " << *scanCodeMode << "\n";
+    if (gamepadMode) out << "gamepadMode = " << *gamepadMode << "\n";
     return out.str();
 }
 

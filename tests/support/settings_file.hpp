@@ -8,7 +8,7 @@
 
 namespace testSupport {
 
-// runKeyTime only when it is not 0, autoReconnect, adaptiveDetection and scanCodeMode only when
+// runKeyTime only when it is not 0, autoReconnect, adaptiveDetection, scanCodeMode and gamepadMode only when
 // they are set.
 struct SettingsFile {
     int upArrowMode = 0;
@@ -20,6 +20,7 @@ struct SettingsFile {
     std::optional<int> autoReconnect{};
     std::optional<int> adaptiveDetection{};
     std::optional<int> scanCodeMode{};
+    std::optional<int> gamepadMode{};
 
     // The file's text, with line feeds.
     std::string text() const;

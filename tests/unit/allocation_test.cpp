@@ -356,14 +356,18 @@ void runDownBattery(Script& script) {
     }
 }
 
-TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) {
+// With gamepadMode 1 the stick follows the detector at every report and poll step, and moves
+// with every lift and release: its path as free of the heap as the keys'.
+void expectNoAllocationsInTheLoop(std::optional<int> gamepadMode) {
     // At 1 ms and a little more a cycle, a prsKeyTime of 5 lets the key up well before the next lift.
     Script script = walkScript(20);
     runDownBattery(script);
     ScratchDirectory scratch;
     {
+        testSupport::SettingsFile settings{.prsKeyTime = 5, .debugDisplay = 1, .debugLog = 2};
+        settings.gamepadMode = gamepadMode;
         std::ofstream settingsFile("setting.cfg", std::ios::binary);
-        settingsFile << testSupport::SettingsFile{.prsKeyTime = 5, .debugDisplay = 1, .debugLog = 2}.text();
+        settingsFile << settings.text();
     }
     walkHid::serve(script.reports);
     loopMarks = LoopMarks{script.warmedUp, script.reports.size(), {}, {}};
@@ -390,5 +394,9 @@ TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) {
     EXPECT_EQ(occurrences(console, "DEBUG:BATTERY LOW\n"), 1u);
     EXPECT_EQ(console.find("DEBUG:BATTERY CRITICAL"), std::string::npos);
 }
+
+TEST(LoopAllocations, noneFromTheWarmedUpLoopToItsEnd) { expectNoAllocationsInTheLoop(std::nullopt); }
+
+TEST(LoopAllocations, noneWithTheGamepad) { expectNoAllocationsInTheLoop(1); }
 
 }  // namespace

@@ -87,6 +87,13 @@ TEST(LinuxKeyboardTest, AKeyboardThatCannotBeMadeSaysWhyAndTakesNoEvent) {
         EXPECT_EQ(setup.reason, c.node + ": " + c.error);
         EXPECT_EQ(setup.hint, testSupport::toShiftJis(c.hint)) << c.node;
         EXPECT_EQ(platform::SendInput(1, &input, sizeof input), 0u) << "after the keyboard failed";
+        // The virtual gamepad, made through the same node, fails alike and moves nothing.
+        const platform::GamepadSetup gamepad = platform::prepareGamepadAt(c.node.c_str());
+        EXPECT_FALSE(gamepad.ready) << c.node;
+        EXPECT_TRUE(gamepad.exists);
+        EXPECT_EQ(gamepad.reason, c.node + ": " + c.error);
+        EXPECT_EQ(gamepad.hint, testSupport::toShiftJis(c.hint)) << c.node;
+        EXPECT_FALSE(platform::setGamepadStickY(-16384)) << "after the gamepad failed";
     }
 }
 
@@ -95,13 +102,17 @@ TEST(LinuxKeyboardTest, AKeyboardThatCannotBeMadeSaysWhyAndTakesNoEvent) {
 TEST(LinuxKeyboardTest, PrepareKeyRecordSaysWhatFailedAndHowToFixIt) {
     if (access("/dev/uinput", F_OK) == 0)
         STEPWRIGHT_CANNOT_RUN_HERE("this machine has /dev/uinput: the test needs a machine without it");
-    ::testing::internal::CaptureStdout();
-    const bool ready = prepareKeyRecord(Settings{});
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    // With gamepadMode 1 the gamepad's message, and no keyboard made in its place.
+    for (const auto& [gamepadMode, what] : {std::pair{0, testSupport::readable::cannotCreateKeyboard},
+                                            std::pair{1, testSupport::readable::cannotCreateGamepad}}) {
+        ::testing::internal::CaptureStdout();
+        const bool ready = prepareKeyRecord(Settings{.gamepadMode = gamepadMode});
+        const std::string printed = ::testing::internal::GetCapturedStdout();
 
-    EXPECT_FALSE(ready);
-    EXPECT_EQ(printed, std::string(testSupport::readable::cannotCreateKeyboard) +
-                           "/dev/uinput: No such file or directory\n" + std::string(testSupport::readable::noUinputHint));
+        EXPECT_FALSE(ready);
+        EXPECT_EQ(printed, std::string(what) + "/dev/uinput: No such file or directory\n" +
+                               std::string(testSupport::readable::noUinputHint));
+    }
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ std::string describe(const Settings& s) {
            std::to_string(s.debugDisplay) + ", debugLog " + std::to_string(s.debugLog) + ", runKeyTime " +
            std::to_string(s.runKeyTime) + ", autoReconnect " + std::to_string(s.autoReconnect) +
            ", adaptiveDetection " + std::to_string(s.adaptiveDetection) + ", scanCodeMode " +
-           std::to_string(s.scanCodeMode);
+           std::to_string(s.scanCodeMode) + ", gamepadMode " + std::to_string(s.gamepadMode) +
+           ", gamepadWalkStride " + std::to_string(s.gamepadWalkStride) + ", gamepadRunStride " +
+           std::to_string(s.gamepadRunStride);
 }
 
 std::string describe(const ParseResult<Settings>& parse) {
@@ -145,6 +147,23 @@ std::vector<FileCase> fileCases() {
         {"ScanCodeModeGluedIgnored", "scanCodeMode=1\n", gives({})},
         {"ScanCodeModeWithTheTemplate", templateText() + "scanCodeMode = 2\n",
          gives({.prsKeyTime = 1000, .legUpThreshold = 2000, .scanCodeMode = 2})},
+        {"GamepadModeOne", "gamepadMode = 1\n", gives({.gamepadMode = 1})},
+        {"GamepadModeZeroAfterOne", "gamepadMode = 1\ngamepadMode = 0\n", gives({})},
+        {"GamepadModeTwo", "gamepadMode = 2\ngamepadMode = 1\n", fails("setting.cfg: Incorrect gamepadMode value.\n")},
+        {"GamepadModeWrapsToOne", "gamepadMode = 4294967297\n", fails("setting.cfg: Incorrect gamepadMode value.\n")},
+        // The stick's two strides: any values with the running one the shorter, each against the
+        // other's default when only one is set.
+        {"GamepadStrides", "gamepadWalkStride = 1100\ngamepadRunStride = 600\n",
+         gives({.gamepadWalkStride = 1100, .gamepadRunStride = 600})},
+        {"GamepadWalkStrideOverDefaultRun", "gamepadWalkStride = 551\n", gives({.gamepadWalkStride = 551})},
+        {"GamepadWalkStrideAtDefaultRun", "gamepadWalkStride = 550\n",
+         fails("setting.cfg: Incorrect gamepadWalkStride value.\n")},
+        {"GamepadRunStrideAtDefaultWalk", "gamepadRunStride = 920\n",
+         fails("setting.cfg: Incorrect gamepadRunStride value.\n")},
+        {"GamepadRunStrideOverWalk", "gamepadWalkStride = 700\ngamepadRunStride = 800\n",
+         fails("setting.cfg: Incorrect gamepadRunStride value.\n")},
+        {"GamepadWalkStrideTooLarge", "gamepadWalkStride = 2147483648\n",
+         fails("setting.cfg: Incorrect gamepadWalkStride value.\n")},
         // Values that do not fit a signed 32-bit field, including those that would wrap into range.
         {"LargestValue", "prsKeyTime = 2147483647\n", gives({.prsKeyTime = 2147483647})},
         {"OnePastLargest", "prsKeyTime = 2147483648\n", fails("setting.cfg: Incorrect prsKeyTime value.\n")},

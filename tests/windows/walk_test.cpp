@@ -11,6 +11,7 @@
 #include "sim/scenario_lines.hpp"
 #include "sim/trace_reader.hpp"
 #include "support/output_reports.hpp"
+#include "support/readable_texts.hpp"
 #include "support/settings_file.hpp"
 #include "windows/windows_process.hpp"
 
@@ -137,6 +138,27 @@ TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
         EXPECT_LT(time(sent[1]) - time(sent[0]), 400) << "up on time, not at the next report";
         EXPECT_FALSE(wintest::keyIsDown(static_cast<int>(key.virtualKey)));
     }
+}
+
+// gamepadMode 1 has no virtual gamepad on Windows: the program says so once, in both languages,
+// and walks with the keys as without it.
+TEST_F(WindowsWalk, GamepadModeSaysSoOnceAndWalksWithTheKeys) {
+    SettingsFile settings{.prsKeyTime = 200};
+    settings.gamepadMode = 1;
+    SimRun sim("gamepad", settings.text(),
+               sim::leftJoyCon() + "interval 5\n" + sim::switchOn() + "report count=3\n" + sim::lift() +
+                   "report count=3\nwait 400\nreport count=3\n" + sim::srHold());
+    const wintest::Finished run = wintest::runToEnd(sim.launch);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    std::string notice = testSupport::toShiftJis(testSupport::readable::noGamepadOnWindows);
+    for (std::size_t at = notice.find('\n'); at != std::string::npos; at = notice.find('\n', at + 2)) notice.insert(at, "\r");
+    const std::size_t first = run.output.find(notice);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(notice, first + 1), std::string::npos) << "said twice";
+    const std::vector<TraceLine> trace = readTrace(sim.trace());
+    EXPECT_EQ(countLines(trace, "sendinput "), 2);
+    EXPECT_EQ(countLines(trace, "gamepad "), 0);
 }
 
 // Jogging: Left Shift, the run key, goes down at the lift that ends the second stride in a row

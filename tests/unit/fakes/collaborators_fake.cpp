@@ -106,6 +106,8 @@ void pressRunKey(const Settings&) { record("pressRunKey"); }
 
 void releaseRunKey(const Settings&) { record("releaseRunKey"); }
 
+void moveStick(std::int32_t value) { record("moveStick " + std::to_string(value)); }
+
 void keepConsoleOpenAtEnd() { record("keepConsoleOpenAtEnd"); }
 
 void openDebugLog(const Settings& settings) {
