@@ -173,13 +173,13 @@ CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& setting
     return CalibrationEnd::done;
 }
 
-void offerCalibration(const CalibrationOffer& offer) {
+bool offerCalibration(const CalibrationOffer& offer) {
     std::vector<SettingsValue> values;
     for (const NamedValue& named : namedValues(offer.calibration))
         if (named.value->found()) values.push_back({named.key, named.field, named.value->value});
     if (values.empty()) {
         print(calibrationTexts::nothingToSave);
-        return;
+        return true;
     }
     print(calibrationTexts::savePrompt);
     const std::optional<std::string> answer = platform::consoleReadLine();
@@ -187,14 +187,16 @@ void offerCalibration(const CalibrationOffer& offer) {
     if (!platform::consoleAttachment().inputIsConsole) print("\n");
     if (!answer || !answer->empty()) {
         print(calibrationTexts::leftAsItWas);
-        return;
+        return true;
     }
     switch (saveSettingsValues(values)) {
-        case SaveOutcome::saved: print(calibrationTexts::saved); break;
-        case SaveOutcome::created: print(calibrationTexts::savedNew); break;
+        case SaveOutcome::saved: print(calibrationTexts::saved); return true;
+        case SaveOutcome::created: print(calibrationTexts::savedNew); return true;
         case SaveOutcome::unreadable:
         case SaveOutcome::notWritable:
         case SaveOutcome::backupFailed:
-        case SaveOutcome::writeFailed: print(calibrationTexts::saveFailed); break;
+        case SaveOutcome::writeFailed: break;
     }
+    print(calibrationTexts::saveFailed);
+    return false;
 }

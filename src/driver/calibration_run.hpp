@@ -28,5 +28,5 @@ CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& setting
                                 std::optional<CalibrationOffer>& offer);
 
 // Asks for Enter and writes the values found; any other answer, the end of the input or Ctrl+C
-// leaves the file as it is.
-void offerCalibration(const CalibrationOffer& offer);
+// leaves the file as it is. False when the values could not be written.
+bool offerCalibration(const CalibrationOffer& offer);

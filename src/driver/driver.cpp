@@ -309,7 +309,7 @@ int runStepwright(RunMode mode) {
     if (run.handle != nullptr && !keyboardReady) end = RunEnd::noKeyboard;
     else if (run.handle != nullptr && mode == RunMode::walk) end = runController(run);
     else if (run.handle != nullptr) end = runCalibration(run, offer);
-    const int status = endRun(end);
+    int status = endRun(end);
 
     closeDebugLog();
     platform::endTimerResolution();
@@ -319,7 +319,7 @@ int runStepwright(RunMode mode) {
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
     // With the run's handlers given back, Ctrl+C at the question ends the process at once, the
     // file untouched; the debug log is already closed.
-    if (offer) offerCalibration(*offer);
+    if (offer && !offerCalibration(*offer)) status = 1;
     waitForEnter();
     return status;
 }

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/platform.hpp"
-
 namespace platform {
 
 std::vector<std::uint8_t> fromDiskLineEnds(const std::vector<std::uint8_t>& disk) {
@@ -56,16 +54,6 @@ TextFileContent readDiskFile(const char* path) {
     return content;
 }
 
-bool writeDiskFile(const char* path, std::span<const std::uint8_t> bytes) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return false;
-    bool stored = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    stored &= std::fflush(file) == 0;
-    stored &= flushToDisk(file);
-    stored &= std::ferror(file) == 0;
-    stored &= std::fclose(file) == 0;
-    return stored;
-}
 
 bool TextFileWriter::open(const char* path, Mode mode) {
     close();

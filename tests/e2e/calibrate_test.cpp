@@ -114,6 +114,19 @@ TEST(SimulatedProgram, CalibrationWithoutAJogAndWithoutEnterLeavesTheFile) {
     EXPECT_EQ(run.out.find(calibration::phaseDone, run.out.find(calibration::joggingPrompt)), std::string::npos);
 }
 
+// Values that cannot be written (here the backup's name is taken by a folder) are told, the file
+// is left whole and the run ends with status 1.
+TEST(SimulatedProgram, CalibrationThatCannotWriteLeavesTheFileAndEndsWithOne) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{}.text());
+    std::filesystem::create_directory(box.work() / "setting.cfg.bak");
+    const RunResult run = calibrate(box, true, "\n");
+    EXPECT_RUN(run, 1);
+    EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
+    EXPECT_EQ(missingInOrder(run.out, {calibration::savePrompt, calibration::saveFailed}), "") << run.out;
+    EXPECT_EQ(box.files(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
+}
+
 // Ctrl+C at the question ends the program as Ctrl+C does, the file untouched.
 TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     Sandbox box;
