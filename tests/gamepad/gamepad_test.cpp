@@ -10,23 +10,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/trace_reader.hpp"
-#include "support/cannot_run.hpp"
-#include "support/process.hpp"
-#include "support/temporary_directory.hpp"
+#include "support/settings_file.hpp"
+#include "vm/vm_case.hpp"
 
 namespace {
 
 using sim::TraceLine;
-using testSupport::readFile;
 
 const std::string gamepadName = "Stepwright virtual gamepad";
-constexpr int partMissing = 77;  // run_gamepad_vm.sh: a part of the VM is missing here
 // SDL scales the axis's -32767..32767 to its own -32768..32767: the centre may read -1.
 constexpr int centred = 1;
 constexpr int allTheWay = -32000;
@@ -46,47 +43,36 @@ struct GamepadCase {
 
 std::ostream& operator<<(std::ostream& out, const GamepadCase& test) { return out << test.name; }
 
-std::string settings(const GamepadCase& test) {
-    return "upArrowMode = 0\nprsKeyTime = " + std::to_string(test.prsKeyTime) +
-           "\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\ngamepadMode = 1\n";
-}
-
-class GamepadTest : public testing::TestWithParam<GamepadCase> {
+// A failed test shows what the kernel, udev, SDL and the programs said.
+class GamepadVm : public vm::VmCase {
 protected:
+    GamepadVm()
+        : VmCase({"console.log", "qemu.log", "stdout", "stderr", "status", "player.err", "udevd.err",
+                  "udev.properties", "sdl.trace", "sdl.err"}) {}
+
+    // Boots the VM for the case. `booted` stays false (the test failed or skipped) when it gave
+    // no run.
     void boot(const GamepadCase& test) {
-        runDir = std::string(STEPWRIGHT_GAMEPAD_RUNS) + "/" + test.name;
-        const std::string caseDir = runDir + "/case";
-        std::filesystem::remove_all(runDir);
-        std::filesystem::create_directories(caseDir);
-        testSupport::writeFile(caseDir + "/setting.cfg", settings(test));
-        testSupport::writeFile(caseDir + "/scenario",
-                               readFile(std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario));
-        std::string env = "TIME_LIMIT=90\n";
-        if (!test.endSignal.empty()) env += "END_SIGNAL=" + test.endSignal + "\n";
-        testSupport::writeFile(caseDir + "/case.env", env);
-        const testSupport::ProcessResult vm = testSupport::runProcess(
-            {.program = STEPWRIGHT_GAMEPAD_SCRIPT,
-             .arguments = {"--stepwright", STEPWRIGHT_BIN, "--player", STEPWRIGHT_VM_PLAYER, "--sdl-watcher",
-                           STEPWRIGHT_SDL_WATCHER, "--cache", STEPWRIGHT_GAMEPAD_CACHE, caseDir, runDir + "/out"},
-             .limit = std::chrono::seconds(280),
-             .outputDirectory = runDir});
-        if (vm.status == partMissing) STEPWRIGHT_CANNOT_RUN_HERE(vm.err);
-        ASSERT_EQ(vm.status, 0) << "the VM gave no run" << (vm.timedOut ? " in time" : "") << ":\n" << vm.err;
-        booted = true;
+        std::vector<std::pair<std::string, std::string>> environment{{"TIME_LIMIT", "90"}};
+        if (!test.endSignal.empty()) environment.emplace_back("END_SIGNAL", test.endSignal);
+        booted = VmCase::boot({.runs = STEPWRIGHT_GAMEPAD_RUNS,
+                               .script = STEPWRIGHT_GAMEPAD_SCRIPT,
+                               .arguments = {"--stepwright", STEPWRIGHT_BIN, "--player", STEPWRIGHT_VM_PLAYER,
+                                             "--sdl-watcher", STEPWRIGHT_SDL_WATCHER, "--cache",
+                                             STEPWRIGHT_GAMEPAD_CACHE},
+                               .limit = std::chrono::seconds(280)},
+                              {.name = test.name,
+                               .scenarioPath = std::string(STEPWRIGHT_VM_SCENARIOS) + "/" + test.scenario,
+                               .settings = testSupport::SettingsFile{.prsKeyTime = test.prsKeyTime, .gamepadMode = 1}
+                                               .text(),
+                               .environment = std::move(environment)})
+                     .has_value();
     }
 
-    std::string out(const std::string& file) const { return runDir + "/out/" + file; }
-
-    void TearDown() override {
-        if (!HasFailure() || runDir.empty()) return;
-        for (const char* file : {"console.log", "qemu.log", "stdout", "stderr", "status", "player.err", "udevd.err",
-                                 "udev.properties", "sdl.trace", "sdl.err"})
-            std::cout << "---- " << out(file) << "\n" << readFile(out(file)) << "\n";
-    }
-
-    std::string runDir;
     bool booted = false;
 };
+
+class GamepadTest : public GamepadVm, public testing::WithParamInterface<GamepadCase> {};
 
 std::vector<std::string> linesOfKind(const std::vector<TraceLine>& trace, const std::string& kind) {
     std::vector<std::string> found;
@@ -127,9 +113,9 @@ TEST_P(GamepadTest, SdlSeesAGameControllerWhoseStickIsCentredAtTheEnd) {
     const GamepadCase& test = GetParam();
     boot(test);
     if (!booted) return;
-    EXPECT_EQ(readFile(out("status")), test.status);
-    const std::vector<TraceLine> sdl = sim::readTrace(out("sdl.trace")).lines;
-    expectAGameController(readFile(out("udev.properties")), sdl);
+    EXPECT_EQ(outFile("status"), test.status);
+    const std::vector<TraceLine> sdl = outTrace("sdl.trace");
+    expectAGameController(outFile("udev.properties"), sdl);
     EXPECT_EQ(linesOfKind(sdl, "controller").back(), "removed");
     expectCentredAtOnce(leftY(sdl));
 }
@@ -140,16 +126,16 @@ INSTANTIATE_TEST_SUITE_P(Ends, GamepadTest,
                                          GamepadCase{"sigterm", "gamepad_stand.scn", 60000, "TERM", "143\n"}),
                          [](const testing::TestParamInfo<GamepadCase>& info) { return info.param.name; });
 
-class GamepadPace : public GamepadTest {};
+class GamepadPace : public GamepadVm {};
 
 // A walk: about half way forward, from a ramp at the first step; a jog: all the way; standing
 // still: back to the centre about prsKeyTime after the last lift, over at most 150 ms.
 TEST_F(GamepadPace, TheStickFollowsAWalkThatSpeedsUpToAJogAndStops) {
     boot({"pace", "gamepad_pace.scn", 1000, "", "0\n"});
     if (!booted) return;
-    EXPECT_EQ(readFile(out("status")), "0\n");
-    const std::vector<TraceLine> sdl = sim::readTrace(out("sdl.trace")).lines;
-    expectAGameController(readFile(out("udev.properties")), sdl);
+    EXPECT_EQ(outFile("status"), "0\n");
+    const std::vector<TraceLine> sdl = outTrace("sdl.trace");
+    expectAGameController(outFile("udev.properties"), sdl);
     const std::vector<Axis> axis = leftY(sdl);
     ASSERT_GE(axis.size(), 3u);
 
