@@ -17,6 +17,8 @@ std::string SettingsFile::text() const {
     if (adaptiveDetection) out << "adaptiveDetection = " << *adaptiveDetection << "\n";
     if (scanCodeMode) out << "scanCodeMode = " << *scanCodeMode << "\n";
     if (gamepadMode) out << "gamepadMode = " << *gamepadMode << "\n";
+    if (gamepadWalkStride) out << "gamepadWalkStride = " << *gamepadWalkStride << "\n";
+    if (gamepadRunStride) out << "gamepadRunStride = " << *gamepadRunStride << "\n";
     return out.str();
 }
 

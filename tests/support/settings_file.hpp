@@ -8,8 +8,8 @@
 
 namespace testSupport {
 
-// runKeyTime only when it is not 0, autoReconnect, adaptiveDetection, scanCodeMode and gamepadMode only when
-// they are set.
+// runKeyTime only when it is not 0; autoReconnect, adaptiveDetection, scanCodeMode, gamepadMode and the
+// gamepad's strides only when they are set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -21,6 +21,8 @@ struct SettingsFile {
     std::optional<int> adaptiveDetection{};
     std::optional<int> scanCodeMode{};
     std::optional<int> gamepadMode{};
+    std::optional<int> gamepadWalkStride{};
+    std::optional<int> gamepadRunStride{};
 
     // The file's text, with line feeds.
     std::string text() const;

@@ -548,12 +548,9 @@ TEST_F(RealKernelTest, ScanCodeModesPressTheSameKeysOnTheVirtualKeyboard) {
         std::vector<std::pair<int, int>> keys;
     };
     const ModeCase cases[] = {
-        {"scan_code_up", "up_arrow.scn",
-         "upArrowMode = 1\nprsKeyTime = 600\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\nscanCodeMode = 1\n",
+        {"scan_code_up", "up_arrow.scn", SettingsFile{.upArrowMode = 1, .prsKeyTime = 600, .scanCodeMode = 1}.text(),
          {{keyUp, 1}, {keyUp, 0}}},
-        {"scan_code_jog", "jog.scn",
-         "upArrowMode = 0\nprsKeyTime = 1500\nlegUpThreshold = 2000\ndebugDisplay = 0\ndebugLog = 0\n"
-         "runKeyTime = 750\nscanCodeMode = 2\n",
+        {"scan_code_jog", "jog.scn", SettingsFile{.prsKeyTime = 1500, .runKeyTime = 750, .scanCodeMode = 2}.text(),
          {{keyW, 1}, {keyLeftShift, 1}, {keyLeftShift, 0}, {keyLeftShift, 1}, {keyLeftShift, 0}, {keyW, 0}}},
     };
     for (const ModeCase& c : cases) {
