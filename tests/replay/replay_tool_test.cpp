@@ -86,7 +86,7 @@ TEST(ReplayTool, TellsWhatTheAdaptiveDetectorDidThatTheTemplatesWouldNot) {
     const Walk walk = generateWalk(plan);
     TemporaryDirectory directory;
     directory.write("stepwright.log", onDisk(rawLogText(exampleWalkDate, walk.reports)));
-    directory.write("setting.cfg", "prsKeyTime = 1000\nlegUpThreshold = 2000\nadaptiveDetection = 1\n");
+    directory.write("setting.cfg", SettingsFile{.adaptiveDetection = 1}.text());
 
     // With both values given, setting.cfg is not read: the template's detector, as with --adaptiveDetection 0.
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--legUpThreshold", "2000", "--prsKeyTime", "1000"},
