@@ -2,15 +2,11 @@
 // (Documentation/input/gamepad.rst) describes, so that udev tags it a joystick and SDL and games
 // take it as a gamepad. Only the left stick's Y axis ever moves.
 
-#include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/gamepad.hpp"
 #include "platform/keyboard_linux.hpp"
@@ -62,23 +58,8 @@ libevdev* gamepadDescription() {
 
 GamepadSetup prepareGamepadAt(const char* node) {
     if (virtualGamepad != nullptr) return {true, true, {}, {}};
-    const int fd = open(node, O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return {false, true, std::string(node) + ": " + std::strerror(error), keyboardHint(error)};
-    }
-    libevdev* description = gamepadDescription();
-    if (description == nullptr) {
-        close(fd);
-        return {false, true, "libevdev_new: out of memory", {}};
-    }
-    const int result = libevdev_uinput_create_from_device(description, fd, &virtualGamepad);
-    libevdev_free(description);
-    if (result != 0) {
-        close(fd);
-        return {false, true, std::string(node) + ": " + std::strerror(-result), keyboardHint(-result)};
-    }
-    return {true, true, {}, {}};
+    const KeyboardSetup made = createUinputDevice(node, gamepadDescription(), &virtualGamepad);
+    return {made.ready, true, made.reason, made.hint};
 }
 
 GamepadSetup prepareGamepad() { return prepareGamepadAt("/dev/uinput"); }
@@ -86,19 +67,7 @@ GamepadSetup prepareGamepad() { return prepareGamepadAt("/dev/uinput"); }
 // The axis and its report in one write, as the keyboard's key events: readers see the value only
 // once the report has come.
 bool setGamepadStickY(std::int32_t value) {
-    if (virtualGamepad == nullptr) return false;
-    input_event events[2]{};
-    events[0].type = EV_ABS;
-    events[0].code = ABS_Y;
-    events[0].value = value;
-    events[1].type = EV_SYN;
-    events[1].code = SYN_REPORT;
-    const int fd = libevdev_uinput_get_fd(virtualGamepad);
-    ssize_t written = 0;
-    do {
-        written = write(fd, events, sizeof events);
-    } while (written < 0 && errno == EINTR);
-    return written == static_cast<ssize_t>(sizeof events);
+    return virtualGamepad != nullptr && writeEventAndReport(virtualGamepad, EV_ABS, ABS_Y, value);
 }
 
 }  // namespace platform

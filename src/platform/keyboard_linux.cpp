@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -77,24 +78,6 @@ unsigned int evdevKey(const KEYBDINPUT& key) {
     return evdevKeyOfScanCode(key.wScan, (key.dwFlags & KEYEVENTF_EXTENDEDKEY) != 0);
 }
 
-// One key event and the report that completes it, in one write: readers see the key only once the
-// report has come, so the two go to the kernel together (libevdev writes one event per call).
-// The kernel stamps the events with its own time.
-bool writeKeyEvent(unsigned int key, int value) {
-    input_event events[2]{};
-    events[0].type = EV_KEY;
-    events[0].code = static_cast<std::uint16_t>(key);
-    events[0].value = value;
-    events[1].type = EV_SYN;
-    events[1].code = SYN_REPORT;
-    const int fd = libevdev_uinput_get_fd(virtualKeyboard);
-    ssize_t written = 0;
-    do {
-        written = write(fd, events, sizeof events);
-    } while (written < 0 && errno == EINTR);
-    return written == static_cast<ssize_t>(sizeof events);
-}
-
 }  // namespace
 
 std::string_view keyboardHint(int error) {
@@ -108,34 +91,59 @@ std::string_view keyboardHint(int error) {
     }
 }
 
-KeyboardSetup prepareKeyboardAt(const char* node) {
-    if (virtualKeyboard != nullptr) return {true, {}, {}};
+KeyboardSetup createUinputDevice(const char* node, libevdev* description, libevdev_uinput** created) {
     const int fd = open(node, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
+        libevdev_free(description);
         return {false, std::string(node) + ": " + std::strerror(error), keyboardHint(error)};
     }
-    libevdev* description = libevdev_new();
     if (description == nullptr) {
         close(fd);
         return {false, "libevdev_new: out of memory", {}};
     }
-    libevdev_set_name(description, "Stepwright virtual keyboard");
-    libevdev_set_id_bustype(description, BUS_VIRTUAL);
-    libevdev_enable_event_type(description, EV_KEY);
-    libevdev_enable_event_code(description, EV_KEY, KEY_W, nullptr);
-    libevdev_enable_event_code(description, EV_KEY, KEY_UP, nullptr);
-    libevdev_enable_event_code(description, EV_KEY, KEY_LEFTSHIFT, nullptr);
-    // The kernel releases every key of a uinput device that is still down when the device goes
-    // away, and the device goes away when its file is closed: at the end of the process, however
-    // it ends (SR, Ctrl+C, a kill, a crash). So no key is left down behind the program.
-    const int result = libevdev_uinput_create_from_device(description, fd, &virtualKeyboard);
+    const int result = libevdev_uinput_create_from_device(description, fd, created);
     libevdev_free(description);  // the uinput device keeps its own copy
     if (result != 0) {
         close(fd);
         return {false, std::string(node) + ": " + std::strerror(-result), keyboardHint(-result)};
     }
     return {true, {}, {}};
+}
+
+// libevdev writes one event per call; the event and its report go to the kernel together, so
+// that readers see the event only once the report has come. The kernel stamps them with its own
+// time.
+bool writeEventAndReport(libevdev_uinput* device, unsigned int type, unsigned int code, int value) {
+    input_event events[2]{};
+    events[0].type = static_cast<std::uint16_t>(type);
+    events[0].code = static_cast<std::uint16_t>(code);
+    events[0].value = value;
+    events[1].type = EV_SYN;
+    events[1].code = SYN_REPORT;
+    const int fd = libevdev_uinput_get_fd(device);
+    ssize_t written = 0;
+    do {
+        written = write(fd, events, sizeof events);
+    } while (written < 0 && errno == EINTR);
+    return written == static_cast<ssize_t>(sizeof events);
+}
+
+KeyboardSetup prepareKeyboardAt(const char* node) {
+    if (virtualKeyboard != nullptr) return {true, {}, {}};
+    libevdev* description = libevdev_new();
+    if (description != nullptr) {
+        libevdev_set_name(description, "Stepwright virtual keyboard");
+        libevdev_set_id_bustype(description, BUS_VIRTUAL);
+        libevdev_enable_event_type(description, EV_KEY);
+        libevdev_enable_event_code(description, EV_KEY, KEY_W, nullptr);
+        libevdev_enable_event_code(description, EV_KEY, KEY_UP, nullptr);
+        libevdev_enable_event_code(description, EV_KEY, KEY_LEFTSHIFT, nullptr);
+    }
+    // The kernel releases every key of a uinput device that is still down when the device goes
+    // away, and the device goes away when its file is closed: at the end of the process, however
+    // it ends (SR, Ctrl+C, a kill, a crash). So no key is left down behind the program.
+    return createUinputDevice(node, description, &virtualKeyboard);
 }
 
 KeyboardSetup prepareKeyboard() { return prepareKeyboardAt("/dev/uinput"); }
@@ -161,7 +169,8 @@ UINT SendInput(UINT count, INPUT* inputs, int size) {
         if (input.type != INPUT_KEYBOARD) break;
         const unsigned int key = evdevKey(input.ki);
         if (key == 0) break;
-        if (!writeKeyEvent(key, (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0 ? 0 : 1)) break;
+        if (!writeEventAndReport(virtualKeyboard, EV_KEY, key, (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0 ? 0 : 1))
+            break;
     }
     return inserted;
 }

@@ -9,6 +9,9 @@
 #include "platform/gamepad.hpp"
 #include "platform/keyboard.hpp"
 
+struct libevdev;
+struct libevdev_uinput;
+
 namespace platform {
 
 KeyboardSetup prepareKeyboardAt(const char* node);
@@ -17,5 +20,12 @@ KeyboardSetup prepareKeyboardAt(const char* node);
 std::string_view keyboardHint(int error);
 // The virtual gamepad made through a given uinput node (prepareGamepad takes /dev/uinput).
 GamepadSetup prepareGamepadAt(const char* node);
+
+// The uinput device of `description` made through `node` into `created`; the description is freed
+// either way (a null one is out of memory). The reason and hint say why it could not be made.
+KeyboardSetup createUinputDevice(const char* node, libevdev* description, libevdev_uinput** created);
+// One event of `type` and `code` and the report that completes it, in one write; false when the
+// write was refused.
+bool writeEventAndReport(libevdev_uinput* device, unsigned int type, unsigned int code, int value);
 
 }  // namespace platform
