@@ -143,20 +143,25 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
         //   lift at t+300    pressStart = t+300: every lift restarts the timer, key down or not
         //   report at t+801  elapsed 501 > 500: the key goes up, pressStart = 0 (no timer)
         // 0 is kept for "no timer", so a lift read at 0 starts it at 1 and releases 1 ms later.
-        const std::uint32_t now = clock();
-        state_.pressStart = liftReading(now);
-        if (state_.keyHeld == 0) {
-            actions.append(plainAction(StepActionKind::keyPress));
-            state_.keyHeld = 1;
-            actions.append(eventAction(DebugEvent::keyDown));
-        }
-        paceRunKey(settings, now, actions);
+        pressAtLift(settings, clock(), actions);
     }
     if (legSwing < 1 && state_.legUp == 1) {
         actions.append(eventAction(DebugEvent::legDown));
         state_.legUp = 0;
     }
     releaseTest(settings, clock, actions);
+}
+
+// A lift that presses: the release timer starts anew, the key goes down unless it is down, and the
+// run key's pace counts the lift.
+void StepDetector::pressAtLift(const Settings& settings, std::uint32_t now, StepActions& actions) {
+    state_.pressStart = liftReading(now);
+    if (state_.keyHeld == 0) {
+        actions.append(plainAction(StepActionKind::keyPress));
+        state_.keyHeld = 1;
+        actions.append(eventAction(DebugEvent::keyDown));
+    }
+    paceRunKey(settings, now, actions);
 }
 
 // The key comes up once more than prsKeyTime has passed since the last lift, whatever the leg
@@ -190,15 +195,7 @@ void StepDetector::adaptiveStepLogic(const InputReport& report, const Settings& 
         actions.append(eventAction(DebugEvent::legUp));
         state_.legUp = 1;
     }
-    if (step.press) {
-        state_.pressStart = liftReading(now);
-        if (state_.keyHeld == 0) {
-            actions.append(plainAction(StepActionKind::keyPress));
-            state_.keyHeld = 1;
-            actions.append(eventAction(DebugEvent::keyDown));
-        }
-        paceRunKey(settings, now, actions);
-    }
+    if (step.press) pressAtLift(settings, now, actions);
     if (step.legDown) {
         actions.append(eventAction(DebugEvent::legDown));
         state_.legUp = 0;

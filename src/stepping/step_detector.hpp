@@ -135,6 +135,7 @@ private:
     void adaptiveStepLogic(const InputReport& report, const Settings& settings, std::uint32_t now,
                            StepActions& actions);
     void adaptiveReleaseTest(const Settings& settings, std::uint32_t now, bool reportNow, StepActions& actions);
+    void pressAtLift(const Settings& settings, std::uint32_t now, StepActions& actions);
     void release(StepActions& actions);
     void paceRunKey(const Settings& settings, std::uint32_t now, StepActions& actions);
     void releaseRunKey(StepActions& actions);
