@@ -95,18 +95,6 @@ Elevation windowElevation(std::uintptr_t) { return Elevation::unknown; }
 
 Elevation ownElevation() { return Elevation::unknown; }
 
-bool consoleReadCharacter() { return std::getchar() != EOF; }
-
-std::optional<std::string> consoleReadLine() {
-    std::string line;
-    for (int c = std::getchar(); c != '\n'; c = std::getchar()) {
-        if (c == EOF) return std::nullopt;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
 // A terminal window belongs to the shell or the terminal program, never to this process alone.
 ConsoleAttachment consoleAttachment() {
     return {false, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1, false};

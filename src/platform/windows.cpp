@@ -130,18 +130,6 @@ Elevation windowElevation(std::uintptr_t window) {
 
 Elevation ownElevation() { return tokenElevation(GetCurrentProcess()); }
 
-bool consoleReadCharacter() { return std::getchar() != EOF; }
-
-std::optional<std::string> consoleReadLine() {
-    std::string line;
-    for (int c = std::getchar(); c != '\n'; c = std::getchar()) {
-        if (c == EOF) return std::nullopt;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
 ConsoleAttachment consoleAttachment() {
     // Room for two: a second process (the shell) is all it takes to know the console is shared.
     DWORD processes[2] = {};
