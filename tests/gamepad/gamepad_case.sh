@@ -8,13 +8,7 @@
 . "$(dirname "$0")/../vm/full_root_case.sh"
 gamepad="Stepwright virtual gamepad"
 
-# udevd and udevadm do nothing in a chroot unless told to.
-export SYSTEMD_IGNORE_CHROOT=1
-/lib/systemd/systemd-udevd --daemon 2>"$out/udevd.err" || say "udevd did not start"
-udevadm trigger --action=add --type=subsystems
-udevadm trigger --action=add --type=devices
-udevadm settle --timeout=60 || say "udev did not settle"
-say "udev has settled"
+start_udev
 
 "$SDL_WATCHER" "$gamepad" "$out/sdl.trace" /run/sdl-ready /run/stick-pushed 2>"$out/sdl.err" &
 sdl=$!
