@@ -32,11 +32,7 @@ constexpr std::int64_t xServerSlack = 250;
 
 using sim::TraceLine;
 
-// The text of the line after its kind: the fields, with a name at the end as it was written.
-std::string afterKind(const TraceLine& line) {
-    return line.text.size() > line.kind.size() ? line.text.substr(line.kind.size() + 1) : std::string();
-}
-
+using vm::afterKind;
 using vm::KeyEvent;
 using vm::keyEvents;
 

@@ -18,6 +18,7 @@
 #include "sim/trace_reader.hpp"
 #include "support/settings_file.hpp"
 #include "vm/vm_case.hpp"
+#include "vm/vm_trace.hpp"
 
 namespace {
 
@@ -74,13 +75,6 @@ protected:
 
 class GamepadTest : public GamepadVm, public testing::WithParamInterface<GamepadCase> {};
 
-std::vector<std::string> linesOfKind(const std::vector<TraceLine>& trace, const std::string& kind) {
-    std::vector<std::string> found;
-    for (const TraceLine& line : trace)
-        if (line.kind == kind) found.push_back(line.text.substr(kind.size() + (line.text.size() > kind.size())));
-    return found;
-}
-
 std::vector<Axis> leftY(const std::vector<TraceLine>& trace) {
     std::vector<Axis> found;
     for (const TraceLine& line : trace)
@@ -94,9 +88,9 @@ void expectAGameController(const std::string& properties, const std::vector<Trac
     for (const std::string property : {"ID_INPUT=1\n", "ID_INPUT_JOYSTICK=1\n"})
         EXPECT_NE(properties.find(property), std::string::npos) << property << properties;
     EXPECT_EQ(properties.find("ID_INPUT_KEYBOARD=1"), std::string::npos) << properties;
-    EXPECT_EQ(linesOfKind(sdl, "joystick"), std::vector<std::string>{"added " + gamepadName});
-    EXPECT_EQ(linesOfKind(sdl, "controller").front(), "opened " + gamepadName);
-    const std::vector<std::string> mapping = linesOfKind(sdl, "mapping");
+    EXPECT_EQ(vm::textsOfKind(sdl, "joystick"), std::vector<std::string>{"added " + gamepadName});
+    EXPECT_EQ(vm::textsOfKind(sdl, "controller").front(), "opened " + gamepadName);
+    const std::vector<std::string> mapping = vm::textsOfKind(sdl, "mapping");
     ASSERT_EQ(mapping.size(), 1u);
     EXPECT_NE(mapping[0].find(",lefty:a1"), std::string::npos) << mapping[0];
 }
@@ -116,7 +110,7 @@ TEST_P(GamepadTest, SdlSeesAGameControllerWhoseStickIsCentredAtTheEnd) {
     EXPECT_EQ(outFile("status"), test.status);
     const std::vector<TraceLine> sdl = outTrace("sdl.trace");
     expectAGameController(outFile("udev.properties"), sdl);
-    EXPECT_EQ(linesOfKind(sdl, "controller").back(), "removed");
+    EXPECT_EQ(vm::textsOfKind(sdl, "controller").back(), "removed");
     expectCentredAtOnce(leftY(sdl));
 }
 

@@ -43,6 +43,17 @@ std::ostream& operator<<(std::ostream& out, const KeyEvent& key) {
     return out << key.at << " " << key.code << " " << key.value;
 }
 
+std::string afterKind(const sim::TraceLine& line) {
+    return line.text.size() > line.kind.size() ? line.text.substr(line.kind.size() + 1) : std::string();
+}
+
+std::vector<std::string> textsOfKind(const std::vector<sim::TraceLine>& trace, std::string_view kind) {
+    std::vector<std::string> found;
+    for (const sim::TraceLine& line : trace)
+        if (line.kind == kind) found.push_back(afterKind(line));
+    return found;
+}
+
 std::vector<KeyEvent> keyEvents(const std::vector<sim::TraceLine>& trace, std::string_view kind,
                                 const std::vector<std::string>& prefix) {
     std::vector<KeyEvent> found;

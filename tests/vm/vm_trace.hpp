@@ -49,6 +49,11 @@ struct KeyEvent {
 
 std::ostream& operator<<(std::ostream& out, const KeyEvent& key);
 
+// The text of the line after its kind: the fields, with a name at the end as it was written.
+std::string afterKind(const sim::TraceLine& line);
+// That text of each line of `kind`, in the trace's order.
+std::vector<std::string> textsOfKind(const std::vector<sim::TraceLine>& trace, std::string_view kind);
+
 // The key events of the lines of `kind` whose fields before the code and the value start with
 // `prefix`, in the trace's order.
 std::vector<KeyEvent> keyEvents(const std::vector<sim::TraceLine>& trace, std::string_view kind = "evkey",
