@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "settings/settings_file.hpp"
@@ -20,12 +21,23 @@ namespace {
 
 using testSupport::readFile;
 
+// A key that the file leaves out stays 0, so only the keys past the template's five that a plan
+// sets are written: a plan that sets none of them gives the template's five alone.
+std::optional<int> whenSet(std::int32_t value) { return value != 0 ? std::optional<int>(value) : std::nullopt; }
+
 std::string settingsText(const Settings& s) {
     return testSupport::SettingsFile{.upArrowMode = s.upArrowMode,
                                      .prsKeyTime = s.prsKeyTime,
                                      .legUpThreshold = s.legUpThreshold,
                                      .debugDisplay = s.debugDisplay,
-                                     .debugLog = s.debugLog}
+                                     .debugLog = s.debugLog,
+                                     .runKeyTime = s.runKeyTime,
+                                     .autoReconnect = whenSet(s.autoReconnect),
+                                     .adaptiveDetection = whenSet(s.adaptiveDetection),
+                                     .scanCodeMode = whenSet(s.scanCodeMode),
+                                     .gamepadMode = whenSet(s.gamepadMode),
+                                     .gamepadWalkStride = whenSet(s.gamepadWalkStride),
+                                     .gamepadRunStride = whenSet(s.gamepadRunStride)}
         .text();
 }
 
