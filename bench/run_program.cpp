@@ -1,18 +1,15 @@
 #include "run_program.hpp"
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "settings/settings_file.hpp"
+#include "support/child_process.hpp"
 #include "support/files.hpp"
 #include "support/settings_file.hpp"
-#include "support/spawn.hpp"
 #include "timing_record.hpp"
 
 namespace bench {
@@ -57,7 +54,7 @@ std::vector<std::string> timingEnvironment(const RunPlan& plan, const std::files
             "STEPWRIGHT_BENCH_INTERVAL=" + std::to_string(plan.intervalMs), "STEPWRIGHT_BENCH_EVENTS=" + events.string()};
 }
 
-long residentKib(pid_t pid) {
+long residentKib(int pid) {
     const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
     const std::size_t at = status.find("VmRSS:");
     return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
@@ -69,10 +66,9 @@ std::chrono::nanoseconds timeLimit(const RunPlan& plan) {
     return walk * 2 + std::chrono::seconds(30);
 }
 
+// As ChildProcess gives it: the exit status, or minus the signal.
 std::string describeStatus(int status) {
-    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-    return "status " + std::to_string(status);
+    return status >= 0 ? "exit status " + std::to_string(status) : "signal " + std::to_string(-status);
 }
 
 }  // namespace
@@ -87,47 +83,44 @@ RunRecord runProgram(const std::string& program, const RunPlan& plan) {
     testSupport::writeFile(work / settingsFileName, settingsText(plan.settings));
 
     const std::string programPath = std::filesystem::absolute(program).string();
-    const testSupport::Spawn spawn{.program = programPath,
-                                   .workingDirectory = work,
-                                   .withoutPrefix = "STEPWRIGHT_",
-                                   .environment = timingEnvironment(plan, work / "events.txt"),
-                                   .output = work / "console.txt",
-                                   .errors = work / "errors.txt"};
-
+    testSupport::ChildProcess child;
     record.spawnNs = monotonicNanoseconds();
-    const pid_t pid = testSupport::spawnProcess(spawn);
-    if (pid < 0) {
-        record.failure = "cannot start " + programPath;
+    if (!child.start({.program = programPath,
+                      .workingDirectory = work,
+                      .environment = timingEnvironment(plan, work / "events.txt"),
+                      .withoutPrefix = "STEPWRIGHT_",
+                      .output = work / "console.txt",
+                      .errors = work / "errors.txt"})) {
+        record.failure = child.error();
         return record;
     }
 
     const std::int64_t limitNs = record.spawnNs + timeLimit(plan).count();
     std::int64_t nextSampleNs = record.spawnNs + std::chrono::nanoseconds(plan.rssEvery).count();
-    int status = 0;
     for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &record.usage);
+        const bool ended = child.waitForExit(std::chrono::milliseconds(0));
         const std::int64_t now = monotonicNanoseconds();
-        if (done == pid) {
+        if (ended) {
             record.reapedNs = now;
             break;
         }
         if (now > limitNs) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &record.usage);
+            child.end();
             record.failure = "timed out";
             break;
         }
         if (plan.rssEvery.count() > 0 && now >= nextSampleNs) {
-            const long kib = residentKib(pid);
+            const long kib = residentKib(child.id());
             if (kib >= 0) record.rss.push_back({now, kib});
             nextSampleNs += std::chrono::nanoseconds(plan.rssEvery).count();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    record.usage = child.platformEnd().usage;
 
     record.events = parseProgramEvents(readFile(work / "events.txt"));
-    if (record.failure.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        record.failure = describeStatus(status) + ": " + readFile(work / "errors.txt") + readFile(work / "console.txt");
+    if (record.failure.empty() && child.status() != 0)
+        record.failure = describeStatus(child.status()) + ": " + child.errors() + child.output();
     if (record.failure.empty() && record.events.exit.ns < 0) record.failure = "the run wrote no exit event";
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);

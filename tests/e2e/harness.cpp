@@ -71,10 +71,13 @@ RunResult Sandbox::run(Program program, std::chrono::milliseconds limit,
                                               .environment = environment,
                                               .limit = limit,
                                               .outputDirectory = root_.path(),
-                                              .whileRunning = std::move(whileRunning),
-                                              .ignoredSignals = launch.ignoredSignals,
-                                              .outputDescriptor = launch.outputDescriptor,
-                                              .input = input}),
+                                              .whileRunning = whileRunning,
+                                              .input = input,
+                                              // A process group of its own while the test signals
+                                              // it, as a shell's job has.
+                                              .platform = {.ownProcessGroup = static_cast<bool>(whileRunning),
+                                                           .ignoredSignals = launch.ignoredSignals,
+                                                           .outputDescriptor = launch.outputDescriptor}}),
                      sim::readTrace(trace)};
 }
 

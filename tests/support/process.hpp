@@ -1,8 +1,9 @@
 #pragma once
 
-// Runs a program as a process, the way the whole-program tests need it: in a working directory of
-// its own, with standard input from /dev/null, a time limit after which it is killed, and its
-// output, exit status or signal given back.
+// Runs a program as a process to its end, the way the whole-program tests need it on Linux and on
+// Windows: in a working directory of its own, with standard input from a file or the null device,
+// a time limit after which it is ended, and its output and exit status given back. Built on the
+// core's ChildProcess (child_process.hpp); a process that cannot be started fails the test.
 
 #include <chrono>
 #include <filesystem>
@@ -10,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
+
 namespace testSupport {
 
 // Every member has a default so that a designated initializer names only what a run needs.
 struct ProcessRun {
-    std::string program{};
+    std::filesystem::path program{};
     std::vector<std::string> arguments{};
     std::filesystem::path workingDirectory{};  // the test's own when empty
     // "NAME=value" entries added to the test's own environment, less its STEPWRIGHT_SIM_
@@ -25,19 +28,21 @@ struct ProcessRun {
     // a failure; when empty, a temporary directory of the run's own that goes with it.
     std::filesystem::path outputDirectory{};
     // Called with the process id once the process has started, before it is waited for: to signal
-    // it while it runs. The process then has a process group of its own, which a shell's job
-    // would have: the default action of Ctrl+Z (SIGTSTP) is not discarded as for an orphaned group.
-    std::function<void(int pid)> whileRunning{};
-    std::vector<int> ignoredSignals{};  // as Spawn has them
-    int outputDescriptor = -1;          // as Spawn has it: then `out` stays empty
-    std::filesystem::path input{};      // as Spawn has it: standard input from this file
+    // it while it runs.
+    std::function<void(int id)> whileRunning{};
+    std::filesystem::path input{};  // standard input from this file; from the null device when empty
+    PlatformStart platform{};       // what only this OS gives a process, as ChildProcess takes it
 };
 
 struct ProcessResult {
-    int status = -1;  // exit status, or minus the signal that ended the process
+    bool started = false;
     bool timedOut = false;
+    int status = -1;  // as ChildProcess::status gives it
     std::string out;  // standard output
     std::string err;  // standard error
+    std::string error;  // why it did not start or did not end
+
+    bool ended() const { return started && !timedOut; }
 };
 
 ProcessResult runProcess(const ProcessRun& run);

@@ -17,7 +17,7 @@ TemporaryDirectory::TemporaryDirectory(std::string_view prefix, KeepAfterFailure
 TemporaryDirectory::~TemporaryDirectory() {
     if (path_.empty()) return;
     if (keep_ == KeepAfterFailure::yes && ::testing::Test::HasFailure()) {
-        std::fprintf(stderr, "kept for a look: %s\n", path_.c_str());
+        std::fprintf(stderr, "kept for a look: %s\n", path_.string().c_str());
         return;
     }
     std::error_code ignored;

@@ -9,7 +9,7 @@
 
 #include "sim/calibration_scenario.hpp"
 #include "support/readable_texts.hpp"
-#include "windows/windows_process.hpp"
+#include "windows/windows_support.hpp"
 
 namespace {
 
@@ -19,13 +19,19 @@ namespace calibration = testSupport::readable::calibration;
 
 const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\n# mine\r\n";
 
-wintest::Launch calibrationLaunch(const WorkDirectory& directory, const std::filesystem::path& program,
-                                  std::wstring arguments) {
+// The calibration's run, with `answers` Enters in a file as its standard input.
+testSupport::ProcessRun calibrationLaunch(const WorkDirectory& directory, const std::filesystem::path& program,
+                                          std::vector<std::string> arguments, int answers) {
     testSupport::writeFile(directory.inRun("setting.cfg"), settings);
     testSupport::writeFile(directory.root() / "minute.scenario", sim::calibrationScenario(false));
-    wintest::Launch launch = wintest::launchIn(program, directory);
+    std::string enter;
+    for (int answer = 0; answer < answers; ++answer) enter += "\r\n";
+    testSupport::writeFile(directory.root() / "stdin", enter);
+    testSupport::ProcessRun launch = directory.runOf(program);
     launch.arguments = std::move(arguments);
-    launch.environment = {{L"STEPWRIGHT_SIM_SCENARIO", (directory.root() / "minute.scenario").wstring()}};
+    launch.environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.root() / "minute.scenario").string()};
+    launch.input = directory.root() / "stdin";
+    launch.limit = std::chrono::milliseconds(100000);
     return launch;
 }
 
@@ -40,16 +46,15 @@ void expectCalibrated(const WorkDirectory& directory) {
 
 TEST(WindowsProgram, CalibrationWritesTheValuesOnEnter) {
     WorkDirectory directory("calibrate");
-    wintest::Launch launch = calibrationLaunch(directory, STEPWRIGHT_SIM_EXE, L"--calibrate");
-    launch.inputText = "\r\n";
-    const wintest::Finished run = wintest::runToEnd(launch, 100000);
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    const testSupport::ProcessResult run =
+        testSupport::runProcess(calibrationLaunch(directory, STEPWRIGHT_SIM_EXE, {"--calibrate"}, 1));
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(directory.runFiles(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
     expectCalibrated(directory);
     // Shift_JIS on a redirected output, as every text of the program.
     for (std::string_view text : {calibration::stillPrompt, calibration::savePrompt, calibration::saved})
-        EXPECT_NE(run.output.find(testSupport::toShiftJis(text.substr(0, text.find('\n')))), std::string::npos)
+        EXPECT_NE(run.out.find(testSupport::toShiftJis(text.substr(0, text.find('\n')))), std::string::npos)
             << text;
 }
 
@@ -64,24 +69,24 @@ TEST(WindowsProgram, CalibrateCmdRunsTheCalibrationBesideTheExeAndPauses) {
     wchar_t system[MAX_PATH] = {};
     ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
     const std::filesystem::path cmd = std::filesystem::path(system) / "cmd.exe";
-    const std::wstring script = directory.inRun("calibrate.cmd").wstring();
-    wintest::Launch launch = calibrationLaunch(directory, cmd, L"/c \"" + script + L"\"");
-    launch.inputText = "\r\n\r\n";
-    const wintest::Finished run = wintest::runToEnd(launch, 100000);
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    const std::string script = directory.inRun("calibrate.cmd").string();
+    const testSupport::ProcessResult run =
+        testSupport::runProcess(calibrationLaunch(directory, cmd, {"/c", script}, 2));
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.out;
     expectCalibrated(directory);
 }
 
 TEST(WindowsProgram, TakesNoOtherArgument) {
     WorkDirectory directory("arguments");
-    wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory);
-    launch.arguments = L"--calibrated";
-    const wintest::Finished run = wintest::runToEnd(launch, 20000);
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 2u);
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "usage: stepwright [--calibrate]\r\n");
+    testSupport::ProcessRun launch = directory.runOf(STEPWRIGHT_EXE);
+    launch.arguments = {"--calibrated"};
+    launch.limit = std::chrono::milliseconds(20000);
+    const testSupport::ProcessResult run = testSupport::runProcess(launch);
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "usage: stepwright [--calibrate]\r\n");
     EXPECT_TRUE(directory.runFiles().empty());
 }
 

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "support/readable_texts.hpp"
-#include "windows/windows_process.hpp"
+#include "windows/windows_support.hpp"
 
 namespace {
 
+using namespace std::chrono_literals;
 using wintest::WorkDirectory;
 
 // A readable text as the console shows it, without its line feed.
@@ -61,10 +62,10 @@ public:
             CreatePipe(&input_, &pipeEnd_, &attributes, 0);
             SetHandleInformation(pipeEnd_, HANDLE_FLAG_INHERIT, 0);
         }
-        wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory_);
-        launch.console = output_;
-        launch.input = input_;
-        started_ = process_.start(launch);
+        testSupport::ProcessStart start = directory_.startOf(STEPWRIGHT_EXE);
+        start.platform.console = output_;
+        start.platform.input = input_;
+        started_ = process_.start(start);
         if (console == Console::own) FreeConsole();
     }
     ~OwnConsoleRun() {
@@ -73,11 +74,11 @@ public:
     }
 
     bool started() const { return started_; }
-    wintest::Process& process() { return process_; }
+    testSupport::ChildProcess& process() { return process_; }
     std::vector<std::wstring> screen() const { return wintest::screenRows(output_); }
     // True once the screen's last row is this text, within the time given.
-    bool waitForLastRow(const std::wstring& text, DWORD milliseconds) const {
-        for (DWORD waited = 0; waited < milliseconds; waited += 50) {
+    bool waitForLastRow(const std::wstring& text, std::chrono::milliseconds within) const {
+        for (std::chrono::milliseconds waited{0}; waited < within; waited += 50ms) {
             const std::vector<std::wstring> rows = screen();
             if (!rows.empty() && rows.back() == text) return true;
             Sleep(50);
@@ -102,13 +103,13 @@ private:
     HANDLE output_ = INVALID_HANDLE_VALUE;
     HANDLE input_ = nullptr;
     HANDLE pipeEnd_ = nullptr;
-    wintest::Process process_;  // ended, when still running, before the handles are closed
+    testSupport::ChildProcess process_;  // ended, when still running, before the handles are closed
     bool started_ = false;
 };
 
 // A run without a controller takes a second or two under Wine; the limit leaves room for a
 // loaded machine.
-constexpr DWORD runTime = 30000;
+constexpr std::chrono::milliseconds runTime = 30s;
 
 const char* const needsConsole = "the test needs a console (under Wine: wine_run gives one)";
 
@@ -117,13 +118,14 @@ TEST(WindowClosing, WaitsForEnterAfterTheLastText) {
     OwnConsoleRun run("own-console", OwnConsoleRun::Input::console);
     ASSERT_TRUE(run.started()) << run.process().error();
     // The prompt closes the screen, with no line feed after it.
-    ASSERT_TRUE(run.waitForLastRow(closingPrompt, runTime)) << "ended without waiting: " << run.process().exitCode();
+    ASSERT_TRUE(run.waitForLastRow(closingPrompt, runTime))
+        << "ended without waiting, status " << (run.process().waitForExit(0ms) ? run.process().status() : -1);
     EXPECT_TRUE(shows(run.screen(), notFound));
-    EXPECT_FALSE(run.process().waitForExit(500)) << "ended before Enter";
+    EXPECT_FALSE(run.process().waitForExit(500ms)) << "ended before Enter";
 
     ASSERT_TRUE(run.pressEnter()) << "error " << GetLastError();
-    ASSERT_TRUE(run.process().waitForExit(10000)) << "Enter did not end the wait";
-    EXPECT_EQ(run.process().exitCode(), 0u);
+    ASSERT_TRUE(run.process().waitForExit(10s)) << "Enter did not end the wait";
+    EXPECT_EQ(run.process().status(), 0);
 }
 
 TEST(WindowClosing, DebugDisplayPromptIsTheOnlyWait) {
@@ -137,8 +139,8 @@ TEST(WindowClosing, DebugDisplayPromptIsTheOnlyWait) {
     ASSERT_TRUE(run.waitForLastRow(onScreen(testSupport::readable::enterPrompt), runTime));
 
     ASSERT_TRUE(run.pressEnter()) << "error " << GetLastError();
-    ASSERT_TRUE(run.process().waitForExit(10000)) << "a second wait followed the debug display's";
-    EXPECT_EQ(run.process().exitCode(), 0u);
+    ASSERT_TRUE(run.process().waitForExit(10s)) << "a second wait followed the debug display's";
+    EXPECT_EQ(run.process().status(), 0);
 }
 
 TEST(WindowClosing, InputFromElsewhereEndsAtOnce) {
@@ -146,7 +148,7 @@ TEST(WindowClosing, InputFromElsewhereEndsAtOnce) {
     OwnConsoleRun run("own-console-pipe", OwnConsoleRun::Input::pipe);
     ASSERT_TRUE(run.started()) << run.process().error();
     ASSERT_TRUE(run.process().waitForExit(runTime)) << "waited although standard input is a pipe";
-    EXPECT_EQ(run.process().exitCode(), 0u);
+    EXPECT_EQ(run.process().status(), 0);
 }
 
 TEST(WindowClosing, SharedConsoleEndsAtOnce) {
@@ -154,7 +156,7 @@ TEST(WindowClosing, SharedConsoleEndsAtOnce) {
     OwnConsoleRun run("shared-console", OwnConsoleRun::Input::console, {}, OwnConsoleRun::Console::shared);
     ASSERT_TRUE(run.started()) << run.process().error();
     ASSERT_TRUE(run.process().waitForExit(runTime)) << "waited on a console that it shares";
-    EXPECT_EQ(run.process().exitCode(), 0u);
+    EXPECT_EQ(run.process().status(), 0);
 }
 
 // Launches that a scheduler or a launcher may use: a console of the program's own without a
@@ -179,13 +181,13 @@ TEST(WindowClosing, AConsoleThatNobodyCanSeeEndsAtOnce) {
         std::string caseSettings = settings;
         if (c.debugDisplay) caseSettings.replace(display, 16, "debugDisplay = 1");
         testSupport::writeFile(directory.inRun("setting.cfg"), caseSettings);
-        wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory);
-        launch.creationFlags = c.flags;
-        launch.newConsoleHandles = true;
-        wintest::Process process;
-        ASSERT_TRUE(process.start(launch)) << process.error();
+        testSupport::ProcessStart start = directory.startOf(STEPWRIGHT_EXE);
+        start.platform.creationFlags = c.flags;
+        start.platform.newConsoleHandles = true;
+        testSupport::ChildProcess process;
+        ASSERT_TRUE(process.start(start)) << process.error();
         ASSERT_TRUE(process.waitForExit(runTime)) << "waited on a console that nobody can see";
-        EXPECT_EQ(process.exitCode(), 0u);
+        EXPECT_EQ(process.status(), 0);
         const std::string written = testSupport::readExistingFile(directory.inRun("stepwright.log")).value_or("");
         EXPECT_NE(written.find("Device list\r\n"), std::string::npos) << written;
     }

@@ -13,7 +13,7 @@
 #include "stepping/elevation_check.hpp"
 #include "support/readable_texts.hpp"
 #include "support/settings_file.hpp"
-#include "windows/windows_process.hpp"
+#include "windows/windows_support.hpp"
 
 namespace {
 
@@ -80,7 +80,7 @@ std::string walkScenario() {
 }
 
 struct CheckRun {
-    wintest::Finished run;
+    testSupport::ProcessResult run;
     std::string log;
 };
 
@@ -88,10 +88,10 @@ CheckRun runWalk(const char* directoryName, HANDLE token) {
     wintest::WorkDirectory directory(directoryName);
     testSupport::writeFile(directory.inRun("setting.cfg"), testSupport::SettingsFile{.prsKeyTime = 100, .debugLog = 1}.text());
     testSupport::writeFile(directory.root() / "walk.scenario", walkScenario());
-    wintest::Launch launch = wintest::launchIn(STEPWRIGHT_SIM_EXE, directory);
-    launch.environment = {{L"STEPWRIGHT_SIM_SCENARIO", (directory.root() / "walk.scenario").wstring()}};
-    launch.token = token;
-    CheckRun result{wintest::runToEnd(launch), {}};
+    testSupport::ProcessRun launch = directory.runOf(STEPWRIGHT_SIM_EXE);
+    launch.environment = {"STEPWRIGHT_SIM_SCENARIO=" + (directory.root() / "walk.scenario").string()};
+    launch.platform.token = token;
+    CheckRun result{testSupport::runProcess(launch), {}};
     result.log = testSupport::readExistingFile(directory.inRun("stepwright.log")).value_or("");
     return result;
 }
@@ -108,12 +108,12 @@ const std::string told = "KEY DOWN\r\nGAME RUNS AS ADMINISTRATOR\r\n";
 // keys from, so nothing is said.
 TEST(WindowsElevation, ARunAsTheTestsUserSaysNothingWhenItIsElevated) {
     const CheckRun check = runWalk("elevation-own", nullptr);
-    ASSERT_TRUE(check.run.ended) << check.run.error;
-    EXPECT_EQ(check.run.exitCode, 0u) << check.run.errors;
+    ASSERT_TRUE(check.run.ended()) << check.run.error;
+    EXPECT_EQ(check.run.status, 0) << check.run.err;
     EXPECT_EQ(occurrences(check.log, "KEY DOWN\r\n"), 2) << check.log;
     if (platform::ownElevation() == Elevation::elevated) {
         EXPECT_EQ(occurrences(check.log, "GAME RUNS AS ADMINISTRATOR"), 0) << check.log;
-        EXPECT_EQ(check.run.output.find("run Stepwright as administrator too"), std::string::npos) << check.run.output;
+        EXPECT_EQ(check.run.out.find("run Stepwright as administrator too"), std::string::npos) << check.run.out;
     }
 }
 
@@ -126,8 +126,8 @@ TEST(WindowsElevation, ARunThatIsNotElevatedTellsAnElevatedGameOnce) {
     ASSERT_NE(token, nullptr) << "no token that is not elevated: " << why;
     const CheckRun check = runWalk("elevation-limited", token);
     CloseHandle(token);
-    ASSERT_TRUE(check.run.ended) << check.run.error;
-    EXPECT_EQ(check.run.exitCode, 0u) << check.run.errors;
+    ASSERT_TRUE(check.run.ended()) << check.run.error;
+    EXPECT_EQ(check.run.status, 0) << check.run.err;
     EXPECT_EQ(occurrences(check.log, "KEY DOWN\r\n"), 2) << check.log;
     const int expected = foregroundGameElevated() ? 1 : 0;
     if (wintest::runsUnderWine()) {
@@ -138,7 +138,7 @@ TEST(WindowsElevation, ARunThatIsNotElevatedTellsAnElevatedGameOnce) {
     // Standard output is a file here, which text mode gives CR LF line ends.
     std::string message = testSupport::toShiftJis(testSupport::readable::gameRunsElevated);
     message.insert(message.size() - 1, "\r");
-    EXPECT_EQ(occurrences(check.run.output, message), expected) << check.run.output;
+    EXPECT_EQ(occurrences(check.run.out, message), expected) << check.run.out;
 }
 
 }  // namespace

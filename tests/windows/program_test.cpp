@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/readable_texts.hpp"
-#include "windows/windows_process.hpp"
+#include "windows/windows_support.hpp"
 
 namespace {
 
@@ -79,12 +79,12 @@ std::string afterBanner(const std::string& output) {
 
 TEST(WindowsProgram, RunWithoutControllerPrintsTheTextsAndCreatesTheTemplate) {
     WorkDirectory directory("no-controller");
-    const wintest::Finished run = wintest::runToEnd(wintest::launchIn(STEPWRIGHT_EXE, directory));
+    const testSupport::ProcessResult run = testSupport::runProcess(directory.runOf(STEPWRIGHT_EXE));
 
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(afterBanner(run.output), noControllerText());
-    EXPECT_EQ(run.errors, "");
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(afterBanner(run.out), noControllerText());
+    EXPECT_EQ(run.err, "");
     // The template as the Linux build writes it: 606 bytes, CR LF line ends.
     const auto expected = testSupport::readExistingFile(STEPWRIGHT_EXPECTED_DIR "/setting.cfg");
     ASSERT_TRUE(expected.has_value());
@@ -97,11 +97,11 @@ TEST(WindowsProgram, SettingsErrorEndsWithItsMessageAndStatusOne) {
     WorkDirectory directory("bad-settings");
     const std::string settings = "upArrowMode = 0\r\nprsKeyTime = 1000\r\ndebugDisplay = 5\r\n";
     testSupport::writeFile(directory.inRun("setting.cfg"), settings);
-    const wintest::Finished run = wintest::runToEnd(wintest::launchIn(STEPWRIGHT_EXE, directory));
+    const testSupport::ProcessResult run = testSupport::runProcess(directory.runOf(STEPWRIGHT_EXE));
 
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(afterBanner(run.output), "setting.cfg: Incorrect debugDisplay value.\r\n");
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(afterBanner(run.out), "setting.cfg: Incorrect debugDisplay value.\r\n");
     EXPECT_EQ(testSupport::readExistingFile(directory.inRun("setting.cfg")), settings) << "the file is never rewritten";
     EXPECT_EQ(directory.runFiles(), std::vector<std::string>{"setting.cfg"});
 }
@@ -116,14 +116,14 @@ TEST(WindowsProgram, ConsoleWindowShowsTheJapaneseTexts) {
                                                     &attributes, CONSOLE_TEXTMODE_BUFFER, nullptr);
     ASSERT_NE(screen, INVALID_HANDLE_VALUE) << "CreateConsoleScreenBuffer failed, error " << GetLastError();
     WorkDirectory directory("console");
-    wintest::Launch launch = wintest::launchIn(STEPWRIGHT_EXE, directory);
-    launch.console = screen;
-    const wintest::Finished run = wintest::runToEnd(launch);
+    testSupport::ProcessRun launch = directory.runOf(STEPWRIGHT_EXE);
+    launch.platform.console = screen;
+    const testSupport::ProcessResult run = testSupport::runProcess(launch);
     const std::vector<std::wstring> rows = wintest::screenRows(screen);
     CloseHandle(screen);
 
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 0u);
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0);
     const auto shows = [&rows](const std::wstring& text) {
         return std::find(rows.begin(), rows.end(), text) != rows.end();
     };

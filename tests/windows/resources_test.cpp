@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/windows_process.hpp"
+#include "windows/windows_support.hpp"
 
 namespace {
 

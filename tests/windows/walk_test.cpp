@@ -13,12 +13,13 @@
 #include "support/output_reports.hpp"
 #include "support/readable_texts.hpp"
 #include "support/settings_file.hpp"
-#include "windows/windows_process.hpp"
+#include "windows/windows_support.hpp"
 
 namespace {
 
+using namespace std::chrono_literals;
+using testSupport::ProcessResult;
 using testSupport::SettingsFile;
-using wintest::Launch;
 using wintest::WorkDirectory;
 
 using sim::TraceLine;
@@ -50,15 +51,26 @@ struct SimRun {
     explicit SimRun(const char* name, const std::string& settings, const std::string& scenario) : directory(name) {
         testSupport::writeFile(directory.inRun("setting.cfg"), settings);
         testSupport::writeFile(directory.root() / "walk.scenario", scenario);
-        launch.program = STEPWRIGHT_SIM_EXE;
-        launch.directory = &directory;
-        launch.environment = {{L"STEPWRIGHT_SIM_SCENARIO", (directory.root() / "walk.scenario").wstring()},
-                              {L"STEPWRIGHT_SIM_TRACE", trace().wstring()}};
     }
     std::filesystem::path trace() const { return directory.root() / "trace"; }
+    std::vector<std::string> environment() const {
+        return {"STEPWRIGHT_SIM_SCENARIO=" + (directory.root() / "walk.scenario").string(),
+                "STEPWRIGHT_SIM_TRACE=" + trace().string()};
+    }
+    // Run to its end.
+    ProcessResult run() const {
+        testSupport::ProcessRun run = directory.runOf(STEPWRIGHT_SIM_EXE);
+        run.environment = environment();
+        return testSupport::runProcess(run);
+    }
+    // Started, for a test that acts while it runs.
+    bool start(testSupport::ChildProcess& process) const {
+        testSupport::ProcessStart start = directory.startOf(STEPWRIGHT_SIM_EXE);
+        start.environment = environment();
+        return process.start(start);
+    }
 
     WorkDirectory directory;
-    Launch launch;
 };
 
 class WindowsWalk : public ::testing::Test {
@@ -93,9 +105,9 @@ TEST_F(WindowsWalk, StepKeyGoesDownAtTheLiftAndUpAfterTheHoldTime) {
                        "wait 400\n"
                        "report count=3\n" +  // more than prsKeyTime after the lift
                        sim::srHold());  // SR held: the end
-        const wintest::Finished run = wintest::runToEnd(sim.launch);
-        ASSERT_TRUE(run.ended) << run.error;
-        EXPECT_EQ(run.exitCode, 0u) << run.errors;
+        const ProcessResult run = sim.run();
+        ASSERT_TRUE(run.ended()) << run.error;
+        EXPECT_EQ(run.status, 0) << run.err;
 
         const std::vector<TraceLine> trace = readTrace(sim.trace());
         ASSERT_EQ(countLines(trace, "sendinput "), 2);
@@ -148,14 +160,14 @@ TEST_F(WindowsWalk, GamepadModeSaysSoOnceAndWalksWithTheKeys) {
     SimRun sim("gamepad", settings.text(),
                sim::leftJoyCon() + "interval 5\n" + sim::switchOn() + "report count=3\n" + sim::lift() +
                    "report count=3\nwait 400\nreport count=3\n" + sim::srHold());
-    const wintest::Finished run = wintest::runToEnd(sim.launch);
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    const ProcessResult run = sim.run();
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.err;
     std::string notice = testSupport::toShiftJis(testSupport::readable::noGamepadOnWindows);
     for (std::size_t at = notice.find('\n'); at != std::string::npos; at = notice.find('\n', at + 2)) notice.insert(at, "\r");
-    const std::size_t first = run.output.find(notice);
-    ASSERT_NE(first, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find(notice, first + 1), std::string::npos) << "said twice";
+    const std::size_t first = run.out.find(notice);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(notice, first + 1), std::string::npos) << "said twice";
     const std::vector<TraceLine> trace = readTrace(sim.trace());
     EXPECT_EQ(countLines(trace, "sendinput "), 2);
     EXPECT_EQ(countLines(trace, "gamepad "), 0);
@@ -189,9 +201,9 @@ TEST_F(WindowsWalk, RunKeyFollowsThePaceOnTheDesktop) {
                    "wait 500\n"
                    "report buttons=0x10 swing=3000\n"  // the second: Left Shift down
                    "report buttons=0x10 count=96\n");  // the 101st: Left Shift up, then W up
-    const wintest::Finished run = wintest::runToEnd(sim.launch);
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    const ProcessResult run = sim.run();
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.err;
 
     const std::vector<TraceLine> trace = readTrace(sim.trace());
     const unsigned int shiftScan = MapVirtualKeyW(VK_LSHIFT, MAPVK_VK_TO_VSC);  // this desktop's layout
@@ -274,9 +286,9 @@ TEST_F(WindowsWalk, ScanCodeModesPressTheKeysOnTheDesktop) {
                            "wait 2000\n"  // Left Shift up, then the step key
                            "report count=3\n" +
                            sim::srHold());  // SR held: the end
-            const wintest::Finished run = wintest::runToEnd(sim.launch);
-            ASSERT_TRUE(run.ended) << run.error;
-            EXPECT_EQ(run.exitCode, 0u) << run.errors;
+            const ProcessResult run = sim.run();
+            ASSERT_TRUE(run.ended()) << run.error;
+            EXPECT_EQ(run.status, 0) << run.err;
 
             const std::vector<TraceLine> trace = readTrace(sim.trace());
             const ScanCodeEvent step = scanCodeEvent(scanCodeMode, key.virtualKey);
@@ -334,14 +346,14 @@ TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUpAndACompleteLog) {
     SimRun sim("ctrl-c",
                SettingsFile{.prsKeyTime = 60000, .debugLog = 1}.text(),
                sim::leftJoyCon() + sim::switchOn() + "report count=3\n" + sim::lift());
-    wintest::Process process;
-    ASSERT_TRUE(process.start(sim.launch)) << process.error();
+    testSupport::ChildProcess process;
+    ASSERT_TRUE(sim.start(process)) << process.error();
     ASSERT_TRUE(waitForTraceLine(sim.trace(), "keystate W down", 20000)) << process.output() << process.errors();
     ASSERT_TRUE(wintest::keyIsDown('W'));
 
     ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << GetLastError();
-    ASSERT_TRUE(process.waitForExit(10000)) << "the program did not end";
-    EXPECT_EQ(process.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    ASSERT_TRUE(process.waitForExit(10s)) << "the program did not end";
+    EXPECT_EQ(static_cast<DWORD>(process.status()), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_TRUE(waitForKeyUp('W', 1000)) << "W left down";
 
     const std::string log = testSupport::readExistingFile(sim.directory.inRun("stepwright.log")).value_or("");
@@ -360,14 +372,14 @@ TEST_F(WindowsWalk, CtrlCWhileJoggingLeavesShiftAndWUp) {
                sim::leftJoyCon() +
                    sim::switchOn() + "report count=3\n" + sim::lift() + "report count=3\n" + "wait 500\n" +
                    sim::lift() + "report count=3\n" + "wait 500\n" + sim::lift());
-    wintest::Process process;
-    ASSERT_TRUE(process.start(sim.launch)) << process.error();
+    testSupport::ChildProcess process;
+    ASSERT_TRUE(sim.start(process)) << process.error();
     ASSERT_TRUE(waitForTraceLine(sim.trace(), "keystate SHIFT down", 20000)) << process.output() << process.errors();
     ASSERT_TRUE(wintest::keyIsDown(VK_LSHIFT));
 
     ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << GetLastError();
-    ASSERT_TRUE(process.waitForExit(10000)) << "the program did not end";
-    EXPECT_EQ(process.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    ASSERT_TRUE(process.waitForExit(10s)) << "the program did not end";
+    EXPECT_EQ(static_cast<DWORD>(process.status()), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_TRUE(waitForKeyUp(VK_LSHIFT, 1000)) << "Left Shift left down";
     EXPECT_TRUE(waitForKeyUp('W', 1000)) << "W left down";
     const std::string log = testSupport::readExistingFile(sim.directory.inRun("stepwright.log")).value_or("");
@@ -391,8 +403,8 @@ TEST_F(WindowsWalk, CtrlCInAScanCodeModeLetsTheKeysUpByTheirScanCodes) {
                        .text(),
                    sim::leftJoyCon() + sim::switchOn() + "report count=3\n" + sim::lift() + "report count=3\n" +
                        "wait 500\n" + sim::lift() + "report count=3\n" + "wait 500\n" + sim::lift());
-        wintest::Process process;
-        ASSERT_TRUE(process.start(sim.launch)) << process.error();
+        testSupport::ChildProcess process;
+        ASSERT_TRUE(sim.start(process)) << process.error();
         // Left Shift's key-down, then the next HIDAPI call: the key state as seen after it.
         const ScanCodeEvent shiftDown = scanCodeEvent(scanCodeMode, VK_LSHIFT);
         const std::string shiftSent = "sendinput 1 " + std::to_string(sizeof(INPUT)) + " type=1 vk=0x0 scan=" +
@@ -401,8 +413,8 @@ TEST_F(WindowsWalk, CtrlCInAScanCodeModeLetsTheKeysUpByTheirScanCodes) {
         Sleep(100);
 
         ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << GetLastError();
-        ASSERT_TRUE(process.waitForExit(10000)) << "the program did not end";
-        EXPECT_EQ(process.exitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+        ASSERT_TRUE(process.waitForExit(10s)) << "the program did not end";
+        EXPECT_EQ(static_cast<DWORD>(process.status()), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
         EXPECT_TRUE(waitForKeyUp(VK_LSHIFT, 1000)) << "Left Shift left down";
         EXPECT_TRUE(waitForKeyUp(static_cast<int>(key.virtualKey), 1000)) << "the step key left down";
 
@@ -435,9 +447,9 @@ TEST_F(WindowsWalk, AReconnectLetsWUpAtTheLossAndTheNextLiftPressesItAgain) {
                    sim::lift() +  // the first lift after the reconnect
                    "report count=3\n" +
                    sim::srHold());  // SR held: the end
-    const wintest::Finished run = wintest::runToEnd(sim.launch);
-    ASSERT_TRUE(run.ended) << run.error;
-    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    const ProcessResult run = sim.run();
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.err;
 
     const std::vector<TraceLine> trace = readTrace(sim.trace());
     const int lost = findLine(trace, "lost");
