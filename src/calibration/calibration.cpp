@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "replay/tuning.hpp"
+#include "stepping/swings.hpp"
 #include "stepping/step_detector.hpp"
 
 const char* toString(CalibrationOutcome outcome) {

@@ -11,10 +11,7 @@
 #include "controller/reports.hpp"
 #include "replay/replay.hpp"
 #include "stepping/step_detector.hpp"
-
-// legSwing peaks below this are a leg at rest, sway or sensor noise, never a step. A quarter
-// of the template's threshold, and far below the peak of a lift in walking.
-inline constexpr std::int32_t restingSwing = 500;
+#include "stepping/swings.hpp"
 
 struct PeakSummary {
     std::size_t count = 0;  // 0: no peaks, and the other fields are 0
@@ -25,19 +22,6 @@ struct PeakSummary {
 
 PeakSummary summarizePeaks(std::vector<std::int32_t> peaks);
 std::vector<std::int32_t> liftPeaks(std::span<const Lift> lifts);
-
-// The peak of each leg swing: each stretch of reports with legSwing of 1 or more, which is how
-// long the detector keeps a lifted leg up (it lowers the leg at 0 or below). With a threshold
-// of 0 or more the detector lifts once in each swing whose peak is above the threshold.
-std::vector<std::int32_t> swingPeaks(std::span<const InputReport> reports);
-
-// A swing of the leg, as swingPeaks takes it, and the report at which it peaked.
-struct Swing {
-    std::size_t peakReport = 0;
-    std::int32_t peak = 0;
-};
-
-std::vector<Swing> swingsOf(std::span<const InputReport> reports);
 
 // Walking is rhythmic: the leg swings forward once a stride, and the strides of a walk are alike.
 // At a threshold the swings above it lift; a lift begins a stride unless it comes less than
@@ -92,10 +76,6 @@ ThresholdAdvice adviseThreshold(std::span<const Swing> swings, std::int32_t curr
 // stride: the controller is on one leg), and, when the strides fall into two paces, a
 // runKeyTime between them, which holds the run key at the quicker pace only.
 
-// A longer stride is a pause, and no pace.
-inline constexpr std::uint32_t longestStride = 2000;
-// A pace takes at least this many strides.
-inline constexpr std::size_t stridesOfAPace = 3;
 // Two paces are told apart by their typical strides: the slower pace's median stride at least
 // this much longer than the quicker pace's.
 inline constexpr double paceGap = 1.2;
