@@ -44,22 +44,40 @@ struct Replay {
     int lastRelease = -1;  // report index
 };
 
-Replay replay(const Signal& signal, int adaptiveDetection, std::int32_t runKeyTime = 0) {
-    const Settings settings{.prsKeyTime = 1000, .legUpThreshold = 2000, .runKeyTime = runKeyTime,
-                            .adaptiveDetection = adaptiveDetection};
+// A detector with conversion switched on by an SL hold at 5000 ms, then given one report every
+// reportMs.
+struct SwitchedOn {
+    Settings settings;
     std::uint32_t now = 5000;
-    auto readClock = [&now] { return now; };
     StepDetector detector;
-    InputReport report;
-    report.buttons = buttonSl;
-    for (int i = 0; i < holdReports; ++i) detector.processReport(report, settings, ClockSource(readClock));
-    report.buttons = 0;
+
+    explicit SwitchedOn(const Settings& given) : settings(given) {
+        InputReport hold;
+        hold.buttons = buttonSl;
+        for (int i = 0; i < holdReports; ++i) detector.processReport(hold, settings, clock());
+    }
+
+    // The next report, reportMs after the one before.
+    StepActions next(std::int16_t legSwing) {
+        now += reportMs;
+        InputReport report;
+        report.legSwing = legSwing;
+        return detector.processReport(report, settings, clock());
+    }
+
+    StepActions releaseIfExpired() { return detector.releaseIfExpired(settings, clock()); }
+
+    std::uint32_t operator()() const { return now; }  // the clock's reading
+    ClockSource clock() { return ClockSource(*this); }
+};
+
+Replay replay(const Signal& signal, int adaptiveDetection, std::int32_t runKeyTime = 0) {
+    SwitchedOn run({.prsKeyTime = 1000, .legUpThreshold = 2000, .runKeyTime = runKeyTime,
+                    .adaptiveDetection = adaptiveDetection});
     Replay result;
     for (std::size_t i = 0; i < signal.size(); ++i) {
-        now += reportMs;
-        report.legSwing = signal[i];
         std::vector<std::string> texts;
-        for (const StepAction& action : detector.processReport(report, settings, ClockSource(readClock))) {
+        for (const StepAction& action : run.next(signal[i])) {
             texts.push_back(action.kind == StepActionKind::event ? toString(action.event) : toString(action.kind));
             if (texts.back() == "legUp") ++result.lifts;
             if (action.kind == StepActionKind::keyPress) {
@@ -69,7 +87,7 @@ Replay replay(const Signal& signal, int adaptiveDetection, std::int32_t runKeyTi
             if (action.kind == StepActionKind::keyRelease) result.lastRelease = static_cast<int>(i);
         }
         result.actions.push_back(texts);
-        result.keyDown.push_back(detector.state().keyHeld);
+        result.keyDown.push_back(run.detector.state().keyHeld);
     }
     return result;
 }
@@ -244,31 +262,18 @@ TEST(AdaptiveDetection, runningSwingWithADipAndAJoltIsOneLift) {
 
 // With no report coming, the key comes up prsKeyTime after the last lift has ended.
 TEST(AdaptiveDetection, releaseIfExpiredWithoutReports) {
-    const Settings settings{.prsKeyTime = 1000, .legUpThreshold = 2000, .adaptiveDetection = 1};
-    std::uint32_t now = 5000;
-    auto readClock = [&now] { return now; };
-    StepDetector detector;
-    InputReport report;
-    report.buttons = buttonSl;
-    for (int i = 0; i < holdReports; ++i) detector.processReport(report, settings, ClockSource(readClock));
-    report.buttons = 0;
+    SwitchedOn run({.prsKeyTime = 1000, .legUpThreshold = 2000, .adaptiveDetection = 1});
     Signal s;
     walk(s, 3, 2800, 1400, 1000);
     halfSine(s, 2800, 360);  // the last lift, and no report after it ends
-    for (std::int16_t swing : s) {
-        now += reportMs;
-        report.legSwing = swing;
-        detector.processReport(report, settings, ClockSource(readClock));
-    }
-    report.legSwing = 0;
-    now += reportMs;
-    detector.processReport(report, settings, ClockSource(readClock));  // the lift ends here
-    ASSERT_EQ(detector.state().keyHeld, 1);
-    const std::uint32_t ended = now;
-    now = ended + 1000;
-    EXPECT_EQ(detector.releaseIfExpired(settings, ClockSource(readClock)).size(), 0u);
-    now = ended + 1001;
-    const StepActions actions = detector.releaseIfExpired(settings, ClockSource(readClock));
+    for (std::int16_t swing : s) run.next(swing);
+    run.next(0);  // the lift ends here
+    ASSERT_EQ(run.detector.state().keyHeld, 1);
+    const std::uint32_t ended = run.now;
+    run.now = ended + 1000;
+    EXPECT_EQ(run.releaseIfExpired().size(), 0u);
+    run.now = ended + 1001;
+    const StepActions actions = run.releaseIfExpired();
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].event, DebugEvent::keyUp);
     EXPECT_EQ(actions[1].kind, StepActionKind::keyRelease);
@@ -283,24 +288,13 @@ TEST(AdaptiveDetection, thresholdFollowsThePeaksWithinFloorAndCeiling) {
     } rows[] = {{1500, 1000}, {2400, 1200}, {3000, 1500}, {5000, 2000}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.peak);
-        const Settings settings{.prsKeyTime = 1000, .legUpThreshold = 2000, .adaptiveDetection = 1};
-        std::uint32_t now = 5000;
-        auto readClock = [&now] { return now; };
-        StepDetector detector;
-        EXPECT_EQ(detector.adaptive().threshold(settings.legUpThreshold), 1000);
-        InputReport report;
-        report.buttons = buttonSl;
-        for (int i = 0; i < holdReports; ++i) detector.processReport(report, settings, ClockSource(readClock));
-        report.buttons = 0;
+        EXPECT_EQ(StepDetector().adaptive().threshold(2000), 1000);
+        SwitchedOn run({.prsKeyTime = 1000, .legUpThreshold = 2000, .adaptiveDetection = 1});
         Signal s;
         walk(s, 9, row.peak, 1400, 1000);
-        for (std::int16_t swing : s) {
-            now += reportMs;
-            report.legSwing = swing;
-            detector.processReport(report, settings, ClockSource(readClock));
-        }
-        EXPECT_NEAR(detector.adaptive().threshold(settings.legUpThreshold), row.threshold, 5);  // sampled peaks
-        EXPECT_NEAR(detector.adaptive().stride(), 1000, reportMs);
+        for (std::int16_t swing : s) run.next(swing);
+        EXPECT_NEAR(run.detector.adaptive().threshold(run.settings.legUpThreshold), row.threshold, 5);  // sampled peaks
+        EXPECT_NEAR(run.detector.adaptive().stride(), 1000, reportMs);
     }
 }
 
