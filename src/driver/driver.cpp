@@ -32,8 +32,9 @@ struct Run {
 };
 
 // gamepadMode 1: the stick after the detector's state, at each report and each poll step without one.
-void followStick(Run& run, std::uint32_t now) {
-    if (run.settings.gamepadMode == 1) moveStick(run.stick.follow(run.detector.state(), run.settings, now));
+// Without it the clock is not read.
+void followStick(Run& run, ClockSource clock) {
+    if (run.settings.gamepadMode == 1) moveStick(run.stick.follow(run.detector.state(), run.settings, clock()));
 }
 
 // Wherever a run lets its held key up without the step logic (an end, a loss, Ctrl+Z), the stick
@@ -155,7 +156,7 @@ LoopEnd mainLoop(Run& run) {
         while (poll.outcome == PollOutcome::pending) {
             if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
-            followStick(run, clock());
+            followStick(run, clock);
             watchSilence(silence, reinitialization, run, clock);
             poll = readStandardReport(run.handle);
         }
@@ -166,7 +167,7 @@ LoopEnd mainLoop(Run& run) {
         const StepActions actions = run.detector.processReport(poll.report, run.settings, clock);
         if (carryOut(actions, run.handle, run.settings)) return LoopEnd::stop;
         checkGameElevation(actions, run.elevation);
-        followStick(run, clock());
+        followStick(run, clock);
         if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
     }
 }
