@@ -58,12 +58,6 @@ std::vector<std::uint32_t> liftTimes(std::span<const TimedSwing> phase, const Se
     return lifts;
 }
 
-std::int32_t medianOfSorted(std::span<const std::int32_t> sorted) {
-    const std::size_t middle = sorted.size() / 2;
-    if (sorted.size() % 2 != 0) return sorted[middle];
-    return static_cast<std::int32_t>((static_cast<std::int64_t>(sorted[middle - 1]) + sorted[middle]) / 2);
-}
-
 // Half the median of the sorted peaks above `bar`, and never below restingSwing.
 std::int32_t nextBar(std::span<const std::int32_t> sorted, std::int32_t bar) {
     const auto above = std::upper_bound(sorted.begin(), sorted.end(), bar);

@@ -3,16 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-std::int32_t medianOfSorted(std::span<const std::int32_t> sorted) {
-    const std::size_t middle = sorted.size() / 2;
-    if (sorted.size() % 2 != 0) return sorted[middle];
-    return static_cast<std::int32_t>((static_cast<std::int64_t>(sorted[middle - 1]) + sorted[middle]) / 2);
-}
-
-}  // namespace
-
 PeakSummary summarizePeaks(std::vector<std::int32_t> peaks) {
     PeakSummary summary;
     if (peaks.empty()) return summary;

@@ -1,22 +1,5 @@
 #include "stepping/swings.hpp"
 
-#include <algorithm>
-
-std::vector<std::int32_t> swingPeaks(std::span<const InputReport> reports) {
-    std::vector<std::int32_t> peaks;
-    bool inSwing = false;
-    for (const InputReport& report : reports) {
-        if (report.legSwing < 1) {
-            inSwing = false;
-            continue;
-        }
-        if (!inSwing) peaks.push_back(report.legSwing);
-        inSwing = true;
-        peaks.back() = std::max<std::int32_t>(peaks.back(), report.legSwing);
-    }
-    return peaks;
-}
-
 std::vector<Swing> swingsOf(std::span<const InputReport> reports) {
     std::vector<Swing> swings;
     bool inSwing = false;
@@ -33,4 +16,16 @@ std::vector<Swing> swingsOf(std::span<const InputReport> reports) {
         inSwing = true;
     }
     return swings;
+}
+
+std::vector<std::int32_t> swingPeaks(std::span<const InputReport> reports) {
+    std::vector<std::int32_t> peaks;
+    for (const Swing& swing : swingsOf(reports)) peaks.push_back(swing.peak);
+    return peaks;
+}
+
+std::int32_t medianOfSorted(std::span<const std::int32_t> sorted) {
+    const std::size_t middle = sorted.size() / 2;
+    if (sorted.size() % 2 != 0) return sorted[middle];
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(sorted[middle - 1]) + sorted[middle]) / 2);
 }

@@ -27,6 +27,10 @@ struct Swing {
 
 std::vector<Swing> swingsOf(std::span<const InputReport> reports);
 
+// The median of peaks sorted from the lowest, an even count's the mean of its middle two; there
+// is at least one.
+std::int32_t medianOfSorted(std::span<const std::int32_t> sorted);
+
 // A stride, from one lift of this leg to the next, that is longer than this is a pause, and no
 // pace.
 inline constexpr std::uint32_t longestStride = 2000;
