@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "stepping/clock_readings.hpp"
+
 namespace {
-
-// 0 is kept for "none", so a reading of 0 is kept as 1.
-std::uint32_t reading(std::uint32_t now) { return now != 0 ? now : 1; }
-
-// Elapsed time modulo 2^32, read as signed, as the template's release timer reads it.
-std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) { return static_cast<std::int32_t>(now - start); }
 
 std::uint32_t later(std::uint32_t a, std::uint32_t b) { return elapsedSince(a, b) >= 0 ? b : a; }
 
@@ -93,7 +89,7 @@ void AdaptiveLift::trackQuiet(std::int32_t legSwing, std::int32_t legUpThreshold
         state_.quietSince = 0;
         return;
     }
-    if (state_.quietSince == 0) state_.quietSince = reading(now);
+    if (state_.quietSince == 0) state_.quietSince = keptReading(now);
     if (elapsedSince(state_.quietSince, now) >= quietReleaseMs) state_.restedSinceLift = 1;
 }
 
@@ -103,7 +99,7 @@ void AdaptiveLift::trackQuiet(std::int32_t legSwing, std::int32_t legUpThreshold
 void AdaptiveLift::trackExtension(std::int32_t legSwing, std::uint32_t now) {
     const std::int32_t dt =
         state_.lastReport == 0 ? 0 : std::clamp(elapsedSince(state_.lastReport, now), 0, stanceFadeMs);
-    state_.lastReport = reading(now);
+    state_.lastReport = keptReading(now);
     // At most 16 stances: 1.83e6 x 600 stays within 32 bits.
     const std::int32_t faded = state_.extension * (stanceFadeMs - dt) / stanceFadeMs;
     const std::int32_t added = legSwing < 0 ? -legSwing * dt : 0;
@@ -125,7 +121,7 @@ void AdaptiveLift::startSwing(std::int32_t legSwing, std::uint32_t now) {
 }
 
 void AdaptiveLift::press(std::uint32_t now, AdaptiveLiftStep& step) {
-    state_.pressedAt = reading(now);
+    state_.pressedAt = keptReading(now);
     state_.swingPressed = 1;
     state_.strongPending = 0;
     state_.stanceAfter = 0;
@@ -159,7 +155,7 @@ void AdaptiveLift::judgeSwing(std::int32_t legSwing, std::int32_t legUpThreshold
             state_.strideMedian =
                 remember(state_.strides, state_.strideCount, state_.strideNext, elapsedSince(state_.lastLift, now));
         state_.swingLifted = 1;
-        state_.lastLift = reading(now);
+        state_.lastLift = keptReading(now);
         state_.liftEnded = 0;
         state_.quietSince = 0;
         state_.stanceAfter = 1;
@@ -195,7 +191,7 @@ bool AdaptiveLift::recurs(std::uint32_t now) const {
 }
 
 void AdaptiveLift::endLift(std::uint32_t now) {
-    if (state_.liftEnded == 0) state_.liftEnded = reading(now);
+    if (state_.liftEnded == 0) state_.liftEnded = keptReading(now);
 }
 
 // After the last lift of a walk (stride 1000 ms, the leg never at rest between the lifts before,

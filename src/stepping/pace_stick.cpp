@@ -1,10 +1,6 @@
 #include "stepping/pace_stick.hpp"
 
-namespace {
-
-std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) { return static_cast<std::int32_t>(now - start); }
-
-}  // namespace
+#include "stepping/clock_readings.hpp"
 
 std::int32_t strideDeflection(std::int32_t strideMs, const Settings& settings) {
     const std::int64_t walk = stickWalkStride(settings);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "stepping/clock_readings.hpp"
+
 namespace {
 
 StepAction eventAction(DebugEvent event, std::int32_t value = 0) {
@@ -58,13 +60,6 @@ bool runKeyOn(const Settings& settings) { return settings.runKeyTime > 0; }
 
 bool adaptiveOn(const Settings& settings) { return settings.adaptiveDetection == 1; }
 
-// 0 is kept for "none", so a reading of 0 is kept as 1.
-std::uint32_t liftReading(std::uint32_t now) { return now != 0 ? now : 1; }
-
-// Elapsed time modulo 2^32, read as signed: a wrap of the clock between the two readings still
-// gives the true small difference.
-std::int32_t elapsedSince(std::uint32_t start, std::uint32_t now) { return static_cast<std::int32_t>(now - start); }
-
 }  // namespace
 
 StepActions StepDetector::resumeConnection() {
@@ -110,7 +105,7 @@ void StepDetector::paceRunKey(const Settings& settings, std::uint32_t now, StepA
     if (anyStride && elapsedSince(state_.strideStart, now) < shortestStride) return;
     const bool quick = anyStride && elapsedSince(state_.strideStart, now) <= settings.runKeyTime;
     state_.quickStrides = quick ? std::min(state_.quickStrides + 1, quickStridesToRun) : 0;
-    state_.strideStart = liftReading(now);
+    state_.strideStart = keptReading(now);
     if (state_.quickStrides < quickStridesToRun || state_.runKeyHeld != 0) return;
     actions.append(plainAction(StepActionKind::runKeyPress));
     state_.runKeyHeld = 1;
@@ -155,7 +150,7 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
 // A lift that presses: the release timer starts anew, the key goes down unless it is down, and the
 // run key's pace counts the lift.
 void StepDetector::pressAtLift(const Settings& settings, std::uint32_t now, StepActions& actions) {
-    state_.pressStart = liftReading(now);
+    state_.pressStart = keptReading(now);
     if (state_.keyHeld == 0) {
         actions.append(plainAction(StepActionKind::keyPress));
         state_.keyHeld = 1;
