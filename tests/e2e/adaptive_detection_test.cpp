@@ -155,7 +155,8 @@ TEST(SimulatedProgram, AdaptiveDetectionLetsUpOnTimeWhenTheControllerGoesQuietDu
         for (int swing : swings) text += "report swing=" + std::to_string(swing) + "\n";
         text += "wait 8000\nreport count=20\ninterval 0\n" + sim::srHold();
         Sandbox box;
-        box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 1000, .adaptiveDetection = 1, .gamepadMode = gamepadMode}.text());
+        box.writeFile("setting.cfg",
+                      SettingsFile{.prsKeyTime = 1000, .adaptiveDetection = 1, .gamepadMode = gamepadMode}.text());
         box.writeScenario(text);
         const RunResult run = box.run(Program::simulated);
         EXPECT_RUN(run, 0);

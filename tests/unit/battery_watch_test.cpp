@@ -39,7 +39,8 @@ TEST(JudgeBatteryTest, WarnsOnceAtEachLevelAndAgainOnlyAfterAMinuteAboveItOrChar
         std::uint32_t everyMs;
         std::vector<std::string> said;
     } rows[] = {
-        {"falls from full to critical", {0x8e, 0x6e, 0x4e, 0x4e, 0x2e, 0x2e}, reportMs, {"-", "-", "low", "-", "critical", "-"}},
+        {"falls from full to critical", {0x8e, 0x6e, 0x4e, 0x4e, 0x2e, 0x2e}, reportMs,
+         {"-", "-", "low", "-", "critical", "-"}},
         {"first seen at low, then critical", {0x40, 0x20}, reportMs, {"low", "critical"}},
         {"first seen at critical: not low afterwards", {0x20, 0x20, 0x40, 0x40}, reportMs, {"critical", "-", "-", "-"}},
         {"critical, up to low for a moment, and down again", {0x40, 0x20, 0x40, 0x20}, reportMs,
@@ -53,7 +54,8 @@ TEST(JudgeBatteryTest, WarnsOnceAtEachLevelAndAgainOnlyAfterAMinuteAboveItOrChar
         {"no such level: unknown", {0x40, 0xa0, 0xe0, 0x40}, reportMs, {"low", "-", "-", "-"}},
         // A reading a minute: two readings above a level, or charging, span the minute.
         {"a minute at medium, low again", {0x40, 0x60, 0x60, 0x40}, minute, {"low", "-", "-", "low"}},
-        {"a minute at low, critical again", {0x40, 0x20, 0x40, 0x40, 0x20}, minute, {"low", "critical", "-", "-", "critical"}},
+        {"a minute at low, critical again", {0x40, 0x20, 0x40, 0x40, 0x20}, minute,
+         {"low", "critical", "-", "-", "critical"}},
         {"a minute on the charger at low, low again", {0x40, 0x50, 0x50, 0x40}, minute, {"low", "-", "-", "low"}},
         {"charged back to full, both again", {0x40, 0x20, 0x30, 0x90, 0x80, 0x40, 0x20}, minute,
          {"low", "critical", "-", "-", "-", "low", "critical"}},
