@@ -10,10 +10,12 @@
 #include <optional>
 #include <string_view>
 
-// Bytes 2-9 of an output report: the left motor's four bytes, then the right motor's. Each motor
-// has a high band (bytes 0-1: its frequency, and its amplitude in the high bits of byte 1) and a
-// low band (byte 2: its frequency, with the amplitude's 0x80 bit; byte 3: its amplitude).
-using RumbleData = std::array<std::uint8_t, 8>;
+#include "controller/reports.hpp"
+
+// RumbleData, bytes 2-9 of an output report: the left motor's four bytes, then the right motor's.
+// Each motor has a high band (bytes 0-1: its frequency, and its amplitude in the high bits of
+// byte 1) and a low band (byte 2: its frequency, with the amplitude's 0x80 bit; byte 3: its
+// amplitude).
 using MotorData = std::array<std::uint8_t, 4>;
 
 // One motor at `highHz` and `lowHz`, both bands at `amplitude`, 0 to 1 (1 is the largest the
@@ -40,7 +42,8 @@ inline constexpr std::uint32_t outputSpacingMilliseconds = 25;
 // that a run without rumble writes its reports when it always did.
 class OutputPacer {
 public:
-    explicit OutputPacer(bool active = false) : active_(active) {}
+    OutputPacer() = default;
+    explicit OutputPacer(bool active) : active_(active) {}
 
     bool active() const { return active_; }
     // How long a report at `now` must still wait; 0 when it may go.
