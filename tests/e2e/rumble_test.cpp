@@ -14,6 +14,7 @@
 
 #include "harness.hpp"
 #include "sim/calibration_scenario.hpp"
+#include "support/rumble_reports.hpp"
 
 namespace e2e {
 namespace {
@@ -21,27 +22,28 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-// 320 Hz and 160 Hz at 0.4 on both motors, and the same at amplitude 0.
-const Bytes pulseData = {0x00, 0x75, 0x40, 0x5d, 0x00, 0x75, 0x40, 0x5d};
-const Bytes neutralData = {0x00, 0x01, 0x40, 0x40, 0x00, 0x01, 0x40, 0x40};
+using testSupport::Buzz;
+using testSupport::PulseHeard;
+const Bytes& pulseData = testSupport::pulseRumbleData;
+const Bytes& neutralData = testSupport::neutralRumbleData;
 
-// The rumble data of a rumble report's write; empty for any other write.
-Bytes rumbleData(const TraceLine& write) {
-    const Bytes bytes = write.bytes(1);
-    if (bytes.size() < 10 || bytes[0] != 0x10) return {};
-    return Bytes(bytes.begin() + 2, bytes.begin() + 10);
-}
+Bytes rumbleData(const TraceLine& write) { return testSupport::rumbleDataOf(write.bytes(1)); }
 
-// One buzz as the writes show it: its frames of pulse data, then the neutral frames after it.
-struct Buzz {
-    std::int64_t start = 0;  // the first frame
-    std::int64_t end = 0;    // the first neutral frame; 0 while none has come
-    std::vector<std::int64_t> frames;
-    std::vector<std::int64_t> neutrals;
+// The writes of a trace with their times.
+struct TimedWrite {
+    std::int64_t at = 0;
+    Bytes bytes;
 };
 
-// The pulses: buzzes less than 300 ms apart belong to one.
-using PulseSeen = std::vector<Buzz>;
+std::vector<TimedWrite> writesOf(const Trace& trace) {
+    std::vector<TimedWrite> writes;
+    for (const TraceLine& line : trace.ofKind("write")) writes.push_back({line.t, line.bytes(1)});
+    return writes;
+}
+
+std::vector<PulseHeard> pulsesOf(const Trace& trace) { return testSupport::pulsesOf(writesOf(trace)); }
+std::vector<std::string> rhythmsOf(const Trace& trace) { return testSupport::rhythmsOf(writesOf(trace)); }
+using testSupport::rhythmOf;
 
 // Every write of the trace is a 49-byte report; the rumble ones carry the pulse data or the
 // neutral frame and nothing else. Consecutive packet numbers; never two writes within 25 ms (the
@@ -63,50 +65,10 @@ void expectSoundWrites(const Trace& trace) {
     }
 }
 
-std::vector<PulseSeen> pulsesOf(const Trace& trace) {
-    std::vector<PulseSeen> pulses;
-    for (const TraceLine& write : trace.ofKind("write")) {
-        const Bytes bytes = write.bytes(1);
-        if (bytes.size() < 10 || bytes[0] != 0x10) continue;
-        const bool neutral = Bytes(bytes.begin() + 2, bytes.begin() + 10) == neutralData;
-        Buzz* last = pulses.empty() ? nullptr : &pulses.back().back();
-        if (neutral) {
-            if (last == nullptr) continue;  // a stop with nothing before it
-            if (last->end == 0) last->end = write.t;
-            last->neutrals.push_back(write.t);
-            continue;
-        }
-        if (last != nullptr && last->end == 0) {
-            last->frames.push_back(write.t);
-            continue;
-        }
-        if (last == nullptr || write.t - last->end >= 300) pulses.emplace_back();
-        pulses.back().push_back(Buzz{write.t, 0, {write.t}, {}});
-    }
-    return pulses;
-}
-
-// A pulse as its buzzes' lengths: S short (150 ms), L long (600 ms); ? for any other length or
-// a buzz that never stopped.
-std::string rhythmOf(const PulseSeen& pulse) {
-    std::string rhythm;
-    for (const Buzz& buzz : pulse) {
-        const std::int64_t length = buzz.end - buzz.start;
-        rhythm += buzz.end == 0 ? '?' : length >= 149 && length < 230 ? 'S' : length >= 599 && length < 680 ? 'L' : '?';
-    }
-    return rhythm;
-}
-
-std::vector<std::string> rhythmsOf(const Trace& trace) {
-    std::vector<std::string> rhythms;
-    for (const PulseSeen& pulse : pulsesOf(trace)) rhythms.push_back(rhythmOf(pulse));
-    return rhythms;
-}
-
 // Within a buzz the data comes again about every 50 ms, and each buzz is stopped by two neutral
 // frames 50 ms apart.
 void expectBuzzesResentAndStopped(const Trace& trace) {
-    for (const PulseSeen& pulse : pulsesOf(trace)) {
+    for (const PulseHeard& pulse : pulsesOf(trace)) {
         for (const Buzz& buzz : pulse) {
             SCOPED_TRACE("buzz at " + std::to_string(buzz.start));
             for (std::size_t i = 1; i < buzz.frames.size(); ++i) {
@@ -173,7 +135,7 @@ TEST(RumblingProgram, PulsesTellConversionTheBatteryAndTheEnd) {
     const std::vector<TraceLine> keys = trace.ofKind("sendinput");
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_GT(position(trace.find("sendinput")), position(trace.delivery(151)));
-    const std::vector<PulseSeen> pulses = pulsesOf(trace);
+    const std::vector<PulseHeard> pulses = pulsesOf(trace);
     ASSERT_EQ(pulses.size(), 3u);
     EXPECT_GE(pulses[1].front().start, keys[1].t);
     EXPECT_GT(pulses[0].front().start, trace.lines[position(trace.delivery(105))].t);
@@ -261,7 +223,7 @@ TEST(RumblingProgram, AnEndWhileAPulsePlaysStopsItWithTheNeutralFrames) {
         EXPECT_EQ(run.status, end.status) << run.out << run.err;
         const Trace& trace = run.trace;
         expectSoundWrites(trace);
-        const std::vector<PulseSeen> pulses = pulsesOf(trace);
+        const std::vector<PulseHeard> pulses = pulsesOf(trace);
         ASSERT_EQ(pulses.size(), 2u);
         EXPECT_EQ(rhythmOf(pulses[0]), "S");
         ASSERT_EQ(pulses[1].size(), 1u);  // "off" cut in its first buzz
@@ -313,7 +275,7 @@ TEST(RumblingProgram, TheCalibrationsPhasesAreFelt) {
     expectBuzzesResentAndStopped(trace);
     EXPECT_EQ(rhythmsOf(trace), (std::vector<std::string>{"S", "SS", "S", "SS", "S", "SS"}));
     // Each phase's lamp, then its start pulse; the lamps out after the last pulse's neutral frames.
-    const std::vector<PulseSeen> pulses = pulsesOf(trace);
+    const std::vector<PulseHeard> pulses = pulsesOf(trace);
     ASSERT_EQ(pulses.size(), 6u);
     std::vector<std::int64_t> lamps;
     for (const TraceLine& write : trace.ofKind("write")) {
