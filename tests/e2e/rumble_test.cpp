@@ -29,12 +29,9 @@ const Bytes& neutralData = testSupport::neutralRumbleData;
 
 Bytes rumbleData(const TraceLine& write) { return testSupport::rumbleDataOf(write.bytes(1)); }
 
-// The writes of a trace with their times.
-struct TimedWrite {
-    std::int64_t at = 0;
-    Bytes bytes;
-};
+using testSupport::TimedWrite;
 
+// The writes of a trace with their times.
 std::vector<TimedWrite> writesOf(const Trace& trace) {
     std::vector<TimedWrite> writes;
     for (const TraceLine& line : trace.ofKind("write")) writes.push_back({line.t, line.bytes(1)});

@@ -20,6 +20,12 @@ inline std::vector<std::uint8_t> rumbleDataOf(const std::vector<std::uint8_t>& r
     return std::vector<std::uint8_t>(report.begin() + 2, report.begin() + 10);
 }
 
+// An output report as a trace shows it, with its time.
+struct TimedWrite {
+    std::int64_t at = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
 // One buzz as the writes show it: its frames of pulse data, then the neutral frames after it.
 struct Buzz {
     std::int64_t start = 0;  // the first frame
