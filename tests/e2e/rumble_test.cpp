@@ -100,7 +100,8 @@ std::vector<std::pair<int, int>> subcommandsOf(const Trace& trace) {
 
 // One report every 15 ms. Conversion on at 5-105 (one pulse; a lift at 110 falls in it and is
 // not taken), a lift at 151 presses W for a second, the battery low at 152 while W is down (its
-// three pulses wait for W to come up), then SR ends the run (one long pulse before the lamp goes out).
+// three pulses wait for W to come up), then SR ends the run (one long pulse before the lamp goes
+// out) while the battery is critical: told on the console, but only the first warning is felt.
 const std::string walkWithPulses =
     sim::leftJoyCon() +
     "report count=5\n" +
@@ -110,7 +111,7 @@ const std::string walkWithPulses =
     "report count=40\n" +
     sim::lift() +  // 151
     "report battery=0x40 count=121\n"  // 152-272
-    "report buttons=0x10 battery=0x40 count=101\n";
+    "report buttons=0x10 battery=0x20 count=101\n";
 
 TEST(RumblingProgram, PulsesTellConversionTheBatteryAndTheEnd) {
     Sandbox box;
@@ -143,6 +144,7 @@ TEST(RumblingProgram, PulsesTellConversionTheBatteryAndTheEnd) {
     EXPECT_EQ(trace.lines[lampOff - 1].kind, "write");
     EXPECT_EQ(rumbleData(trace.lines[lampOff - 1]), neutralData);
     EXPECT_EQ(trace.lines.back().kind, "close");
+    EXPECT_EQ(missingInOrder(run.out, {texts::batteryLow, texts::batteryCritical}), "") << run.out;
 }
 
 // Without rumble, or with rumble = 0, the same run writes what it always did: the initialization,

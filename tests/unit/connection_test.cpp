@@ -114,17 +114,18 @@ TEST_F(ConnectionTest, InitializationWritesThreeCommandsWithTheirEventsBetween) 
 }
 
 // Again for a silent controller, one command a call and no pause of its own: the sensor, the
-// mode, then the lamp as asked; no event, and reads already non-blocking.
+// mode, the lamp as asked, and with the rumble on the motor; no event, and reads already non-blocking.
 TEST_F(ConnectionTest, ReinitializationSendsEachCommandAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     for (ReinitializationCommand command : {ReinitializationCommand::motionSensor, ReinitializationCommand::reportMode,
-                                            ReinitializationCommand::lamp, ReinitializationCommand::none})
+                                            ReinitializationCommand::lamp, ReinitializationCommand::vibration,
+                                            ReinitializationCommand::none})
         sendReinitializationCommand(&fake.device, command, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
-    ASSERT_EQ(fake.calls.size(), 3u);
+    ASSERT_EQ(fake.calls.size(), 4u);
     const std::string commands[] = {"00 00 00 00 00 00 00 00 40 01", "00 00 00 00 00 00 00 00 03 30",
-                                    "00 00 00 00 00 00 00 00 30 01"};
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(fake.calls[i].substr(15, 29), commands[i]) << fake.calls[i];
+                                    "00 00 00 00 00 00 00 00 30 01", "00 00 00 00 00 00 00 00 48 01"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(fake.calls[i].substr(15, 29), commands[i]) << fake.calls[i];
 }
 
 // rumble 1: the output reports to a paced controller come 25 ms apart: a subcommand waits, a
