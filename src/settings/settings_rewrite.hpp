@@ -20,6 +20,7 @@ struct SettingsValue {
 
 // `disk` is the file as it is on disk, line ends as they are. The new bytes, read back, give the
 // file's settings with these values put in; none when they would not (the file does not read
-// without error, or holds a byte that ends reading before the new lines).
+// without error). What the reader never takes as a line (a last line without a line end, what
+// follows a 0xFF) stays unread: new lines go before it.
 std::optional<std::vector<std::uint8_t>> rewriteSettings(std::span<const std::uint8_t> disk,
                                                          std::span<const SettingsValue> values);

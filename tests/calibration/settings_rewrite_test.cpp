@@ -92,6 +92,18 @@ TEST(SettingsRewrite, ChangesOnlyTheValuesOfTheKeysLines) {
         {"line at the limit", "legUpThreshold " + std::string(73, '=') + "2\n",
          "legUpThreshold " + std::string(73, '=') + "2\nlegUpThreshold = 1680\nprsKeyTime = 1980\nrunKeyTime = 790\n"},
         {"empty file", "", "legUpThreshold = 1680\r\nprsKeyTime = 1980\r\nrunKeyTime = 790\r\n"},
+        // The reader drops a last line without a line end (Notepad saves the template so): the
+        // new line goes before it, which stays as the reader leaves it.
+        {"no line end at the end", withCrLf(lf) + "upArrowMode = 1",
+         withCrLf(lfAfter) + "upArrowMode = 1"},
+        // Reading ends at a 0xFF: the new lines go before its line, the lines behind it stay unread.
+        {"0xFF at the end", withCrLf(lf) + "\xff", withCrLf(lfAfter) + "\xff"},
+        {"0xFF before a key", "prsKeyTime = 5\n\xff\nlegUpThreshold = 7\n",
+         "prsKeyTime = 1980\nlegUpThreshold = 1680\nrunKeyTime = 790\n\xff\nlegUpThreshold = 7\n"},
+        // A last line that a comment joins to the line before it: the new lines go after the
+        // last line that the reader completes, and both stay unread.
+        {"joined last line", "legUpThreshold = 1\nprsKeyTime = 2\nrunKeyTime = 3# c\nupArrowMode = 1",
+         "legUpThreshold = 1680\nprsKeyTime = 1980\nrunKeyTime = 790\nrunKeyTime = 3# c\nupArrowMode = 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,12 +113,10 @@ TEST(SettingsRewrite, ChangesOnlyTheValuesOfTheKeysLines) {
     }
 }
 
-// A file that the reader refuses, or one whose new lines the reader would never reach, is not
-// rewritten.
+// A file that the reader refuses is not rewritten.
 TEST(SettingsRewrite, RefusesAFileThatWouldNotGiveTheValues) {
     EXPECT_FALSE(rewrite("debugLog = 3\n").has_value());
     EXPECT_FALSE(rewrite("prsKeyTime = 1 x\n").has_value());
-    EXPECT_FALSE(rewrite("upArrowMode = 0\n\xff\n").has_value());
 }
 
 class SettingsSave : public ::testing::Test {
