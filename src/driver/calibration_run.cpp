@@ -153,6 +153,28 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
     print(calibrationTexts::fill(calibrationTexts::checkShift, {walking, jogging, walking, jogging}));
 }
 
+// The reason that a refused rewrite is told with.
+std::string_view whyNotSaved(SaveOutcome outcome) {
+    switch (outcome) {
+        case SaveOutcome::unreadable: return calibrationTexts::refusedUnreadable;
+        case SaveOutcome::notAFile: return calibrationTexts::refusedNotAFile;
+        case SaveOutcome::brokenLink: return calibrationTexts::refusedBrokenLink;
+        case SaveOutcome::readOnly: return calibrationTexts::refusedReadOnly;
+        case SaveOutcome::noPermission: return calibrationTexts::refusedNoPermission;
+        case SaveOutcome::folderNotWritable: return calibrationTexts::refusedFolderNotWritable;
+        case SaveOutcome::noFolder: return calibrationTexts::refusedNoFolder;
+        case SaveOutcome::wouldNotRead: return calibrationTexts::refusedWouldNotRead;
+        case SaveOutcome::backupFailed: return calibrationTexts::refusedBackup;
+        case SaveOutcome::noTemporaryName: return calibrationTexts::refusedNoTemporaryName;
+        case SaveOutcome::saved:
+        case SaveOutcome::savedThroughLink:
+        case SaveOutcome::created:
+        case SaveOutcome::damaged:
+        case SaveOutcome::writeFailed: break;
+    }
+    return calibrationTexts::refusedWriteFailed;
+}
+
 }  // namespace
 
 CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, ConnectionRumble& rumble,
@@ -199,14 +221,25 @@ bool offerCalibration(const CalibrationOffer& offer) {
         print(calibrationTexts::leftAsItWas);
         return true;
     }
-    switch (saveSettingsValues(values)) {
+    const SaveOutcome outcome = saveSettingsValues(values);
+    switch (outcome) {
         case SaveOutcome::saved: print(calibrationTexts::saved); return true;
+        case SaveOutcome::savedThroughLink: print(calibrationTexts::savedThroughLink); return true;
         case SaveOutcome::created: print(calibrationTexts::savedNew); return true;
+        case SaveOutcome::damaged: print(calibrationTexts::saveDamaged); return false;
         case SaveOutcome::unreadable:
-        case SaveOutcome::notWritable:
+        case SaveOutcome::notAFile:
+        case SaveOutcome::brokenLink:
+        case SaveOutcome::readOnly:
+        case SaveOutcome::noPermission:
+        case SaveOutcome::folderNotWritable:
+        case SaveOutcome::noFolder:
+        case SaveOutcome::wouldNotRead:
         case SaveOutcome::backupFailed:
+        case SaveOutcome::noTemporaryName:
         case SaveOutcome::writeFailed: break;
     }
     print(calibrationTexts::saveFailed);
+    print(whyNotSaved(outcome));
     return false;
 }

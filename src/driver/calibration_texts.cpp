@@ -110,6 +110,68 @@ const std::string_view saveFailed =
     "setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B"
     "\x8c\xb3\x82\xcc\x83t\x83@\x83""C\x83\x8b\x82\xcd\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc5\x82\xb7 - cannot"
     " write setting.cfg: the old file is left as it was\n";
+// setting.cfg のリンク先に書き込みました(元のファイルはその横の .bak) - written to the file that setting.cfg links to (the old file is beside it, with .bak)\n
+const std::string_view savedThroughLink =
+    "setting.cfg \x82\xcc\x83\x8a\x83\x93\x83N\x90\xe6\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc"
+    "\x82\xb5\x82\xbd(\x8c\xb3\x82\xcc\x83t\x83@\x83""C\x83\x8b\x82\xcd\x82\xbb\x82\xcc\x89\xa1\x82\xcc ."
+    "bak) - written to the file that setting.cfg links to (the old file is beside it, with .bak)\n";
+// setting.cfg を書き込めず、元にも戻せませんでした。元のファイルは setting.cfg.bak にあります - cannot write setting.cfg nor put it back: the old file is in setting.cfg.bak\n
+const std::string_view saveDamaged =
+    "setting.cfg \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xb8\x81""A\x8c\xb3\x82\xc9\x82\xe0\x96\xdf"
+    "\x82\xb9\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B\x8c\xb3\x82\xcc\x83t\x83@\x83""C\x83"
+    "\x8b\x82\xcd setting.cfg.bak \x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7 - cannot write setting.cfg nor"
+    " put it back: the old file is in setting.cfg.bak\n";
+//   setting.cfg を読めません - setting.cfg cannot be read\n
+const std::string_view refusedUnreadable =
+    "  setting.cfg \x82\xf0\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1 - setting.cfg cannot be read\n";
+//   setting.cfg はファイルではありません(フォルダなど) - setting.cfg is not a file (a folder?)\n
+const std::string_view refusedNotAFile =
+    "  setting.cfg \x82\xcd\x83t\x83@\x83""C\x83\x8b\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82"
+    "\xf1(\x83t\x83H\x83\x8b\x83_\x82\xc8\x82\xc7) - setting.cfg is not a file (a folder?)\n";
+//   setting.cfg のリンクをたどれません - the link setting.cfg leads nowhere (a loop, or its target is gone)\n
+const std::string_view refusedBrokenLink =
+    "  setting.cfg \x82\xcc\x83\x8a\x83\x93\x83N\x82\xf0\x82\xbd\x82\xc7\x82\xea\x82\xdc\x82\xb9\x82\xf1 "
+    "- the link setting.cfg leads nowhere (a loop, or its target is gone)\n";
+//   setting.cfg は読み取り専用です。書き込むには読み取り専用を外してください - setting.cfg is read-only: make it writable to write the values\n
+const std::string_view refusedReadOnly =
+    "  setting.cfg \x82\xcd\x93\xc7\x82\xdd\x8e\xe6\x82\xe8\x90\xea\x97p\x82\xc5\x82\xb7\x81""B\x8f\x91"
+    "\x82\xab\x8d\x9e\x82\xde\x82\xc9\x82\xcd\x93\xc7\x82\xdd\x8e\xe6\x82\xe8\x90\xea\x97p\x82\xf0\x8aO"
+    "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2 - setting.cfg is read-only: make it writable to wri"
+    "te the values\n";
+//   setting.cfg に書き込む権限がありません - no permission to write setting.cfg\n
+const std::string_view refusedNoPermission =
+    "  setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xde\x8c\xa0\x8c\xc0\x82\xaa\x82\xa0\x82\xe8\x82"
+    "\xdc\x82\xb9\x82\xf1 - no permission to write setting.cfg\n";
+//   setting.cfg のフォルダに書き込めません(新しいファイルとバックアップを置く場所です) - the folder of setting.cfg cannot be written (the new file and the backup go there)\n
+const std::string_view refusedFolderNotWritable =
+    "  setting.cfg \x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82"
+    "\xb9\x82\xf1(\x90V\x82\xb5\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xc6\x83o\x83""b\x83N\x83""A\x83""b"
+    "\x83v\x82\xf0\x92u\x82\xad\x8f\xea\x8f\x8a\x82\xc5\x82\xb7) - the folder of setting.cfg cannot be wr"
+    "itten (the new file and the backup go there)\n";
+//   setting.cfg のリンク先のフォルダがありません - the folder that setting.cfg links to does not exist\n
+const std::string_view refusedNoFolder =
+    "  setting.cfg \x82\xcc\x83\x8a\x83\x93\x83N\x90\xe6\x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xaa\x82\xa0"
+    "\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - the folder that setting.cfg links to does not exist\n";
+//   setting.cfg がエラーなく読めなくなっています - setting.cfg no longer reads without error\n
+const std::string_view refusedWouldNotRead =
+    "  setting.cfg \x82\xaa\x83G\x83\x89\x81[\x82\xc8\x82\xad\x93\xc7\x82\xdf\x82\xc8\x82\xad\x82\xc8\x82"
+    "\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7 - setting.cfg no longer reads without error\n";
+//   setting.cfg.bak を置き換えられません(同じ名前のフォルダなど) - setting.cfg.bak cannot be replaced (a folder of that name?)\n
+const std::string_view refusedBackup =
+    "  setting.cfg.bak \x82\xf0\x92u\x82\xab\x8a\xb7\x82\xa6\x82\xe7\x82\xea\x82\xdc\x82\xb9\x82\xf1(\x93"
+    "\xaf\x82\xb6\x96\xbc\x91O\x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xc8\x82\xc7) - setting.cfg.bak cannot b"
+    "e replaced (a folder of that name?)\n";
+//   新しいファイルの名前(setting.cfg.new など)がすべて使われています - every name for the new file (setting.cfg.new, setting.cfg.new2, ...) is taken\n
+const std::string_view refusedNoTemporaryName =
+    "  \x90V\x82\xb5\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xcc\x96\xbc\x91O(setting.cfg.new \x82\xc8\x82"
+    "\xc7)\x82\xaa\x82\xb7\x82\xd7\x82\xc4\x8eg\x82\xed\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7 - every n"
+    "ame for the new file (setting.cfg.new, setting.cfg.new2, ...) is taken\n";
+//   新しいファイルを最後まで書き込めませんでした(ディスクがいっぱいなど) - the new file could not be written whole (a full disk?)\n
+const std::string_view refusedWriteFailed =
+    "  \x90V\x82\xb5\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xf0\x8d\xc5\x8c\xe3\x82\xdc\x82\xc5\x8f\x91\x82"
+    "\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd(\x83""f\x83""B\x83X\x83N\x82"
+    "\xaa\x82\xa2\x82\xc1\x82\xcf\x82\xa2\x82\xc8\x82\xc7) - the new file could not be written whole (a f"
+    "ull disk?)\n";
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
     std::string text;
     auto value = values.begin();

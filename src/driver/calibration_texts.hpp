@@ -37,6 +37,19 @@ extern const std::string_view saved;
 extern const std::string_view savedNew;
 extern const std::string_view leftAsItWas;
 extern const std::string_view saveFailed;
+extern const std::string_view savedThroughLink;
+extern const std::string_view saveDamaged;
+extern const std::string_view refusedUnreadable;
+extern const std::string_view refusedNotAFile;
+extern const std::string_view refusedBrokenLink;
+extern const std::string_view refusedReadOnly;
+extern const std::string_view refusedNoPermission;
+extern const std::string_view refusedFolderNotWritable;
+extern const std::string_view refusedNoFolder;
+extern const std::string_view refusedWouldNotRead;
+extern const std::string_view refusedBackup;
+extern const std::string_view refusedNoTemporaryName;
+extern const std::string_view refusedWriteFailed;
 
 // The pattern with each "%v" replaced by the next value.
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);

@@ -40,6 +40,19 @@ TEST(CalibrationTexts, AreTheShiftJisOfTheirReadableForms) {
         {calibrationTexts::savedNew, readable::savedNew},
         {calibrationTexts::leftAsItWas, readable::leftAsItWas},
         {calibrationTexts::saveFailed, readable::saveFailed},
+        {calibrationTexts::savedThroughLink, readable::savedThroughLink},
+        {calibrationTexts::saveDamaged, readable::saveDamaged},
+        {calibrationTexts::refusedUnreadable, readable::refusedUnreadable},
+        {calibrationTexts::refusedNotAFile, readable::refusedNotAFile},
+        {calibrationTexts::refusedBrokenLink, readable::refusedBrokenLink},
+        {calibrationTexts::refusedReadOnly, readable::refusedReadOnly},
+        {calibrationTexts::refusedNoPermission, readable::refusedNoPermission},
+        {calibrationTexts::refusedFolderNotWritable, readable::refusedFolderNotWritable},
+        {calibrationTexts::refusedNoFolder, readable::refusedNoFolder},
+        {calibrationTexts::refusedWouldNotRead, readable::refusedWouldNotRead},
+        {calibrationTexts::refusedBackup, readable::refusedBackup},
+        {calibrationTexts::refusedNoTemporaryName, readable::refusedNoTemporaryName},
+        {calibrationTexts::refusedWriteFailed, readable::refusedWriteFailed},
     };
     for (const auto& [program, text] : texts) EXPECT_EQ(program, toShiftJis(text)) << text;
 }

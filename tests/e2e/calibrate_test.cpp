@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 #include "harness.hpp"
@@ -114,17 +115,36 @@ TEST(SimulatedProgram, CalibrationWithoutAJogAndWithoutEnterLeavesTheFile) {
     EXPECT_EQ(run.out.find(calibration::phaseDone, run.out.find(calibration::joggingPrompt)), std::string::npos);
 }
 
-// Values that cannot be written (here the backup's name is taken by a folder) are told, the file
-// is left whole and the run ends with status 1.
+// Values that cannot be written are told with the reason, the file is left whole and the run
+// ends with status 1.
 TEST(SimulatedProgram, CalibrationThatCannotWriteLeavesTheFileAndEndsWithOne) {
-    Sandbox box;
-    box.writeFile("setting.cfg", SettingsFile{}.text());
-    std::filesystem::create_directory(box.work() / "setting.cfg.bak");
-    const RunResult run = calibrate(box, true, "\n");
-    EXPECT_RUN(run, 1);
-    EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
-    EXPECT_EQ(missingInOrder(run.out, {calibration::savePrompt, calibration::saveFailed}), "") << run.out;
-    EXPECT_EQ(box.files(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> setup;
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {"the backup's name taken by a folder",
+         [](const std::filesystem::path& work) { std::filesystem::create_directory(work / "setting.cfg.bak"); },
+         calibration::refusedBackup},
+        {"a read-only file",
+         [](const std::filesystem::path& work) {
+             std::filesystem::permissions(work / "setting.cfg", std::filesystem::perms::owner_read);
+         },
+         calibration::refusedReadOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.writeFile("setting.cfg", SettingsFile{}.text());
+        c.setup(box.work());
+        const std::vector<std::string> files = box.files();
+        const RunResult run = calibrate(box, true, "\n");
+        EXPECT_RUN(run, 1);
+        EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
+        EXPECT_EQ(missingInOrder(run.out, {calibration::savePrompt, calibration::saveFailed, c.reason}), "") << run.out;
+        EXPECT_EQ(box.files(), files);
+    }
 }
 
 // Ctrl+C at the question ends the program as Ctrl+C does, the file untouched.

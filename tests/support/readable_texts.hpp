@@ -109,6 +109,19 @@ inline constexpr std::string_view saved = "setting.cfg に書き込みました(
 inline constexpr std::string_view savedNew = "setting.cfg を作成して書き込みました - setting.cfg created and written\n";
 inline constexpr std::string_view leftAsItWas = "setting.cfg はそのままです - setting.cfg left as it was\n";
 inline constexpr std::string_view saveFailed = "setting.cfg に書き込めませんでした。元のファイルはそのままです - cannot write setting.cfg: the old file is left as it was\n";
+inline constexpr std::string_view savedThroughLink = "setting.cfg のリンク先に書き込みました(元のファイルはその横の .bak) - written to the file that setting.cfg links to (the old file is beside it, with .bak)\n";
+inline constexpr std::string_view saveDamaged = "setting.cfg を書き込めず、元にも戻せませんでした。元のファイルは setting.cfg.bak にあります - cannot write setting.cfg nor put it back: the old file is in setting.cfg.bak\n";
+inline constexpr std::string_view refusedUnreadable = "  setting.cfg を読めません - setting.cfg cannot be read\n";
+inline constexpr std::string_view refusedNotAFile = "  setting.cfg はファイルではありません(フォルダなど) - setting.cfg is not a file (a folder?)\n";
+inline constexpr std::string_view refusedBrokenLink = "  setting.cfg のリンクをたどれません - the link setting.cfg leads nowhere (a loop, or its target is gone)\n";
+inline constexpr std::string_view refusedReadOnly = "  setting.cfg は読み取り専用です。書き込むには読み取り専用を外してください - setting.cfg is read-only: make it writable to write the values\n";
+inline constexpr std::string_view refusedNoPermission = "  setting.cfg に書き込む権限がありません - no permission to write setting.cfg\n";
+inline constexpr std::string_view refusedFolderNotWritable = "  setting.cfg のフォルダに書き込めません(新しいファイルとバックアップを置く場所です) - the folder of setting.cfg cannot be written (the new file and the backup go there)\n";
+inline constexpr std::string_view refusedNoFolder = "  setting.cfg のリンク先のフォルダがありません - the folder that setting.cfg links to does not exist\n";
+inline constexpr std::string_view refusedWouldNotRead = "  setting.cfg がエラーなく読めなくなっています - setting.cfg no longer reads without error\n";
+inline constexpr std::string_view refusedBackup = "  setting.cfg.bak を置き換えられません(同じ名前のフォルダなど) - setting.cfg.bak cannot be replaced (a folder of that name?)\n";
+inline constexpr std::string_view refusedNoTemporaryName = "  新しいファイルの名前(setting.cfg.new など)がすべて使われています - every name for the new file (setting.cfg.new, setting.cfg.new2, ...) is taken\n";
+inline constexpr std::string_view refusedWriteFailed = "  新しいファイルを最後まで書き込めませんでした(ディスクがいっぱいなど) - the new file could not be written whole (a full disk?)\n";
 
 }  // namespace calibration
 
