@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,63 @@ TEST(WindowsProgram, CalibrationWritesTheValuesOnEnter) {
     for (std::string_view text : {calibration::stillPrompt, calibration::savePrompt, calibration::saved})
         EXPECT_NE(run.out.find(testSupport::toShiftJis(text.substr(0, text.find('\n')))), std::string::npos)
             << text;
+}
+
+// The disk as a player may leave it on Windows: a file made read-only is refused with its
+// reason; a setting.cfg.new of the player's is left alone, the values written under another
+// temporary name; a file with a second name (a hard link) is written so that both see the values.
+TEST(WindowsProgram, CalibrationWritesWhereThePlayersFileIsAndTouchesNothingElse) {
+    const std::string mine = "the player's own\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(const WorkDirectory&)> setup;
+        int status;
+        std::string_view told;
+        std::vector<std::string> files;
+        std::string keptAsMine = {};  // a name that must still hold the player's bytes
+        std::string sameAsFile = {};  // a name that must hold what setting.cfg holds
+    };
+    const Case cases[] = {
+        {"read-only",
+         [](const WorkDirectory& directory) {
+             const std::string file = directory.inRun("setting.cfg").string();
+             SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         1, calibration::refusedReadOnly, {"setting.cfg"}},
+        {"setting.cfg.new of the player's",
+         [&](const WorkDirectory& directory) { testSupport::writeFile(directory.inRun("setting.cfg.new"), mine); }, 0,
+         calibration::saved, {"setting.cfg", "setting.cfg.bak", "setting.cfg.new"}, "setting.cfg.new"},
+        {"a second name",
+         [](const WorkDirectory& directory) {
+             CreateHardLinkW(directory.inRun("other.cfg").c_str(), directory.inRun("setting.cfg").c_str(), nullptr);
+         },
+         0, calibration::saved, {"other.cfg", "setting.cfg", "setting.cfg.bak"}, "", "other.cfg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkDirectory directory("calibrate-disk");
+        testSupport::ProcessRun launch = calibrationLaunch(directory, STEPWRIGHT_SIM_EXE, {"--calibrate"}, 1);
+        c.setup(directory);
+        const testSupport::ProcessResult run = testSupport::runProcess(launch);
+        ASSERT_TRUE(run.ended()) << run.error;
+        EXPECT_EQ(run.status, c.status) << run.out;
+        const std::string told = testSupport::toShiftJis(c.told.substr(0, c.told.find('\n')));
+        EXPECT_NE(run.out.find(told), std::string::npos) << run.out;
+        EXPECT_EQ(directory.runFiles(), c.files);
+        if (c.status == 0) {
+            expectCalibrated(directory);
+        } else {
+            EXPECT_EQ(testSupport::readExistingFile(directory.inRun("setting.cfg")), settings);
+        }
+        if (!c.keptAsMine.empty()) {
+            EXPECT_EQ(testSupport::readExistingFile(directory.inRun(c.keptAsMine)), mine);
+        }
+        if (!c.sameAsFile.empty()) {
+            EXPECT_EQ(testSupport::readExistingFile(directory.inRun(c.sameAsFile)),
+                      testSupport::readExistingFile(directory.inRun("setting.cfg")));
+        }
+        SetFileAttributesA(directory.inRun("setting.cfg").string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 // calibrate.cmd, as the zip holds it beside stepwright.exe (here the test build under that name),
