@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +24,6 @@ struct TextFileContent {
 TextFileContent readTextFile(const char* path);
 // The same with the bytes as they are on disk, line ends untouched.
 TextFileContent readDiskFile(const char* path);
-
-// Creates or empties the file and writes these bytes to it as they are, through to the disk
-// before it returns; false when they could not all be stored.
-bool writeDiskFile(const char* path, std::span<const std::uint8_t> bytes);
 
 // Turns every LF into CR LF, for writing.
 std::vector<std::uint8_t> toDiskLineEnds(std::string_view text);

@@ -15,8 +15,9 @@ inline constexpr const char* settingsFileName = "setting.cfg";
 // message and ends the process with status 1 on any error.
 Settings loadSettings();
 
-// Where new values are written: the file, the old file kept beside it, and the new file until
-// it takes the old one's place (under the first free name of "<temporary>", "<temporary>2", ...).
+// Where new values are written: the file, the old file kept beside it, and the name that the
+// new file and the backup are written under until they take their places (the first free one of
+// "<temporary>", "<temporary>2", ...).
 struct SettingsFilePaths {
     std::string file;
     std::string backup;     // the file's name and ".bak"
