@@ -128,9 +128,6 @@ TEST(SettingsRewrite, RefusesAFileThatWouldNotGiveTheValues) {
 
 class SettingsSave : public ::testing::Test {
 protected:
-    // The folder made writable again, so that a case that took the right away is cleaned up.
-    ~SettingsSave() override { fs::permissions(dir.path(), fs::perms::owner_all); }
-
     testSupport::TemporaryDirectory dir{"stepwright-save"};
     SettingsFilePaths paths = settingsFilePathsFor((dir.path() / "setting.cfg").string());
 };
@@ -184,13 +181,12 @@ SaveOutcome saveAsNobody(const SettingsFilePaths& paths) {
 
 fs::perms permissionsOf(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::mask; }
 
-// The disk as a player, a dotfiles manager or an editor may leave it. Each case sets it up
-// (setting.cfg holds `before` unless the case makes it otherwise), and names the files that must
-// hold the new bytes, the ones that must keep what they had, and the links that must stay.
+// The disk as a player, a dotfiles manager or an editor may leave it. Each case sets it up in a
+// folder of its own, and names the files that must hold the new bytes or keep what they had, and
+// the links that must stay; no other file may be left.
 TEST_F(SettingsSave, WritesWhereThePlayersFileIsAndTouchesNothingElse) {
     const std::string old = withCrLf(templateText());
     const std::string rewritten = *rewrite(old);
-    const std::string fresh = *rewrite(withCrLf(templateText()));
     const std::string mine = "the player's own\n";
     // Root may write every file and folder: a case about what a player may not write is run by
     // another user, which only root can set up.
@@ -232,7 +228,7 @@ TEST_F(SettingsSave, WritesWhereThePlayersFileIsAndTouchesNothingElse) {
              fs::create_directory(at / "dotfiles");
              fs::create_symlink("dotfiles/stepwright.cfg", at / "setting.cfg");
          },
-         SaveOutcome::created, {{"dotfiles/stepwright.cfg", fresh}}, {{"setting.cfg", "dotfiles/stepwright.cfg"}}},
+         SaveOutcome::created, {{"dotfiles/stepwright.cfg", rewritten}}, {{"setting.cfg", "dotfiles/stepwright.cfg"}}},
         {"a link into a folder that is gone",
          [&](const fs::path& at) { fs::create_symlink("gone/stepwright.cfg", at / "setting.cfg"); },
          SaveOutcome::noFolder, {}, {{"setting.cfg", "gone/stepwright.cfg"}}},
