@@ -16,8 +16,6 @@
 
 namespace platform {
 
-bool flushToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
-
 // rename replaces the target in one step on POSIX file systems.
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 

@@ -46,8 +46,6 @@ struct ConsoleAttachment {
 
 ConsoleAttachment consoleAttachment();
 
-// What the C library has taken of the file, through to the disk; false when that failed.
-bool flushToDisk(std::FILE* file);
 // Puts the file `from` in the place of `to` in one step, replacing it: at every moment `to` is
 // either the old file whole or the new one whole. False when it could not be done.
 bool replaceFile(const char* from, const char* to);

@@ -10,8 +10,6 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <io.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +23,6 @@ namespace platform {
 std::uint32_t clockMilliseconds() { return timeGetTime(); }
 
 void sleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
-
-bool flushToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
 // The C library's rename will not replace an existing file on Windows.
 bool replaceFile(const char* from, const char* to) {

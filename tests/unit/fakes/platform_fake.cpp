@@ -52,7 +52,6 @@ std::optional<std::string> consoleReadLine() {
 
 ConsoleAttachment consoleAttachment() { return {}; }
 
-bool flushToDisk(std::FILE*) { return true; }
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 std::string_view controllerOpenHint() { return "open hint\n"; }
