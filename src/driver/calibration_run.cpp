@@ -98,6 +98,8 @@ std::string_view whyNot(CalibrationOutcome outcome) {
         case CalibrationOutcome::jogSkipped: return calibrationTexts::jogSkippedValue;
         case CalibrationOutcome::fewJogSteps: return calibrationTexts::fewJogSteps;
         case CalibrationOutcome::samePace: return calibrationTexts::samePace;
+        case CalibrationOutcome::fewCaught: return calibrationTexts::fewCaught;
+        case CalibrationOutcome::shortHold: return calibrationTexts::shortHold;
     }
     return {};
 }
