@@ -183,6 +183,9 @@ bool offerCalibration(const CalibrationOffer& offer) {
         print(calibrationTexts::nothingToSave);
         return true;
     }
+    // The answer is what is typed once the question is asked: an Enter pressed during the phases
+    // is none.
+    platform::discardTypedInput();
     print(calibrationTexts::savePrompt);
     const std::optional<std::string> answer = platform::consoleReadLine();
     // A console shows the Enter typed; input from a file or a pipe does not.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "harness.hpp"
@@ -152,6 +153,38 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
     EXPECT_EQ(run.out.find(calibration::leftAsItWas), std::string::npos);
+}
+
+// On a terminal only what is typed once the question is asked answers it: an Enter pressed
+// during the walk is thrown away, and the "n" typed after the question leaves the file.
+TEST(SimulatedProgram, CalibrationOnATerminalTakesOnlyWhatIsTypedAfterTheQuestion) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{}.text());
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::filesystem::path typedInto = ptsname(terminal);
+    box.writeScenario(sim::calibrationScenario(true));
+    bool asked = false;
+    const RunResult run = box.run(
+        Program::simulated, std::chrono::seconds(90),
+        [&](int) {
+            const auto shown = [&](std::string_view text) {
+                return [&box, text] { return box.outputSoFar().find(text) != std::string::npos; };
+            };
+            ASSERT_TRUE(waitUntil(shown(calibration::walkingPrompt), std::chrono::seconds(30)));
+            ASSERT_EQ(write(terminal, "\n", 1), 1);
+            asked = waitUntil(shown(calibration::savePrompt), std::chrono::seconds(80));
+            ASSERT_EQ(write(terminal, "n\n", 2), 2);
+        },
+        Launch{.arguments = {"--calibrate"}, .inputFrom = typedInto});
+    close(terminal);
+    EXPECT_TRUE(asked) << run.out;
+    EXPECT_RUN(run, 0);
+    EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
+    EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
+    EXPECT_EQ(missingInOrder(run.out, {calibration::savePrompt, calibration::leftAsItWas}), "") << run.out;
 }
 
 // --calibrate is the only option: anything else is a usage error before the program starts.
