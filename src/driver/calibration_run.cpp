@@ -7,6 +7,7 @@
 #include "driver/calibration_texts.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
+#include "driver/silence_answer.hpp"
 #include "platform/platform.hpp"
 #include "stepping/step_detector.hpp"
 
@@ -30,11 +31,21 @@ std::string twoColumns(std::uint32_t number) {
     return text.size() < 2 ? " " + text : text;
 }
 
+// The connection as the calibration uses it: its handle, the lamps shown, and the watch for a
+// controller that falls silent, which is initialized again as in a run.
+struct CalibrationConnection {
+    ControllerHandle handle;
+    std::uint8_t lamps = 0;
+    SilenceWatch silence{platform::clockMilliseconds()};
+    Reinitialization reinitialization{};
+};
+
 // Reads the controller for `milliseconds`, with the seconds left shown in `pattern`: the
 // reports in `phase` when one is given, with their time since the start, the seconds then in two
 // columns. With `skippable`, SR held through holdReports reports ends it early.
-PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
+PhaseEnd readFor(CalibrationConnection& connection, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
                  std::vector<TimedSwing>* phase) {
+    const ControllerHandle handle = connection.handle;
     const std::uint32_t start = platform::clockMilliseconds();
     std::uint32_t shown = 0;
     std::int32_t srHeld = 0;
@@ -57,10 +68,14 @@ PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::strin
                 case platform::OutsideRequest::suspend:
                     flushDebugLog();
                     platform::suspendProcess();
+                    connection.silence.listenAgain(platform::clockMilliseconds());
                     break;
             }
+            watchSilence(connection.silence, connection.reinitialization, handle, connection.lamps,
+                         platform::clockMilliseconds());
             continue;
         }
+        connection.silence.reportCame(platform::clockMilliseconds());
         recordRawPacket(poll.report);
         if (phase != nullptr)
             phase->push_back({platform::clockMilliseconds() - start, poll.report.legSwing});
@@ -76,16 +91,20 @@ struct PhaseGuide {
     bool skippable;
 };
 
-PhaseEnd guidePhase(ControllerHandle handle, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
+// A phase broken off by a loss keeps none of its reports: it is gone through again whole.
+PhaseEnd guidePhase(CalibrationConnection& connection, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
     print(guide.prompt);
-    showLamp(handle, guide.lamps);
-    PhaseEnd end = readFor(handle, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
-    if (end == PhaseEnd::done) end = readFor(handle, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
+    showLamp(connection.handle, guide.lamps);
+    connection.lamps = guide.lamps;
+    PhaseEnd end = readFor(connection, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
+    if (end == PhaseEnd::done)
+        end = readFor(connection, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
     if (end == PhaseEnd::done) print(calibrationTexts::phaseDone);
     if (end == PhaseEnd::skipped) {
         print(calibrationTexts::jogSkipped);
         phase.clear();
     }
+    if (end == PhaseEnd::lost) phase.clear();
     return end;
 }
 
@@ -149,18 +168,22 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
 
 }  // namespace
 
-CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings,
+CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, CalibrationProgress& progress,
                                 std::optional<CalibrationOffer>& offer) {
-    for (std::string_view line : calibrationTexts::intro) print(line);
-    CalibrationPhases phases;
+    if (!progress.introduced)
+        for (std::string_view line : calibrationTexts::intro) print(line);
+    progress.introduced = true;
+    CalibrationPhases& phases = progress.phases;
     const std::array<std::pair<PhaseGuide, std::vector<TimedSwing>*>, 3> guides = {{
         {{calibrationTexts::stillPrompt, stillLamps, 5000, false}, &phases.still},
         {{calibrationTexts::walkingPrompt, walkingLamps, 20000, false}, &phases.walking},
         {{calibrationTexts::joggingPrompt, joggingLamps, 10000, true}, &phases.jogging},
     }};
+    CalibrationConnection connection{handle};
     PhaseEnd end = PhaseEnd::done;
-    for (const auto& [guide, phase] : guides) {
-        end = guidePhase(handle, guide, *phase);
+    for (; progress.phasesDone < guides.size(); ++progress.phasesDone) {
+        const auto& [guide, phase] = guides[progress.phasesDone];
+        end = guidePhase(connection, guide, *phase);
         if (end == PhaseEnd::request || end == PhaseEnd::lost) break;
     }
     if (end == PhaseEnd::lost) {
