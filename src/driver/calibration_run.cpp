@@ -7,6 +7,7 @@
 #include "driver/calibration_texts.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
+#include "driver/silence_answer.hpp"
 #include "platform/platform.hpp"
 #include "stepping/step_detector.hpp"
 
@@ -30,11 +31,23 @@ std::string twoColumns(std::uint32_t number) {
     return text.size() < 2 ? " " + text : text;
 }
 
+// The connection as the calibration uses it: its handle, its pulses, the lamps shown, and the
+// watch for a controller that falls silent, which is initialized again as in a run.
+struct CalibrationConnection {
+    ControllerHandle handle;
+    ConnectionRumble& rumble;
+    bool vibration = false;  // rumble on: a re-initialization switches the motor on again too
+    std::uint8_t lamps = 0;
+    SilenceWatch silence{platform::clockMilliseconds()};
+    Reinitialization reinitialization{};
+};
+
 // Reads the controller for `milliseconds`, with the seconds left shown in `pattern`: the
 // reports in `phase` when one is given, with their time since the start, the seconds then in two
 // columns. With `skippable`, SR held through holdReports reports ends it early.
-PhaseEnd readFor(ControllerHandle handle, ConnectionRumble& rumble, std::uint32_t milliseconds,
-                 std::string_view pattern, bool skippable, std::vector<TimedSwing>* phase) {
+PhaseEnd readFor(CalibrationConnection& connection, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
+                 std::vector<TimedSwing>* phase) {
+    const ControllerHandle handle = connection.handle;
     const std::uint32_t start = platform::clockMilliseconds();
     std::uint32_t shown = 0;
     std::int32_t srHeld = 0;
@@ -48,7 +61,7 @@ PhaseEnd readFor(ControllerHandle handle, ConnectionRumble& rumble, std::uint32_
             shown = secondsLeft;
         }
         platform::sleepMilliseconds(1);
-        playPulses(rumble, handle, false);
+        playPulses(connection.rumble, handle, false);
         const ReportPoll poll = readStandardReport(handle);
         if (poll.outcome == PollOutcome::lost) return PhaseEnd::lost;
         if (poll.outcome == PollOutcome::pending) {
@@ -56,13 +69,17 @@ PhaseEnd readFor(ControllerHandle handle, ConnectionRumble& rumble, std::uint32_
                 case platform::OutsideRequest::none: break;
                 case platform::OutsideRequest::end: return PhaseEnd::request;
                 case platform::OutsideRequest::suspend:
-                    stopPulses(rumble, handle);
+                    stopPulses(connection.rumble, handle);
                     flushDebugLog();
                     platform::suspendProcess();
+                    connection.silence.listenAgain(platform::clockMilliseconds());
                     break;
             }
+            watchSilence(connection.silence, connection.reinitialization, handle, connection.lamps,
+                         connection.vibration, platform::clockMilliseconds());
             continue;
         }
+        connection.silence.reportCame(platform::clockMilliseconds());
         recordRawPacket(poll.report);
         if (phase != nullptr)
             phase->push_back({platform::clockMilliseconds() - start, poll.report.legSwing});
@@ -79,21 +96,23 @@ struct PhaseGuide {
 };
 
 // The pulses fall in the countdown, which is no part of the phase: the phase's end and the next
-// phase's start take about 1.2 s of its 3 s.
-PhaseEnd guidePhase(ControllerHandle handle, ConnectionRumble& rumble, const PhaseGuide& guide,
-                    std::vector<TimedSwing>& phase) {
+// phase's start take about 1.2 s of its 3 s. A phase broken off by a loss keeps none of its
+// reports: it is gone through again whole.
+PhaseEnd guidePhase(CalibrationConnection& connection, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
     print(guide.prompt);
-    showLamp(handle, guide.lamps);
-    askPulse(rumble, Pulse::phaseStart);
-    PhaseEnd end = readFor(handle, rumble, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
+    showLamp(connection.handle, guide.lamps);
+    connection.lamps = guide.lamps;
+    askPulse(connection.rumble, Pulse::phaseStart);
+    PhaseEnd end = readFor(connection, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
     if (end == PhaseEnd::done)
-        end = readFor(handle, rumble, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
-    if (end == PhaseEnd::done || end == PhaseEnd::skipped) askPulse(rumble, Pulse::phaseEnd);
+        end = readFor(connection, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
+    if (end == PhaseEnd::done || end == PhaseEnd::skipped) askPulse(connection.rumble, Pulse::phaseEnd);
     if (end == PhaseEnd::done) print(calibrationTexts::phaseDone);
     if (end == PhaseEnd::skipped) {
         print(calibrationTexts::jogSkipped);
         phase.clear();
     }
+    if (end == PhaseEnd::lost) phase.clear();
     return end;
 }
 
@@ -106,6 +125,8 @@ std::string_view whyNot(CalibrationOutcome outcome) {
         case CalibrationOutcome::jogSkipped: return calibrationTexts::jogSkippedValue;
         case CalibrationOutcome::fewJogSteps: return calibrationTexts::fewJogSteps;
         case CalibrationOutcome::samePace: return calibrationTexts::samePace;
+        case CalibrationOutcome::fewCaught: return calibrationTexts::fewCaught;
+        case CalibrationOutcome::shortHold: return calibrationTexts::shortHold;
     }
     return {};
 }
@@ -156,17 +177,22 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
 }  // namespace
 
 CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, ConnectionRumble& rumble,
+                                CalibrationProgress& progress,
                                 std::optional<CalibrationOffer>& offer) {
-    for (std::string_view line : calibrationTexts::intro) print(line);
-    CalibrationPhases phases;
+    if (!progress.introduced)
+        for (std::string_view line : calibrationTexts::intro) print(line);
+    progress.introduced = true;
+    CalibrationPhases& phases = progress.phases;
     const std::array<std::pair<PhaseGuide, std::vector<TimedSwing>*>, 3> guides = {{
         {{calibrationTexts::stillPrompt, stillLamps, 5000, false}, &phases.still},
         {{calibrationTexts::walkingPrompt, walkingLamps, 20000, false}, &phases.walking},
         {{calibrationTexts::joggingPrompt, joggingLamps, 10000, true}, &phases.jogging},
     }};
+    CalibrationConnection connection{handle, rumble, settings.rumble == 1};
     PhaseEnd end = PhaseEnd::done;
-    for (const auto& [guide, phase] : guides) {
-        end = guidePhase(handle, rumble, guide, *phase);
+    for (; progress.phasesDone < guides.size(); ++progress.phasesDone) {
+        const auto& [guide, phase] = guides[progress.phasesDone];
+        end = guidePhase(connection, guide, *phase);
         if (end == PhaseEnd::request || end == PhaseEnd::lost) break;
     }
     if (end == PhaseEnd::done || end == PhaseEnd::skipped) playOutPulses(rumble, handle);
@@ -191,6 +217,9 @@ bool offerCalibration(const CalibrationOffer& offer) {
         print(calibrationTexts::nothingToSave);
         return true;
     }
+    // The answer is what is typed once the question is asked: an Enter pressed during the phases
+    // is none.
+    platform::discardTypedInput();
     print(calibrationTexts::savePrompt);
     const std::optional<std::string> answer = platform::consoleReadLine();
     // A console shows the Enter typed; input from a file or a pipe does not.

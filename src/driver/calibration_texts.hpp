@@ -27,6 +27,8 @@ extern const std::string_view fewSteps;
 extern const std::string_view jogSkippedValue;
 extern const std::string_view fewJogSteps;
 extern const std::string_view samePace;
+extern const std::string_view fewCaught;
+extern const std::string_view shortHold;
 extern const std::string_view checkHeading;
 extern const std::string_view checkWalking;
 extern const std::string_view checkStill;

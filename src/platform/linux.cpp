@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -101,6 +102,12 @@ std::uintptr_t foregroundWindow() { return 0; }
 Elevation windowElevation(std::uintptr_t) { return Elevation::unknown; }
 
 Elevation ownElevation() { return Elevation::unknown; }
+
+// What the terminal holds of the lines typed and not read yet; nothing is read from standard
+// input before a question, so the C stream holds none of it.
+void discardTypedInput() {
+    if (isatty(STDIN_FILENO) == 1) tcflush(STDIN_FILENO, TCIFLUSH);
+}
 
 // A terminal window belongs to the shell or the terminal program, never to this process alone.
 ConsoleAttachment consoleAttachment() {

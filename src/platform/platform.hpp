@@ -33,6 +33,11 @@ bool consoleReadCharacter();
 // a failure) before a line feed.
 std::optional<std::string> consoleReadLine();
 
+// Throws away what was typed on the console and not read yet, so that the next read takes only
+// what is typed from now on (a question's answer, not an Enter pressed before it was asked).
+// Standard input from a file or a pipe is left as it is, to be read as it comes.
+void discardTypedInput();
+
 // How the process shares its console. A console that the program is the only process of was made
 // for it (a double-click in Explorer) and closes with it; one that a shell shares stays open.
 // Linux gives a program no console of its own.

@@ -144,6 +144,13 @@ Elevation windowElevation(std::uintptr_t window) {
 
 Elevation ownElevation() { return tokenElevation(GetCurrentProcess()); }
 
+// The console's input buffer: the keys pressed and not read yet; nothing is read from standard
+// input before a question, so the C stream holds none of it.
+void discardTypedInput() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (isConsole(input)) FlushConsoleInputBuffer(input);
+}
+
 ConsoleAttachment consoleAttachment() {
     // Room for two: a second process (the shell) is all it takes to know the console is shared.
     DWORD processes[2] = {};

@@ -50,6 +50,8 @@ std::optional<std::string> consoleReadLine() {
     return std::nullopt;
 }
 
+void discardTypedInput() { record("discardTypedInput"); }
+
 ConsoleAttachment consoleAttachment() { return {}; }
 
 bool flushToDisk(std::FILE*) { return true; }
