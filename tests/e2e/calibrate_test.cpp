@@ -25,19 +25,15 @@ RunResult calibrate(Sandbox& box, bool skipJog, std::string answer) {
                    Launch{.arguments = {"--calibrate"}, .input = std::move(answer)});
 }
 
-std::string filled(std::string_view pattern, const std::vector<std::string>& values) {
-    std::string text;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.substr(i, 2) == "%v" && next < values.size()) {
-            text += values[next++];
-            ++i;
-        } else {
-            text += pattern[i];
-        }
-    }
-    return text;
-}
+using testSupport::filled;
+
+using calibration::aboutSettingsFile;
+
+// The texts about the settings file, naming setting.cfg.
+const std::string savePrompt = aboutSettingsFile(calibration::savePrompt);
+const std::string saved = aboutSettingsFile(calibration::saved);
+const std::string leftAsItWas = aboutSettingsFile(calibration::leftAsItWas);
+const std::string saveFailed = aboutSettingsFile(calibration::saveFailed);
 
 // The value of the key's line in the settings file; -1 when there is none.
 int valueOf(const std::string& settings, const std::string& key) {
@@ -85,7 +81,7 @@ TEST(SimulatedProgram, CalibrationWritesTheValuesOnEnter) {
     for (std::string_view piece : {calibration::stillPrompt, calibration::phaseDone, calibration::walkingPrompt,
                                    calibration::phaseDone, calibration::joggingPrompt, calibration::phaseDone,
                                    calibration::resultsHeading, std::string_view(threshold),
-                                   calibration::checkHeading, calibration::savePrompt, calibration::saved})
+                                   calibration::checkHeading, std::string_view(savePrompt), std::string_view(saved)})
         pieces.push_back(piece);
     EXPECT_EQ(missingInOrder(run.out, pieces), "") << run.out;
     const std::string walking = filled(calibration::checkWalking, {"20", "20"});
@@ -108,7 +104,7 @@ TEST(SimulatedProgram, CalibrationWithoutAJogAndWithoutEnterLeavesTheFile) {
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{.runKeyTime = 750}.text());
     const std::string noRunKey = filled(calibration::jogSkippedValue, {"runKeyTime"});
     EXPECT_EQ(missingInOrder(run.out, {calibration::joggingPrompt, calibration::jogSkipped, noRunKey,
-                                       calibration::savePrompt, calibration::leftAsItWas}),
+                                       savePrompt, leftAsItWas}),
               "")
         << run.out;
     EXPECT_EQ(run.out.find(calibration::phaseDone, run.out.find(calibration::joggingPrompt)), std::string::npos);
@@ -123,7 +119,7 @@ TEST(SimulatedProgram, CalibrationThatCannotWriteLeavesTheFileAndEndsWithOne) {
     const RunResult run = calibrate(box, true, "\n");
     EXPECT_RUN(run, 1);
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
-    EXPECT_EQ(missingInOrder(run.out, {calibration::savePrompt, calibration::saveFailed}), "") << run.out;
+    EXPECT_EQ(missingInOrder(run.out, {savePrompt, saveFailed}), "") << run.out;
     EXPECT_EQ(box.files(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
 }
 
@@ -141,7 +137,7 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     const RunResult run = box.run(
         Program::simulated, std::chrono::seconds(90),
         [&](int pid) {
-            asked = waitUntil([&] { return box.outputSoFar().find(calibration::savePrompt) != std::string::npos; },
+            asked = waitUntil([&] { return box.outputSoFar().find(savePrompt) != std::string::npos; },
                               std::chrono::seconds(80));
             kill(pid, SIGINT);
         },
@@ -151,7 +147,7 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     EXPECT_EQ(run.status, -SIGINT) << run.out;
     EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
-    EXPECT_EQ(run.out.find(calibration::leftAsItWas), std::string::npos);
+    EXPECT_EQ(run.out.find(leftAsItWas), std::string::npos);
 }
 
 // --calibrate is the only option: anything else is a usage error before the program starts.

@@ -16,6 +16,7 @@ namespace {
 using wintest::WorkDirectory;
 
 namespace calibration = testSupport::readable::calibration;
+using calibration::aboutSettingsFile;
 
 const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\n# mine\r\n";
 
@@ -53,7 +54,8 @@ TEST(WindowsProgram, CalibrationWritesTheValuesOnEnter) {
     EXPECT_EQ(directory.runFiles(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
     expectCalibrated(directory);
     // Shift_JIS on a redirected output, as every text of the program.
-    for (std::string_view text : {calibration::stillPrompt, calibration::savePrompt, calibration::saved})
+    for (const std::string& text : {std::string(calibration::stillPrompt), aboutSettingsFile(calibration::savePrompt),
+                                    aboutSettingsFile(calibration::saved)})
         EXPECT_NE(run.out.find(testSupport::toShiftJis(text.substr(0, text.find('\n')))), std::string::npos)
             << text;
 }
