@@ -1,6 +1,6 @@
 // Whole-program runs of the guided calibration (stepwright --calibrate): the wearer's minute as
 // the simulated controller plays it, one report every 15 ms, the values shown and written into
-// setting.cfg on Enter; and the command line that the program takes.
+// setting.cfg on Enter.
 
 #include <gtest/gtest.h>
 
@@ -148,19 +148,6 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
     EXPECT_EQ(run.out.find(leftAsItWas), std::string::npos);
-}
-
-// --calibrate is the only option: anything else is a usage error before the program starts.
-TEST(RealProgram, TakesNoOtherArgument) {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--help"}, {"--calibrate", "x"}, {"calibrate"}}) {
-        Sandbox box;
-        const RunResult run = box.run(Program::real, std::chrono::seconds(20), {}, Launch{.arguments = arguments});
-        EXPECT_EQ(run.status, 2) << arguments[0];
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "usage: stepwright [--calibrate]\n");
-        EXPECT_TRUE(box.files().empty());
-    }
 }
 
 }  // namespace

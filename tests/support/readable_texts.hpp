@@ -76,6 +76,37 @@ inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE 
 inline constexpr std::string_view closingPrompt = "Enterキーを押すと閉じます - press Enter to close";
 
 
+// The command line's texts: the usage line, and the help printed after it and an empty line.
+inline constexpr std::string_view usage = "usage: stepwright [--calibrate] [--config FILE] | --help | --version\n";
+inline constexpr std::string_view help =
+    "Japanese:\n"
+    "脚に装着したJoy-Con(L)を歩行キーにします。足を上げるたびにW(または上矢印キー)を\n"
+    "押します。SLボタンの長押しで変換を開始・停止し、SRボタンの長押しで終了します。\n"
+    "  --calibrate     約1分のキャリブレーションで脚に合う設定値を求め、Enterで\n"
+    "                  設定ファイルに書き込みます(元のファイルは FILE.bak)\n"
+    "  --config FILE   setting.cfg の代わりに FILE から設定を読みます。ないときは\n"
+    "                  既定値で作成します(ゲームごとに1つ)\n"
+    "  --help          この説明を表示して終了します\n"
+    "  --version       バージョンを表示して終了します\n"
+    "設定は作業フォルダの setting.cfg (--config では FILE)から読み、デバッグログ\n"
+    "stepwright.log は作業フォルダに書きます。--help と --version は他の\n"
+    "オプションより先に答えます。\n"
+    "\n"
+    "English:\n"
+    "Turns a left Joy-Con worn on the leg into a walking key: each leg lift presses\n"
+    "W (or Up). Hold SL on the controller to switch the conversion on or off, SR to\n"
+    "end the program.\n"
+    "  --calibrate     a guided minute that finds the settings for your legs; Enter\n"
+    "                  writes them into the settings file (the old one kept as\n"
+    "                  FILE.bak)\n"
+    "  --config FILE   read the settings from FILE instead of setting.cfg, created\n"
+    "                  with the defaults when it does not exist (one file per game)\n"
+    "  --help          show this text and end\n"
+    "  --version       show the version and end\n"
+    "The settings are read from setting.cfg in the working directory (FILE with\n"
+    "--config); the debug log, stepwright.log, is written to the working directory.\n"
+    "--help and --version are answered before any other option.\n";
+
 // The guided calibration's texts; "%v" stands where the program puts a value.
 namespace calibration {
 
