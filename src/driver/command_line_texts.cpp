@@ -21,10 +21,12 @@ const std::string_view help =
     "  --calibrate     \x96\xf1""1\x95\xaa\x82\xcc\x83\x4c\x83\x83\x83\x8a\x83\x75\x83\x8c\x81\x5b"
     "\x83\x56\x83\x87\x83\x93\x82\xc5\x8b\x72\x82\xc9\x8d\x87\x82\xa4\x90\xdd\x92\xe8\x92\x6c\x82\xf0"
     "\x8b\x81\x82\xdf\x81\x41""Enter\x82\xc5\n"
-    //                   設定ファイルに書き込みます(元のファイルは FILE.bak)
+    //                   設定ファイルに書き込みます(元のファイルは名前に .bak を
     "                  \x90\xdd\x92\xe8\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x8f\x91\x82\xab"
-    "\x8d\x9e\x82\xdd\x82\xdc\x82\xb7(\x8c\xb3\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd FILE.b"
-    "ak)\n"
+    "\x8d\x9e\x82\xdd\x82\xdc\x82\xb7(\x8c\xb3\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd"
+    "\x96\xbc\x91\x4f\x82\xc9 .bak \x82\xf0\n"
+    //                   付けて残します)
+    "                  \x95\x74\x82\xaf\x82\xc4\x8e\x63\x82\xb5\x82\xdc\x82\xb7)\n"
     //   --config FILE   setting.cfg の代わりに FILE から設定を読みます。ないときは
     "  --config FILE   setting.cfg \x82\xcc\x91\xe3\x82\xed\x82\xe8\x82\xc9 FILE \x82\xa9\x82\xe7"
     "\x90\xdd\x92\xe8\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7\x81\x42\x82\xc8\x82\xa2\x82\xc6\x82\xab"
@@ -54,8 +56,8 @@ const std::string_view help =
     "W (or Up). Hold SL on the controller to switch the conversion on or off, SR to\n"
     "end the program.\n"
     "  --calibrate     a guided minute that finds the settings for your legs; Enter\n"
-    "                  writes them into the settings file (the old one kept as\n"
-    "                  FILE.bak)\n"
+    "                  writes them into the settings file (the old one is kept\n"
+    "                  with .bak added to its name)\n"
     "  --config FILE   read the settings from FILE instead of setting.cfg, created\n"
     "                  with the defaults when it does not exist (one file per game)\n"
     "  --help          show this text and end\n"
