@@ -181,8 +181,8 @@ bool offerCalibration(const CalibrationOffer& offer, const SettingsFileNames& se
         print(calibrationTexts::nothingToSave);
         return true;
     }
-    const std::string_view file = settingsFile.file();
-    const std::string_view backup = settingsFile.backup();
+    const std::string file = platform::consoleTextOf(settingsFile.file());
+    const std::string backup = platform::consoleTextOf(settingsFile.backup());
     print(calibrationTexts::fill(calibrationTexts::savePrompt, {file, file}));
     const std::optional<std::string> answer = platform::consoleReadLine();
     // A console shows the Enter typed; input from a file or a pipe does not.

@@ -38,10 +38,10 @@ platform::TextFileContent readOrCreate(const char* path) {
 }
 
 // The parser's messages name setting.cfg; one about another file names that file, as it was given.
-std::string namingFile(std::string_view message, std::string_view file) {
+std::string namingFile(std::string_view message, const char* file) {
     const std::string_view fixedName = settingsFileName;
     if (!message.starts_with(fixedName)) return std::string(message);
-    return std::string(file) + std::string(message.substr(fixedName.size()));
+    return platform::consoleTextOf(file) + std::string(message.substr(fixedName.size()));
 }
 
 }  // namespace

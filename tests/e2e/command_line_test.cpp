@@ -99,18 +99,26 @@ TEST(RealProgram, ConfigCreatesAMissingFileFromTheTemplate) {
     EXPECT_NE(created->find("\r\nupArrowMode = 0\r\n"), std::string::npos);
 }
 
-// The settings' own messages, naming the file as it was given, and status 1 before any HID call.
+// The settings' own messages, naming the file as it was given (shown in the console's encoding),
+// and status 1 before any HID call. Nothing is made: no setting.cfg, no file in place of the
+// one that could not be made.
 TEST(SimulatedProgram, ConfigErrorsNameTheFileAndEndWithOne) {
     const struct {
         std::string file;
         std::optional<std::string> content;  // none: the file is not there
         std::string message;
+        std::vector<std::string> files;  // in the working directory, after the run
     } cases[] = {
-        {"skyrim.cfg", "debugLog = 3\n", "skyrim.cfg: Incorrect debugLog value.\n"},
-        {"games/skyrim.cfg", "gamepadMode = 2\n", "games/skyrim.cfg: Incorrect gamepadMode value.\n"},
-        {"skyrim.cfg", "prsKeyTime = 5 \n", "Config parse error\n"},
-        {"nowhere/skyrim.cfg", std::nullopt, "setting file error"},  // in a folder that is not there
-        {"games", std::nullopt, "setting file error"},               // a folder
+        {"skyrim.cfg", "debugLog = 3\n", "skyrim.cfg: Incorrect debugLog value.\n", {"games", "skyrim.cfg"}},
+        {"games/skyrim.cfg", "gamepadMode = 2\n", "games/skyrim.cfg: Incorrect gamepadMode value.\n", {"games"}},
+        {"skyrim.cfg", "prsKeyTime = 5 \n", "Config parse error\n", {"games", "skyrim.cfg"}},
+        {"ゲーム.cfg", "debugLog = 3\n", "ゲーム.cfg: Incorrect debugLog value.\n", {"games", "ゲーム.cfg"}},
+        // Bytes that are not UTF-8, and a character that Shift_JIS lacks.
+        {"\xff\xfe.cfg", "debugLog = 3\n", "?.cfg: Incorrect debugLog value.\n", {"games", "\xff\xfe.cfg"}},
+        {"caf\u00e9\U0001F600.cfg", "debugLog = 3\n", "caf??.cfg: Incorrect debugLog value.\n",
+         {"caf\u00e9\U0001F600.cfg", "games"}},
+        {"nowhere/skyrim.cfg", std::nullopt, "setting file error", {"games"}},  // in a folder that is not there
+        {"games", std::nullopt, "setting file error", {"games"}},               // a folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -126,10 +134,7 @@ TEST(SimulatedProgram, ConfigErrorsNameTheFileAndEndWithOne) {
         if (c.content) {
             EXPECT_EQ(box.readFile(c.file), c.content);
         }
-        // Nothing made: no setting.cfg, no file in place of the one that could not be made.
-        std::vector<std::string> files = {"games"};
-        if (c.file == "skyrim.cfg") files.push_back("skyrim.cfg");
-        EXPECT_EQ(box.files(), files);
+        EXPECT_EQ(box.files(), c.files);
         EXPECT_EQ(testSupport::fileNames(box.work() / "games").size(), c.file.starts_with("games/") ? 1u : 0u);
     }
 }
