@@ -18,8 +18,9 @@
 struct CommandLine {
     enum class Request { run, help, version, usageError };
     Request request = Request::run;
-    RunMode mode = RunMode::walk;         // for a run
-    std::string settingsFile = settingsFileName;  // for a run
+    // For a run:
+    RunMode mode = RunMode::walk;
+    std::string settingsFile = settingsFileName;
 };
 
 CommandLine readCommandLine(std::span<const std::string_view> words);

@@ -9,6 +9,7 @@
 
 namespace {
 
+// Through the console as every text of the program: on Windows in code page 932, for the help.
 int answer(std::string_view text) {
     platform::beginConsole();
     platform::consoleWrite(text);
@@ -29,6 +30,6 @@ int main(int argc, char** argv) {
         case CommandLine::Request::version: return answer(commandLineTexts::version);
         case CommandLine::Request::usageError: break;
     }
-    std::fputs(std::string(commandLineTexts::usage).c_str(), stderr);
+    std::fwrite(commandLineTexts::usage.data(), 1, commandLineTexts::usage.size(), stderr);
     return 2;
 }
