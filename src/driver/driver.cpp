@@ -8,6 +8,7 @@
 #include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
+#include "driver/rumble_pulses.hpp"
 #include "platform/platform.hpp"
 #include "stepping/elevation_check.hpp"
 #include "stepping/pace_stick.hpp"
@@ -29,7 +30,11 @@ struct Run {
     BatteryWatch battery;
     ElevationCheck elevation{platformElevationProbe()};
     PaceStick stick{};  // gamepadMode 1: the virtual gamepad's stick, beside the detector
+    ConnectionRumble rumble{};  // rumble 1: the connection's pulses
+    bool batteryPulsed = false;  // the battery's warning is felt once a run
 };
+
+bool keyDown(const Run& run) { return run.detector.state().keyHeld != 0; }
 
 // gamepadMode 1: the stick after the detector's state, at each report and each poll step without one.
 // Without it the clock is not read.
@@ -48,6 +53,7 @@ void centreStick(Run& run) {
 void letGo(Run& run) {
     centreStick(run);
     carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+    stopPulses(run.rumble, run.handle);
 }
 
 // How a run ends. The exit status, and whether the run's last event is programEnd, follow from
@@ -121,7 +127,7 @@ void watchSilence(SilenceWatch& silence, Reinitialization& reinitialization, con
     const std::uint32_t now = clock();
     if (silence.reinitializeDue(now)) {
         reportEvent(DebugEvent::controllerSilent, 0);
-        reinitialization.start();
+        reinitialization.start(run.settings.rumble == 1);
     }
     const ReinitializationCommand command = reinitialization.due(now);
     if (command != ReinitializationCommand::none)
@@ -129,19 +135,27 @@ void watchSilence(SilenceWatch& silence, Reinitialization& reinitialization, con
 }
 
 // At each standard report: a word on the console, and the event, when the battery has come down
-// to low or to critical; nothing otherwise.
-void heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t now) {
+// to low or to critical; nothing otherwise. True when a warning was told.
+bool heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t now) {
     switch (battery.reportCame(report, now)) {
-        case BatteryWarning::none: return;
+        case BatteryWarning::none: return false;
         case BatteryWarning::low:
             print(consoleTexts::batteryLow);
             reportEvent(DebugEvent::batteryLow, 0);
-            return;
+            return true;
         case BatteryWarning::critical:
             print(consoleTexts::batteryCritical);
             reportEvent(DebugEvent::batteryCritical, 0);
-            return;
+            return true;
     }
+    return false;
+}
+
+// rumble 1: the first warning of the run is felt too.
+void heedBattery(Run& run, const InputReport& report, std::uint32_t now) {
+    if (!heedBattery(run.battery, report, now) || run.batteryPulsed) return;
+    run.batteryPulsed = true;
+    askPulse(run.rumble, Pulse::batteryWarning);
 }
 
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
@@ -158,16 +172,19 @@ LoopEnd mainLoop(Run& run) {
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
             followStick(run, clock);
             watchSilence(silence, reinitialization, run, clock);
+            playPulses(run.rumble, run.handle, keyDown(run));
             poll = readStandardReport(run.handle);
         }
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
         silence.reportCame(clock());
         recordRawPacket(poll.report);
-        heedBattery(run.battery, poll.report, clock());
-        const StepActions actions = run.detector.processReport(poll.report, run.settings, clock);
+        heedBattery(run, poll.report, clock());
+        const StepActions actions = run.detector.processReport(heardReport(run.rumble, poll.report), run.settings, clock);
         if (carryOut(actions, run.handle, run.settings)) return LoopEnd::stop;
+        askPulseFor(run.rumble, actions);
         checkGameElevation(actions, run.elevation);
         followStick(run, clock);
+        playPulses(run.rumble, run.handle, keyDown(run));
         if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
     }
 }
@@ -200,9 +217,11 @@ ControllerHandle awaitController(Run& run, ControllerWait wait) {
     }
 }
 
-void initializeConnection(ControllerHandle handle) {
+void initializeConnection(Run& run) {
     reportEvent(DebugEvent::initStart, 0);
-    initializeController(handle, stepDone);
+    startRumble(run.rumble, run.handle, run.settings.rumble == 1);
+    initializeController(run.handle, stepDone);
+    enableConnectionRumble(run.rumble, run.handle);
 }
 
 // After a loss: the old handle closed, the wait, and the new connection set up as the old one
@@ -214,9 +233,10 @@ bool reconnect(Run& run) {
     run.handle = nullptr;  // none during the wait
     run.handle = awaitController(run, ControllerWait{});
     if (run.handle == nullptr) return false;
-    initializeConnection(run.handle);
+    initializeConnection(run);
     print(consoleTexts::connected);
     carryOut(run.detector.resumeConnection(), run.handle, run.settings);
+    askPulse(run.rumble, Pulse::rejoined);
     recordConnectionGap(platform::clockMilliseconds() - lostAt);
     reportEvent(DebugEvent::loopStarting, 0);
     return true;
@@ -225,7 +245,7 @@ bool reconnect(Run& run) {
 // The connections to the controller and their main loops, from the first initialization to
 // the end of the run.
 RunEnd runController(Run& run) {
-    initializeConnection(run.handle);
+    initializeConnection(run);
     reportEvent(DebugEvent::loopStarting, 0);
 
     LoopEnd end = mainLoop(run);
@@ -241,6 +261,9 @@ RunEnd runController(Run& run) {
     }
     // Ended from outside, as SR would have ended it: the key up first. SR let the key up itself.
     if (end == LoopEnd::request) letGo(run);
+    // SR: the end is felt before the lamp goes out.
+    if (end == LoopEnd::stop) askPulse(run.rumble, Pulse::programEnd);
+    playOutPulses(run.rumble, run.handle);
     centreStick(run);
     if (run.detector.state().lampShown != 0) showLamp(run.handle, 0);
     return RunEnd::ended;
@@ -270,9 +293,10 @@ FirstController firstController(DeviceList list, Run& run, bool keyboardReady) {
 }
 
 RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
-    initializeConnection(run.handle);
+    initializeConnection(run);
     reportEvent(DebugEvent::loopStarting, 0);
-    return guideCalibration(run.handle, run.settings, offer) == CalibrationEnd::lost ? RunEnd::lost : RunEnd::ended;
+    const CalibrationEnd end = guideCalibration(run.handle, run.settings, run.rumble, offer);
+    return end == CalibrationEnd::lost ? RunEnd::lost : RunEnd::ended;
 }
 
 }  // namespace
