@@ -209,7 +209,7 @@ CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& setting
     return CalibrationEnd::done;
 }
 
-bool offerCalibration(const CalibrationOffer& offer) {
+bool offerCalibration(const CalibrationOffer& offer, const SettingsFileNames& settingsFile) {
     std::vector<SettingsValue> values;
     for (const NamedValue& named : namedValues(offer.calibration))
         if (named.value->found()) values.push_back({named.key, named.field, named.value->value});
@@ -217,25 +217,29 @@ bool offerCalibration(const CalibrationOffer& offer) {
         print(calibrationTexts::nothingToSave);
         return true;
     }
+    const std::string file = platform::consoleTextOf(settingsFile.file());
+    const std::string backup = platform::consoleTextOf(settingsFile.backup());
     // The answer is what is typed once the question is asked: an Enter pressed during the phases
     // is none.
     platform::discardTypedInput();
-    print(calibrationTexts::savePrompt);
+    print(calibrationTexts::fill(calibrationTexts::savePrompt, {file, file}));
     const std::optional<std::string> answer = platform::consoleReadLine();
     // A console shows the Enter typed; input from a file or a pipe does not.
     if (!platform::consoleAttachment().inputIsConsole) print("\n");
     if (!answer || !answer->empty()) {
-        print(calibrationTexts::leftAsItWas);
+        print(calibrationTexts::fill(calibrationTexts::leftAsItWas, {file, file}));
         return true;
     }
-    switch (saveSettingsValues(values)) {
-        case SaveOutcome::saved: print(calibrationTexts::saved); return true;
-        case SaveOutcome::created: print(calibrationTexts::savedNew); return true;
+    switch (saveSettingsValues(values, settingsFile.paths())) {
+        case SaveOutcome::saved:
+            print(calibrationTexts::fill(calibrationTexts::saved, {file, backup, file, backup}));
+            return true;
+        case SaveOutcome::created: print(calibrationTexts::fill(calibrationTexts::savedNew, {file, file})); return true;
         case SaveOutcome::unreadable:
         case SaveOutcome::notWritable:
         case SaveOutcome::backupFailed:
         case SaveOutcome::writeFailed: break;
     }
-    print(calibrationTexts::saveFailed);
+    print(calibrationTexts::fill(calibrationTexts::saveFailed, {file, file}));
     return false;
 }

@@ -3,7 +3,7 @@
 // The guided calibration (stepwright --calibrate): on an initialized controller, the wearer is
 // told to stand still, walk in place and jog in place, with a countdown on the console and the
 // player lamps showing the phase; the values computed from the phases are shown, and written into
-// "setting.cfg" once the run has ended and the wearer has answered with Enter.
+// the settings file once the run has ended and the wearer has answered with Enter.
 
 #include <cstddef>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "controller/hid_handles.hpp"
 #include "driver/rumble_pulses.hpp"
 #include "settings/settings.hpp"
+#include "settings/settings_file.hpp"
 
 struct CalibrationOffer {
     Calibration calibration;
@@ -42,4 +43,4 @@ CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& setting
 
 // Asks for Enter and writes the values found; any other answer, the end of the input or Ctrl+C
 // leaves the file as it is. False when the values could not be written.
-bool offerCalibration(const CalibrationOffer& offer);
+bool offerCalibration(const CalibrationOffer& offer, const SettingsFileNames& settingsFile);

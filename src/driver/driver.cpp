@@ -293,12 +293,12 @@ RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
 
 }  // namespace
 
-int runStepwright(RunMode mode) {
+int runStepwright(RunMode mode, const SettingsFileNames& settingsFile) {
     platform::beginConsole();
     keepConsoleOpenAtEnd();
     for (std::string_view line : consoleTexts::banner) print(line);
 
-    const Settings settings = loadSettings();
+    const Settings settings = loadSettings(settingsFile.file());
 
     print(consoleTexts::initializing);
     const DeviceList list = enumerateControllers();
@@ -336,7 +336,7 @@ int runStepwright(RunMode mode) {
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
     // With the run's handlers given back, Ctrl+C at the question ends the process at once, the
     // file untouched; the debug log is already closed.
-    if (offer && !offerCalibration(*offer)) status = 1;
+    if (offer && !offerCalibration(*offer, settingsFile)) status = 1;
     waitForEnter();
     return status;
 }

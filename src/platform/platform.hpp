@@ -27,6 +27,10 @@ void beginConsole();
 // console does not take code page 932 (Linux) the text is shown as UTF-8.
 void consoleWrite(std::string_view text);
 
+// A text in the system's own encoding, as the command line and file names come (UTF-8 on Linux,
+// the ANSI code page on Windows), as console text: Shift_JIS, a character that it lacks as '?'.
+std::string consoleTextOf(std::string_view systemText);
+
 // Reads one character from standard input; false at its end or on failure.
 bool consoleReadCharacter();
 // Reads one line from standard input, without its line end; none at the end of the input (or on

@@ -1,6 +1,6 @@
 // Whole-program runs of the guided calibration (stepwright --calibrate): the wearer's minute as
 // the simulated controller plays it, one report every 15 ms, the values shown and written into
-// setting.cfg on Enter; and the command line that the program takes.
+// setting.cfg on Enter.
 
 #include <gtest/gtest.h>
 
@@ -26,19 +26,15 @@ RunResult calibrate(Sandbox& box, bool skipJog, std::string answer) {
                    Launch{.arguments = {"--calibrate"}, .input = std::move(answer)});
 }
 
-std::string filled(std::string_view pattern, const std::vector<std::string>& values) {
-    std::string text;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.substr(i, 2) == "%v" && next < values.size()) {
-            text += values[next++];
-            ++i;
-        } else {
-            text += pattern[i];
-        }
-    }
-    return text;
-}
+using testSupport::filled;
+
+using calibration::aboutSettingsFile;
+
+// The texts about the settings file, naming setting.cfg.
+const std::string savePrompt = aboutSettingsFile(calibration::savePrompt);
+const std::string saved = aboutSettingsFile(calibration::saved);
+const std::string leftAsItWas = aboutSettingsFile(calibration::leftAsItWas);
+const std::string saveFailed = aboutSettingsFile(calibration::saveFailed);
 
 // The value of the key's line in the settings file; -1 when there is none.
 int valueOf(const std::string& settings, const std::string& key) {
@@ -86,7 +82,7 @@ TEST(SimulatedProgram, CalibrationWritesTheValuesOnEnter) {
     for (std::string_view piece : {calibration::stillPrompt, calibration::phaseDone, calibration::walkingPrompt,
                                    calibration::phaseDone, calibration::joggingPrompt, calibration::phaseDone,
                                    calibration::resultsHeading, std::string_view(threshold),
-                                   calibration::checkHeading, calibration::savePrompt, calibration::saved})
+                                   calibration::checkHeading, std::string_view(savePrompt), std::string_view(saved)})
         pieces.push_back(piece);
     EXPECT_EQ(missingInOrder(run.out, pieces), "") << run.out;
     const std::string walking = filled(calibration::checkWalking, {"20", "20"});
@@ -109,7 +105,7 @@ TEST(SimulatedProgram, CalibrationWithoutAJogAndWithoutEnterLeavesTheFile) {
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{.runKeyTime = 750}.text());
     const std::string noRunKey = filled(calibration::jogSkippedValue, {"runKeyTime"});
     EXPECT_EQ(missingInOrder(run.out, {calibration::joggingPrompt, calibration::jogSkipped, noRunKey,
-                                       calibration::savePrompt, calibration::leftAsItWas}),
+                                       savePrompt, leftAsItWas}),
               "")
         << run.out;
     EXPECT_EQ(run.out.find(calibration::phaseDone, run.out.find(calibration::joggingPrompt)), std::string::npos);
@@ -124,7 +120,7 @@ TEST(SimulatedProgram, CalibrationThatCannotWriteLeavesTheFileAndEndsWithOne) {
     const RunResult run = calibrate(box, true, "\n");
     EXPECT_RUN(run, 1);
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
-    EXPECT_EQ(missingInOrder(run.out, {calibration::savePrompt, calibration::saveFailed}), "") << run.out;
+    EXPECT_EQ(missingInOrder(run.out, {savePrompt, saveFailed}), "") << run.out;
     EXPECT_EQ(box.files(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
 }
 
@@ -142,7 +138,7 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     const RunResult run = box.run(
         Program::simulated, std::chrono::seconds(90),
         [&](int pid) {
-            asked = waitUntil([&] { return box.outputSoFar().find(calibration::savePrompt) != std::string::npos; },
+            asked = waitUntil([&] { return box.outputSoFar().find(savePrompt) != std::string::npos; },
                               std::chrono::seconds(80));
             kill(pid, SIGINT);
         },
@@ -152,7 +148,7 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     EXPECT_EQ(run.status, -SIGINT) << run.out;
     EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
-    EXPECT_EQ(run.out.find(calibration::leftAsItWas), std::string::npos);
+    EXPECT_EQ(run.out.find(leftAsItWas), std::string::npos);
 }
 
 // The wearer's minute with the walk broken by `gap` (the scenario's lines), after eight of its
@@ -189,7 +185,7 @@ TEST(SimulatedProgram, CalibrationWithAutoReconnectWaitsAndWalksAgain) {
     EXPECT_EQ(missingInOrder(run.out, {calibration::stillPrompt, calibration::phaseDone, calibration::walkingPrompt,
                                        texts::connectionLost, texts::waiting, texts::connected,
                                        calibration::walkingPrompt, calibration::phaseDone, calibration::joggingPrompt,
-                                       calibration::jogSkipped, calibration::savePrompt, calibration::saved}),
+                                       calibration::jogSkipped, savePrompt, saved}),
               "")
         << run.out;
     // The stand before the loss is kept: neither it nor the introduction is shown again.
@@ -219,7 +215,7 @@ TEST(SimulatedProgram, CalibrationOnATerminalTakesOnlyWhatIsTypedAfterTheQuestio
             };
             ASSERT_TRUE(waitUntil(shown(calibration::walkingPrompt), std::chrono::seconds(30)));
             ASSERT_EQ(write(terminal, "\n", 1), 1);
-            asked = waitUntil(shown(calibration::savePrompt), std::chrono::seconds(80));
+            asked = waitUntil(shown(savePrompt), std::chrono::seconds(80));
             ASSERT_EQ(write(terminal, "n\n", 2), 2);
         },
         Launch{.arguments = {"--calibrate"}, .inputFrom = typedInto});
@@ -228,20 +224,7 @@ TEST(SimulatedProgram, CalibrationOnATerminalTakesOnlyWhatIsTypedAfterTheQuestio
     EXPECT_RUN(run, 0);
     EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
-    EXPECT_EQ(missingInOrder(run.out, {calibration::savePrompt, calibration::leftAsItWas}), "") << run.out;
-}
-
-// --calibrate is the only option: anything else is a usage error before the program starts.
-TEST(RealProgram, TakesNoOtherArgument) {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--help"}, {"--calibrate", "x"}, {"calibrate"}}) {
-        Sandbox box;
-        const RunResult run = box.run(Program::real, std::chrono::seconds(20), {}, Launch{.arguments = arguments});
-        EXPECT_EQ(run.status, 2) << arguments[0];
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "usage: stepwright [--calibrate]\n");
-        EXPECT_TRUE(box.files().empty());
-    }
+    EXPECT_EQ(missingInOrder(run.out, {savePrompt, leftAsItWas}), "") << run.out;
 }
 
 }  // namespace
