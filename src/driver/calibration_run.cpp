@@ -7,6 +7,7 @@
 #include "driver/calibration_texts.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
+#include "driver/silence_answer.hpp"
 #include "platform/platform.hpp"
 #include "stepping/step_detector.hpp"
 
@@ -30,11 +31,23 @@ std::string twoColumns(std::uint32_t number) {
     return text.size() < 2 ? " " + text : text;
 }
 
+// The connection as the calibration uses it: its handle, its pulses, the lamps shown, and the
+// watch for a controller that falls silent, which is initialized again as in a run.
+struct CalibrationConnection {
+    ControllerHandle handle;
+    ConnectionRumble& rumble;
+    bool vibration = false;  // rumble on: a re-initialization switches the motor on again too
+    std::uint8_t lamps = 0;
+    SilenceWatch silence{platform::clockMilliseconds()};
+    Reinitialization reinitialization{};
+};
+
 // Reads the controller for `milliseconds`, with the seconds left shown in `pattern`: the
 // reports in `phase` when one is given, with their time since the start, the seconds then in two
 // columns. With `skippable`, SR held through holdReports reports ends it early.
-PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
+PhaseEnd readFor(CalibrationConnection& connection, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
                  std::vector<TimedSwing>* phase) {
+    const ControllerHandle handle = connection.handle;
     const std::uint32_t start = platform::clockMilliseconds();
     std::uint32_t shown = 0;
     std::int32_t srHeld = 0;
@@ -48,6 +61,7 @@ PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::strin
             shown = secondsLeft;
         }
         platform::sleepMilliseconds(1);
+        playPulses(connection.rumble, handle, false);
         const ReportPoll poll = readStandardReport(handle);
         if (poll.outcome == PollOutcome::lost) return PhaseEnd::lost;
         if (poll.outcome == PollOutcome::pending) {
@@ -55,12 +69,17 @@ PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::strin
                 case platform::OutsideRequest::none: break;
                 case platform::OutsideRequest::end: return PhaseEnd::request;
                 case platform::OutsideRequest::suspend:
+                    stopPulses(connection.rumble, handle);
                     flushDebugLog();
                     platform::suspendProcess();
+                    connection.silence.listenAgain(platform::clockMilliseconds());
                     break;
             }
+            watchSilence(connection.silence, connection.reinitialization, handle, connection.lamps,
+                         connection.vibration, platform::clockMilliseconds());
             continue;
         }
+        connection.silence.reportCame(platform::clockMilliseconds());
         recordRawPacket(poll.report);
         if (phase != nullptr)
             phase->push_back({platform::clockMilliseconds() - start, poll.report.legSwing});
@@ -76,16 +95,24 @@ struct PhaseGuide {
     bool skippable;
 };
 
-PhaseEnd guidePhase(ControllerHandle handle, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
+// The pulses fall in the countdown, which is no part of the phase: the phase's end and the next
+// phase's start take about 1.2 s of its 3 s. A phase broken off by a loss keeps none of its
+// reports: it is gone through again whole.
+PhaseEnd guidePhase(CalibrationConnection& connection, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
     print(guide.prompt);
-    showLamp(handle, guide.lamps);
-    PhaseEnd end = readFor(handle, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
-    if (end == PhaseEnd::done) end = readFor(handle, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
+    showLamp(connection.handle, guide.lamps);
+    connection.lamps = guide.lamps;
+    askPulse(connection.rumble, Pulse::phaseStart);
+    PhaseEnd end = readFor(connection, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
+    if (end == PhaseEnd::done)
+        end = readFor(connection, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
+    if (end == PhaseEnd::done || end == PhaseEnd::skipped) askPulse(connection.rumble, Pulse::phaseEnd);
     if (end == PhaseEnd::done) print(calibrationTexts::phaseDone);
     if (end == PhaseEnd::skipped) {
         print(calibrationTexts::jogSkipped);
         phase.clear();
     }
+    if (end == PhaseEnd::lost) phase.clear();
     return end;
 }
 
@@ -98,6 +125,8 @@ std::string_view whyNot(CalibrationOutcome outcome) {
         case CalibrationOutcome::jogSkipped: return calibrationTexts::jogSkippedValue;
         case CalibrationOutcome::fewJogSteps: return calibrationTexts::fewJogSteps;
         case CalibrationOutcome::samePace: return calibrationTexts::samePace;
+        case CalibrationOutcome::fewCaught: return calibrationTexts::fewCaught;
+        case CalibrationOutcome::shortHold: return calibrationTexts::shortHold;
     }
     return {};
 }
@@ -147,20 +176,27 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
 
 }  // namespace
 
-CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings,
+CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, ConnectionRumble& rumble,
+                                CalibrationProgress& progress,
                                 std::optional<CalibrationOffer>& offer) {
-    for (std::string_view line : calibrationTexts::intro) print(line);
-    CalibrationPhases phases;
+    if (!progress.introduced)
+        for (std::string_view line : calibrationTexts::intro) print(line);
+    progress.introduced = true;
+    CalibrationPhases& phases = progress.phases;
     const std::array<std::pair<PhaseGuide, std::vector<TimedSwing>*>, 3> guides = {{
         {{calibrationTexts::stillPrompt, stillLamps, 5000, false}, &phases.still},
         {{calibrationTexts::walkingPrompt, walkingLamps, 20000, false}, &phases.walking},
         {{calibrationTexts::joggingPrompt, joggingLamps, 10000, true}, &phases.jogging},
     }};
+    CalibrationConnection connection{handle, rumble, settings.rumble == 1};
     PhaseEnd end = PhaseEnd::done;
-    for (const auto& [guide, phase] : guides) {
-        end = guidePhase(handle, guide, *phase);
+    for (; progress.phasesDone < guides.size(); ++progress.phasesDone) {
+        const auto& [guide, phase] = guides[progress.phasesDone];
+        end = guidePhase(connection, guide, *phase);
         if (end == PhaseEnd::request || end == PhaseEnd::lost) break;
     }
+    if (end == PhaseEnd::done || end == PhaseEnd::skipped) playOutPulses(rumble, handle);
+    stopPulses(rumble, handle);
     if (end == PhaseEnd::lost) {
         print("\n");
         print(consoleTexts::connectionLost);
@@ -173,7 +209,7 @@ CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& setting
     return CalibrationEnd::done;
 }
 
-bool offerCalibration(const CalibrationOffer& offer) {
+bool offerCalibration(const CalibrationOffer& offer, const SettingsFileNames& settingsFile) {
     std::vector<SettingsValue> values;
     for (const NamedValue& named : namedValues(offer.calibration))
         if (named.value->found()) values.push_back({named.key, named.field, named.value->value});
@@ -181,22 +217,29 @@ bool offerCalibration(const CalibrationOffer& offer) {
         print(calibrationTexts::nothingToSave);
         return true;
     }
-    print(calibrationTexts::savePrompt);
+    const std::string file = platform::consoleTextOf(settingsFile.file());
+    const std::string backup = platform::consoleTextOf(settingsFile.backup());
+    // The answer is what is typed once the question is asked: an Enter pressed during the phases
+    // is none.
+    platform::discardTypedInput();
+    print(calibrationTexts::fill(calibrationTexts::savePrompt, {file, file}));
     const std::optional<std::string> answer = platform::consoleReadLine();
     // A console shows the Enter typed; input from a file or a pipe does not.
     if (!platform::consoleAttachment().inputIsConsole) print("\n");
     if (!answer || !answer->empty()) {
-        print(calibrationTexts::leftAsItWas);
+        print(calibrationTexts::fill(calibrationTexts::leftAsItWas, {file, file}));
         return true;
     }
-    switch (saveSettingsValues(values)) {
-        case SaveOutcome::saved: print(calibrationTexts::saved); return true;
-        case SaveOutcome::created: print(calibrationTexts::savedNew); return true;
+    switch (saveSettingsValues(values, settingsFile.paths())) {
+        case SaveOutcome::saved:
+            print(calibrationTexts::fill(calibrationTexts::saved, {file, backup, file, backup}));
+            return true;
+        case SaveOutcome::created: print(calibrationTexts::fill(calibrationTexts::savedNew, {file, file})); return true;
         case SaveOutcome::unreadable:
         case SaveOutcome::notWritable:
         case SaveOutcome::backupFailed:
         case SaveOutcome::writeFailed: break;
     }
-    print(calibrationTexts::saveFailed);
+    print(calibrationTexts::fill(calibrationTexts::saveFailed, {file, file}));
     return false;
 }

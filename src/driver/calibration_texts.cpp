@@ -73,6 +73,16 @@ const std::string_view samePace =
     "  %v: \x8b\xec\x82\xaf\x91\xab\x82\xaa\x91\xab\x93\xa5\x82\xdd\x82\xe6\x82\xe8\x91\xac\x82\xad\x82\xa0\x82"
     "\xe8\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82"
     "\xb9\x82\xf1 - the jog was not quicker than the walk: not written\n";
+//   %v: その値では足踏みの歩数の半分も検出できません。書き込みません - it would catch under half the walking steps: not written\n
+const std::string_view fewCaught =
+    "  %v: \x82\xbb\x82\xcc\x92l\x82\xc5\x82\xcd\x91\xab\x93\xa5\x82\xdd\x82\xcc\x95\xe0\x90\x94\x82\xcc\x94\xbc\x95"
+    "\xaa\x82\xe0\x8c\x9f\x8fo\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81""B\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82"
+    "\xb9\x82\xf1 - it would catch under half the walking steps: not written\n";
+//   %v: 駆け足のペースには prsKeyTime 以上の値が要ります。書き込みません - the jog's pace would need it at prsKeyTime or above: not written\n
+const std::string_view shortHold =
+    "  %v: \x8b\xec\x82\xaf\x91\xab\x82\xcc\x83y\x81[\x83X\x82\xc9\x82\xcd prsKeyTime \x88\xc8\x8f\xe3\x82\xcc\x92l\x82"
+    "\xaa\x97v\x82\xe8\x82\xdc\x82\xb7\x81""B\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb9\x82\xf1 - the jog's pace"
+    " would need it at prsKeyTime or above: not written\n";
 // この設定なら - With these settings:\n
 const std::string_view checkHeading =
     "\x82\xb1\x82\xcc\x90\xdd\x92\xe8\x82\xc8\x82\xe7 - With these settings:\n";
@@ -86,30 +96,30 @@ const std::string_view checkStill = "  \x90\xc3\x8e~: \x89\x9f\x89\xba %v \x89\x
 const std::string_view checkShift =
     "  Shift: \x91\xab\x93\xa5\x82\xdd %v %\x81""A\x8b\xec\x82\xaf\x91\xab %v % - Shift at %v % of the walking "
     "and %v % of the jogging steps\n";
-// Enterで setting.cfg に書き込みます(Ctrl+Cまたは他の入力で書き込みません) - Press Enter to write them into setting.cfg (Ctrl+C or any other answer leaves it as it is):
+// Enterで %v に書き込みます(Ctrl+Cまたは他の入力で書き込みません) - Press Enter to write them into %v (Ctrl+C or any other answer leaves it as it is):
 const std::string_view savePrompt =
-    "Enter\x82\xc5 setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb7(Ctrl+C\x82\xdc\x82\xbd"
+    "Enter\x82\xc5 %v \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb7(Ctrl+C\x82\xdc\x82\xbd"
     "\x82\xcd\x91\xbc\x82\xcc\x93\xfc\x97\xcd\x82\xc5\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb9\x82\xf1) "
-    "- Press Enter to write them into setting.cfg (Ctrl+C or any other answer leaves it as it is): ";
+    "- Press Enter to write them into %v (Ctrl+C or any other answer leaves it as it is): ";
 // 書き込む値がありません - nothing to write\n
 const std::string_view nothingToSave =
     "\x8f\x91\x82\xab\x8d\x9e\x82\xde\x92l\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - nothing to write\n";
-// setting.cfg に書き込みました(元のファイルは setting.cfg.bak) - written to setting.cfg (the old file is setting.cfg.bak)\n
+// %v に書き込みました(元のファイルは %v) - written to %v (the old file is %v)\n
 const std::string_view saved =
-    "setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd(\x8c\xb3\x82\xcc\x83t\x83@"
-    "\x83""C\x83\x8b\x82\xcd setting.cfg.bak) - written to setting.cfg (the old file is setting.cfg.bak)\n";
-// setting.cfg を作成して書き込みました - setting.cfg created and written\n
+    "%v \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd(\x8c\xb3\x82\xcc\x83t\x83@"
+    "\x83""C\x83\x8b\x82\xcd %v) - written to %v (the old file is %v)\n";
+// %v を作成して書き込みました - %v created and written\n
 const std::string_view savedNew =
-    "setting.cfg \x82\xf0\x8d\xec\x90\xac\x82\xb5\x82\xc4\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82"
-    "\xbd - setting.cfg created and written\n";
-// setting.cfg はそのままです - setting.cfg left as it was\n
+    "%v \x82\xf0\x8d\xec\x90\xac\x82\xb5\x82\xc4\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82"
+    "\xbd - %v created and written\n";
+// %v はそのままです - %v left as it was\n
 const std::string_view leftAsItWas =
-    "setting.cfg \x82\xcd\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc5\x82\xb7 - setting.cfg left as it was\n";
-// setting.cfg に書き込めませんでした。元のファイルはそのままです - cannot write setting.cfg: the old file is left as it was\n
+    "%v \x82\xcd\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc5\x82\xb7 - %v left as it was\n";
+// %v に書き込めませんでした。元のファイルはそのままです - cannot write %v: the old file is left as it was\n
 const std::string_view saveFailed =
-    "setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B"
+    "%v \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B"
     "\x8c\xb3\x82\xcc\x83t\x83@\x83""C\x83\x8b\x82\xcd\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc5\x82\xb7 - cannot"
-    " write setting.cfg: the old file is left as it was\n";
+    " write %v: the old file is left as it was\n";
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
     std::string text;
     auto value = values.begin();

@@ -2,12 +2,12 @@
 
 #include "controller/battery_watch.hpp"
 #include "controller/controller_wait.hpp"
-#include "controller/reinitialization.hpp"
-#include "controller/silence_watch.hpp"
 #include "driver/calibration_run.hpp"
 #include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
+#include "driver/rumble_pulses.hpp"
+#include "driver/silence_answer.hpp"
 #include "platform/platform.hpp"
 #include "stepping/elevation_check.hpp"
 #include "stepping/pace_stick.hpp"
@@ -29,7 +29,11 @@ struct Run {
     BatteryWatch battery;
     ElevationCheck elevation{platformElevationProbe()};
     PaceStick stick{};  // gamepadMode 1: the virtual gamepad's stick, beside the detector
+    ConnectionRumble rumble{};  // rumble 1: the connection's pulses
+    bool batteryPulsed = false;  // the battery's warning is felt once a run
 };
+
+bool keyDown(const Run& run) { return run.detector.state().keyHeld != 0; }
 
 // gamepadMode 1: the stick after the detector's state, at each report and each poll step without one.
 // Without it the clock is not read.
@@ -48,6 +52,7 @@ void centreStick(Run& run) {
 void letGo(Run& run) {
     centreStick(run);
     carryOut(run.detector.releaseHeldKey(), run.handle, run.settings);
+    stopPulses(run.rumble, run.handle);
 }
 
 // How a run ends. The exit status, and whether the run's last event is programEnd, follow from
@@ -114,34 +119,28 @@ void checkGameElevation(const StepActions& actions, ElevationCheck& elevation) {
     }
 }
 
-// At a poll step without a standard report: a controller that is still there but has sent none
-// for a while has lost its report mode, and is initialized again with the lamp as last asked,
-// one command per step once the one before has had its pause: the loop does not wait for it.
-void watchSilence(SilenceWatch& silence, Reinitialization& reinitialization, const Run& run, ClockSource clock) {
-    const std::uint32_t now = clock();
-    if (silence.reinitializeDue(now)) {
-        reportEvent(DebugEvent::controllerSilent, 0);
-        reinitialization.start();
-    }
-    const ReinitializationCommand command = reinitialization.due(now);
-    if (command != ReinitializationCommand::none)
-        sendReinitializationCommand(run.handle, command, static_cast<std::uint8_t>(run.detector.state().lampShown));
-}
-
 // At each standard report: a word on the console, and the event, when the battery has come down
-// to low or to critical; nothing otherwise.
-void heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t now) {
+// to low or to critical; nothing otherwise. True when a warning was told.
+bool heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t now) {
     switch (battery.reportCame(report, now)) {
-        case BatteryWarning::none: return;
+        case BatteryWarning::none: return false;
         case BatteryWarning::low:
             print(consoleTexts::batteryLow);
             reportEvent(DebugEvent::batteryLow, 0);
-            return;
+            return true;
         case BatteryWarning::critical:
             print(consoleTexts::batteryCritical);
             reportEvent(DebugEvent::batteryCritical, 0);
-            return;
+            return true;
     }
+    return false;
+}
+
+// rumble 1: the first warning of the run is felt too.
+void heedBattery(Run& run, const InputReport& report, std::uint32_t now) {
+    if (!heedBattery(run.battery, report, now) || run.batteryPulsed) return;
+    run.batteryPulsed = true;
+    askPulse(run.rumble, Pulse::batteryWarning);
 }
 
 // Each cycle sleeps 1 ms and polls for one standard report. Between the poll's steps the hold
@@ -157,17 +156,21 @@ LoopEnd mainLoop(Run& run) {
             if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
             followStick(run, clock);
-            watchSilence(silence, reinitialization, run, clock);
+            watchSilence(silence, reinitialization, run.handle,
+                         static_cast<std::uint8_t>(run.detector.state().lampShown), run.settings.rumble == 1, clock());
+            playPulses(run.rumble, run.handle, keyDown(run));
             poll = readStandardReport(run.handle);
         }
         if (poll.outcome == PollOutcome::lost) return LoopEnd::lost;
         silence.reportCame(clock());
         recordRawPacket(poll.report);
-        heedBattery(run.battery, poll.report, clock());
-        const StepActions actions = run.detector.processReport(poll.report, run.settings, clock);
+        heedBattery(run, poll.report, clock());
+        const StepActions actions = run.detector.processReport(heardReport(run.rumble, poll.report), run.settings, clock);
         if (carryOut(actions, run.handle, run.settings)) return LoopEnd::stop;
+        askPulseFor(run.rumble, actions);
         checkGameElevation(actions, run.elevation);
         followStick(run, clock);
+        playPulses(run.rumble, run.handle, keyDown(run));
         if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
     }
 }
@@ -200,9 +203,11 @@ ControllerHandle awaitController(Run& run, ControllerWait wait) {
     }
 }
 
-void initializeConnection(ControllerHandle handle) {
+void initializeConnection(Run& run) {
     reportEvent(DebugEvent::initStart, 0);
-    initializeController(handle, stepDone);
+    startRumble(run.rumble, run.handle, run.settings.rumble == 1);
+    initializeController(run.handle, stepDone);
+    enableConnectionRumble(run.rumble, run.handle);
 }
 
 // After a loss: the old handle closed, the wait, and the new connection set up as the old one
@@ -214,9 +219,10 @@ bool reconnect(Run& run) {
     run.handle = nullptr;  // none during the wait
     run.handle = awaitController(run, ControllerWait{});
     if (run.handle == nullptr) return false;
-    initializeConnection(run.handle);
+    initializeConnection(run);
     print(consoleTexts::connected);
     carryOut(run.detector.resumeConnection(), run.handle, run.settings);
+    askPulse(run.rumble, Pulse::rejoined);
     recordConnectionGap(platform::clockMilliseconds() - lostAt);
     reportEvent(DebugEvent::loopStarting, 0);
     return true;
@@ -225,7 +231,7 @@ bool reconnect(Run& run) {
 // The connections to the controller and their main loops, from the first initialization to
 // the end of the run.
 RunEnd runController(Run& run) {
-    initializeConnection(run.handle);
+    initializeConnection(run);
     reportEvent(DebugEvent::loopStarting, 0);
 
     LoopEnd end = mainLoop(run);
@@ -241,6 +247,9 @@ RunEnd runController(Run& run) {
     }
     // Ended from outside, as SR would have ended it: the key up first. SR let the key up itself.
     if (end == LoopEnd::request) letGo(run);
+    // SR: the end is felt before the lamp goes out.
+    if (end == LoopEnd::stop) askPulse(run.rumble, Pulse::programEnd);
+    playOutPulses(run.rumble, run.handle);
     centreStick(run);
     if (run.detector.state().lampShown != 0) showLamp(run.handle, 0);
     return RunEnd::ended;
@@ -269,20 +278,27 @@ FirstController firstController(DeviceList list, Run& run, bool keyboardReady) {
     return {awaitController(run, wait), RunEnd::ended};
 }
 
+// The guided calibration. With autoReconnect a controller that goes away is waited for as in a
+// run, and the calibration goes on with the phase that the loss broke off.
 RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
-    initializeConnection(run.handle);
+    initializeConnection(run);
     reportEvent(DebugEvent::loopStarting, 0);
-    return guideCalibration(run.handle, run.settings, offer) == CalibrationEnd::lost ? RunEnd::lost : RunEnd::ended;
+    CalibrationProgress progress;
+    while (guideCalibration(run.handle, run.settings, run.rumble, progress, offer) == CalibrationEnd::lost) {
+        if (run.settings.autoReconnect == 0) return RunEnd::lost;
+        if (!reconnect(run)) return RunEnd::ended;
+    }
+    return RunEnd::ended;
 }
 
 }  // namespace
 
-int runStepwright(RunMode mode) {
+int runStepwright(RunMode mode, const SettingsFileNames& settingsFile) {
     platform::beginConsole();
     keepConsoleOpenAtEnd();
     for (std::string_view line : consoleTexts::banner) print(line);
 
-    const Settings settings = loadSettings();
+    const Settings settings = loadSettings(settingsFile.file());
 
     print(consoleTexts::initializing);
     const DeviceList list = enumerateControllers();
@@ -320,7 +336,7 @@ int runStepwright(RunMode mode) {
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
     // With the run's handlers given back, Ctrl+C at the question ends the process at once, the
     // file untouched; the debug log is already closed.
-    if (offer && !offerCalibration(*offer)) status = 1;
+    if (offer && !offerCalibration(*offer, settingsFile)) status = 1;
     waitForEnter();
     return status;
 }

@@ -21,6 +21,7 @@ struct Settings {
     // way (running), in milliseconds; 0: the defaults below. The running one is the shorter.
     std::int32_t gamepadWalkStride = 0;
     std::int32_t gamepadRunStride = 0;
+    std::int32_t rumble = 0;          // 0 or 1: short rumble pulses tell what the lamp shows
 };
 
 // The strides of real walks and runs (a thigh's gyroscope, one lift per stride of that leg): about

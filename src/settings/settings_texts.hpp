@@ -24,5 +24,6 @@ inline constexpr std::string_view incorrectGamepadMode = "setting.cfg: Incorrect
 inline constexpr std::string_view incorrectGamepadWalkStride = "setting.cfg: Incorrect gamepadWalkStride value.\n";
 // Also for a running stride that is not shorter than the walking one.
 inline constexpr std::string_view incorrectGamepadRunStride = "setting.cfg: Incorrect gamepadRunStride value.\n";
+inline constexpr std::string_view incorrectRumble = "setting.cfg: Incorrect rumble value.\n";
 
 }  // namespace settingsTexts

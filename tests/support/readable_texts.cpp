@@ -10,6 +10,30 @@
 
 namespace testSupport {
 
+namespace readable::calibration {
+
+std::string aboutSettingsFile(std::string_view text, std::string_view file) {
+    const std::string backup = std::string(file) + ".bak";
+    if (text == saved) return filled(text, {file, backup, file, backup});
+    return filled(text, {file, file});
+}
+
+}  // namespace readable::calibration
+
+std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string text;
+    auto value = values.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.substr(i, 2) == "%v" && value != values.end()) {
+            text += *value++;
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
 #ifdef _WIN32
 
 std::string toShiftJis(std::string_view utf8) {

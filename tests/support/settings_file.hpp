@@ -8,8 +8,8 @@
 
 namespace testSupport {
 
-// runKeyTime only when it is not 0; autoReconnect, adaptiveDetection, scanCodeMode, gamepadMode and the
-// gamepad's strides only when they are set.
+// runKeyTime only when it is not 0; autoReconnect, adaptiveDetection, scanCodeMode, gamepadMode, the
+// gamepad's strides and rumble only when they are set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -23,6 +23,7 @@ struct SettingsFile {
     std::optional<int> gamepadMode{};
     std::optional<int> gamepadWalkStride{};
     std::optional<int> gamepadRunStride{};
+    std::optional<int> rumble{};
 
     // The file's text, with line feeds.
     std::string text() const;

@@ -1,6 +1,6 @@
 // stepwright --calibrate on the Windows API: the guided minute through the simulated controller
 // with Enter from standard input, the file written through MoveFileEx with its CR LF line ends
-// and the old one kept; calibrate.cmd run by cmd.exe; and the command line that the program takes.
+// and the old one kept; calibrate.cmd run by cmd.exe.
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,17 @@ namespace {
 using wintest::WorkDirectory;
 
 namespace calibration = testSupport::readable::calibration;
+using calibration::aboutSettingsFile;
+using wintest::withCrLf;
 
 const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\n# mine\r\n";
 
-// The calibration's run, with `answers` Enters in a file as its standard input.
+// The calibration's run, with `answers` Enters in a file as its standard input and the settings in
+// `file` of its working directory.
 testSupport::ProcessRun calibrationLaunch(const WorkDirectory& directory, const std::filesystem::path& program,
-                                          std::vector<std::string> arguments, int answers) {
-    testSupport::writeFile(directory.inRun("setting.cfg"), settings);
+                                          std::vector<std::string> arguments, int answers,
+                                          const std::string& file = "setting.cfg") {
+    testSupport::writeFile(directory.inRun(file), settings);
     testSupport::writeFile(directory.root() / "minute.scenario", sim::calibrationScenario(false));
     std::string enter;
     for (int answer = 0; answer < answers; ++answer) enter += "\r\n";
@@ -36,9 +40,9 @@ testSupport::ProcessRun calibrationLaunch(const WorkDirectory& directory, const 
 }
 
 // The new file: only the values of the keys' lines, and runKeyTime appended, with CR LF.
-void expectCalibrated(const WorkDirectory& directory) {
-    EXPECT_EQ(testSupport::readExistingFile(directory.inRun("setting.cfg.bak")), settings);
-    const std::string after = testSupport::readExistingFile(directory.inRun("setting.cfg")).value_or("");
+void expectCalibrated(const WorkDirectory& directory, const std::string& file = "setting.cfg") {
+    EXPECT_EQ(testSupport::readExistingFile(directory.inRun(file + ".bak")), settings);
+    const std::string after = testSupport::readExistingFile(directory.inRun(file)).value_or("");
     EXPECT_TRUE(after.starts_with("prsKeyTime = 20")) << after;
     EXPECT_NE(after.find("\r\nlegUpThreshold = 1680\r\n# mine\r\nrunKeyTime = "), std::string::npos) << after;
     EXPECT_TRUE(after.ends_with("\r\n")) << after;
@@ -53,9 +57,24 @@ TEST(WindowsProgram, CalibrationWritesTheValuesOnEnter) {
     EXPECT_EQ(directory.runFiles(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
     expectCalibrated(directory);
     // Shift_JIS on a redirected output, as every text of the program.
-    for (std::string_view text : {calibration::stillPrompt, calibration::savePrompt, calibration::saved})
+    for (const std::string& text : {std::string(calibration::stillPrompt), aboutSettingsFile(calibration::savePrompt),
+                                    aboutSettingsFile(calibration::saved)})
         EXPECT_NE(run.out.find(testSupport::toShiftJis(text.substr(0, text.find('\n')))), std::string::npos)
             << text;
+}
+
+// With --config the values go into the file named, its backup beside it, and the texts name them.
+TEST(WindowsProgram, CalibrationWritesIntoTheConfigFile) {
+    WorkDirectory directory("calibrate-config");
+    const testSupport::ProcessResult run = testSupport::runProcess(
+        calibrationLaunch(directory, STEPWRIGHT_SIM_EXE, {"--calibrate", "--config", "skyrim.cfg"}, 1, "skyrim.cfg"));
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(directory.runFiles(), (std::vector<std::string>{"skyrim.cfg", "skyrim.cfg.bak"}));
+    expectCalibrated(directory, "skyrim.cfg");
+    EXPECT_NE(run.out.find(withCrLf(testSupport::toShiftJis(aboutSettingsFile(calibration::saved, "skyrim.cfg")))),
+              std::string::npos)
+        << run.out;
 }
 
 // calibrate.cmd, as the zip holds it beside stepwright.exe (here the test build under that name),
@@ -75,19 +94,6 @@ TEST(WindowsProgram, CalibrateCmdRunsTheCalibrationBesideTheExeAndPauses) {
     ASSERT_TRUE(run.ended()) << run.error;
     EXPECT_EQ(run.status, 0) << run.out;
     expectCalibrated(directory);
-}
-
-TEST(WindowsProgram, TakesNoOtherArgument) {
-    WorkDirectory directory("arguments");
-    testSupport::ProcessRun launch = directory.runOf(STEPWRIGHT_EXE);
-    launch.arguments = {"--calibrated"};
-    launch.limit = std::chrono::milliseconds(20000);
-    const testSupport::ProcessResult run = testSupport::runProcess(launch);
-    ASSERT_TRUE(run.ended()) << run.error;
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "usage: stepwright [--calibrate]\r\n");
-    EXPECT_TRUE(directory.runFiles().empty());
 }
 
 }  // namespace

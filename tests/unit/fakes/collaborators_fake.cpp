@@ -24,7 +24,7 @@ std::string name(const Settings& settings) { return "upArrowMode=" + std::to_str
 
 }  // namespace
 
-Settings loadSettings() {
+Settings loadSettings(const char*) {
     record("loadSettings");
     if (world().settingsFail) platform::endProcess(1);
     return world().settings;
@@ -81,6 +81,17 @@ ReportPoll readStandardReport(ControllerHandle handle) {
 void showLamp(ControllerHandle handle, std::uint8_t value) {
     record("showLamp " + name(handle) + " " + std::to_string(value));
 }
+
+void paceOutputReports(ControllerHandle handle) { record("paceOutputReports " + name(handle)); }
+
+void enableRumble(ControllerHandle handle) { record("enableRumble " + name(handle)); }
+
+bool sendRumble(ControllerHandle handle, const RumbleData& rumble) {
+    record("sendRumble " + name(handle) + (rumble == neutralRumble ? " neutral" : " pulse"));
+    return true;
+}
+
+void stopRumble(ControllerHandle handle) { record("stopRumble " + name(handle)); }
 
 void releaseEnumeration(DeviceList list) { record("releaseEnumeration " + name(list)); }
 
