@@ -16,6 +16,8 @@ const char* toString(CalibrationOutcome outcome) {
         case CalibrationOutcome::jogSkipped: return "jogSkipped";
         case CalibrationOutcome::fewJogSteps: return "fewJogSteps";
         case CalibrationOutcome::samePace: return "samePace";
+        case CalibrationOutcome::fewCaught: return "fewCaught";
+        case CalibrationOutcome::shortHold: return "shortHold";
     }
     return "unknown";
 }
@@ -44,18 +46,24 @@ StepDetector convertingDetector(const Settings& settings) {
     return detector;
 }
 
-// The times of the phase's lifts, as the detector lifts.
-std::vector<std::uint32_t> liftTimes(std::span<const TimedSwing> phase, const Settings& settings) {
-    std::vector<std::uint32_t> lifts;
+// What the detector did at each report of a phase.
+struct ReportSeen {
+    bool lift = false;     // the leg was lifted at it
+    bool keyDown = false;  // the step key was down after it
+};
+
+std::vector<ReportSeen> seenReports(std::span<const TimedSwing> phase, const Settings& settings) {
+    std::vector<ReportSeen> seen(phase.size());
     StepDetector detector = convertingDetector(settings);
     std::uint32_t now = clockStart;
     auto clock = [&now] { return now; };
-    for (const TimedSwing& sample : phase) {
-        now = clockStart + sample.milliseconds;
-        for (const StepAction& action : detector.processReport(reportOf(sample.legSwing), settings, ClockSource(clock)))
-            if (action.kind == StepActionKind::event && action.event == DebugEvent::legUp) lifts.push_back(now);
+    for (std::size_t i = 0; i < phase.size(); ++i) {
+        now = clockStart + phase[i].milliseconds;
+        for (const StepAction& action : detector.processReport(reportOf(phase[i].legSwing), settings, ClockSource(clock)))
+            if (action.kind == StepActionKind::event && action.event == DebugEvent::legUp) seen[i].lift = true;
+        seen[i].keyDown = detector.state().keyHeld != 0;
     }
-    return lifts;
+    return seen;
 }
 
 // Half the median of the sorted peaks above `bar`, and never below restingSwing.
@@ -64,32 +72,60 @@ std::int32_t nextBar(std::span<const std::int32_t> sorted, std::int32_t bar) {
     return std::max(medianOfSorted({above, sorted.end()}) / 2, restingSwing);
 }
 
+// The phase's swings as the detector in force counts them: adaptiveDetection 1 lifts at no jolt.
+std::vector<Swing> phaseSwings(std::span<const TimedSwing> phase, const Settings& settings) {
+    std::vector<InputReport> reports;
+    reports.reserve(phase.size());
+    for (const TimedSwing& sample : phase) reports.push_back(reportOf(sample.legSwing));
+    return settings.adaptiveDetection == 1 ? liftableSwingsOf(reports) : swingsOf(reports);
+}
+
 // The walk's steps: a typical step peaks at the median of the swings that peak above half of it.
 // From half the strongest swing, the bar is lowered to half the median of the swings above it
 // until it holds still (it never rises, so this ends). The steps are the swings above a quarter
 // of a typical step (and above restingSwing): a weak step still counts, sway and rebounds do not.
 struct WalkSteps {
     std::int32_t typical = 0;  // 0: no swing above restingSwing
-    std::vector<std::int32_t> peaks;  // of the steps, sorted
+    std::vector<Swing> swings;  // the steps, in the walk's order
 };
 
-WalkSteps walkSteps(std::vector<std::int32_t> peaks) {
+WalkSteps walkSteps(std::span<const Swing> swings) {
     WalkSteps steps;
+    std::vector<std::int32_t> peaks;
+    for (const Swing& swing : swings) peaks.push_back(swing.peak);
     std::sort(peaks.begin(), peaks.end());
     if (peaks.empty() || peaks.back() <= restingSwing) return steps;
     std::int32_t bar = std::max(peaks.back() / 2, restingSwing);
     for (std::int32_t next = nextBar(peaks, bar); next < bar; next = nextBar(peaks, bar)) bar = next;
     steps.typical = medianOfSorted({std::upper_bound(peaks.begin(), peaks.end(), bar), peaks.end()});
     const std::int32_t floor = std::max(steps.typical / 4, restingSwing);
-    steps.peaks.assign(std::upper_bound(peaks.begin(), peaks.end(), floor), peaks.end());
+    for (const Swing& swing : swings)
+        if (swing.peak > floor) steps.swings.push_back(swing);
     return steps;
 }
 
-std::vector<std::int32_t> phasePeaks(std::span<const TimedSwing> phase) {
-    std::vector<InputReport> reports;
-    reports.reserve(phase.size());
-    for (const TimedSwing& sample : phase) reports.push_back(reportOf(sample.legSwing));
-    return swingPeaks(reports);
+// Of the walk's steps, those that the detector catches: it lifts the leg in the step's swing
+// (legSwing 1 or more throughout), and the key is down from that lift on, or goes down before the
+// next step's swing begins (adaptiveDetection 1 may press at the stance after a lift).
+std::size_t stepsCaught(std::span<const TimedSwing> walk, std::span<const Swing> steps, const Settings& settings) {
+    const std::vector<ReportSeen> seen = seenReports(walk, settings);
+    const auto swingBegin = [&walk](std::size_t report) {
+        while (report > 0 && walk[report - 1].legSwing >= 1) --report;
+        return report;
+    };
+    std::size_t caught = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::size_t next = i + 1 < steps.size() ? swingBegin(steps[i + 1].peakReport) : walk.size();
+        std::size_t report = swingBegin(steps[i].peakReport);
+        while (report < walk.size() && walk[report].legSwing >= 1 && !seen[report].lift) ++report;
+        if (report == walk.size() || !seen[report].lift) continue;
+        for (; report < next; ++report) {
+            if (!seen[report].keyDown) continue;
+            ++caught;
+            break;
+        }
+    }
+    return caught;
 }
 
 std::int32_t roundUpToStep(double milliseconds) {
@@ -100,11 +136,12 @@ CalibratedValue foundValue(std::int32_t value) { return {CalibrationOutcome::fou
 CalibratedValue notFound(CalibrationOutcome outcome) { return {outcome, 0}; }
 
 // A threshold at stepCatchShare of a typical step catches the walk's swings with margin; it must
-// also stand stillMargin above everything the still phase showed.
-void findThreshold(const CalibrationPhases& phases, Calibration& calibration) {
-    for (const TimedSwing& sample : phases.still)
-        calibration.stillPeak = std::max<std::int32_t>(calibration.stillPeak, sample.legSwing);
-    const WalkSteps steps = walkSteps(phasePeaks(phases.walking));
+// also stand stillMargin above everything the still phase showed, and the detector must catch at
+// least caughtShare of the walk's steps with it.
+void findThreshold(const CalibrationPhases& phases, const Settings& settings, Calibration& calibration) {
+    for (const Swing& swing : phaseSwings(phases.still, settings))
+        calibration.stillPeak = std::max(calibration.stillPeak, swing.peak);
+    const WalkSteps steps = walkSteps(phaseSwings(phases.walking, settings));
     if (steps.typical == 0) {
         calibration.legUpThreshold = notFound(CalibrationOutcome::noSwing);
         return;
@@ -112,8 +149,16 @@ void findThreshold(const CalibrationPhases& phases, Calibration& calibration) {
     calibration.typicalStep = steps.typical;
     const auto threshold = static_cast<std::int32_t>(std::lround(steps.typical * stepCatchShare));
     const auto stillFloor = static_cast<std::int32_t>(std::lround(calibration.stillPeak * stillMargin));
-    calibration.legUpThreshold =
-        threshold > stillFloor ? foundValue(threshold) : notFound(CalibrationOutcome::notStill);
+    if (threshold <= stillFloor) {
+        calibration.legUpThreshold = notFound(CalibrationOutcome::notStill);
+        return;
+    }
+    Settings trial = settings;
+    trial.legUpThreshold = threshold;
+    const std::size_t caught = stepsCaught(phases.walking, steps.swings, trial);
+    calibration.legUpThreshold = static_cast<double>(caught) >= caughtShare * static_cast<double>(steps.swings.size())
+                                     ? foundValue(threshold)
+                                     : notFound(CalibrationOutcome::fewCaught);
 }
 
 // The strides of the walk at the threshold in force, as the run key counts them: a stride begins
@@ -122,7 +167,10 @@ void findThreshold(const CalibrationPhases& phases, Calibration& calibration) {
 void findHoldTime(const CalibrationPhases& phases, const Settings& settings, Calibration& calibration) {
     std::vector<std::uint32_t> strides;
     std::optional<std::uint32_t> strideStart;
-    for (std::uint32_t lift : liftTimes(phases.walking, settings)) {
+    const std::vector<ReportSeen> seen = seenReports(phases.walking, settings);
+    for (std::size_t report = 0; report < seen.size(); ++report) {
+        if (!seen[report].lift) continue;
+        const std::uint32_t lift = phases.walking[report].milliseconds;
         if (strideStart && lift - *strideStart < static_cast<std::uint32_t>(shortestStride)) continue;
         if (strideStart && lift - *strideStart <= longestStride) strides.push_back(lift - *strideStart);
         strideStart = lift;
@@ -149,7 +197,9 @@ double runKeyShare(const PhaseOutcome& outcome) {
 // runKeyTime tried from the shortest up, through the detector's own run key: the walk's pace ends
 // at the last time at which the walk still holds the run key at no more than walkingShiftShare of
 // its strides, the jog's begins at the first at which the jog holds it at joggingShiftShare of
-// its strides. Halfway between the two, when the jog's lies below the walk's.
+// its strides. Halfway between the two, when the jog's lies below the walk's; and under the
+// prsKeyTime in force, since the run key is only ever down while the step key is, so that the
+// walk's pace ends there at the latest.
 void findPaceTime(const CalibrationPhases& phases, Settings settings, Calibration& calibration) {
     if (phases.jogging.empty()) {
         calibration.runKeyTime = notFound(CalibrationOutcome::jogSkipped);
@@ -174,6 +224,11 @@ void findPaceTime(const CalibrationPhases& phases, Settings settings, Calibratio
     }
     if (jogBegins == 0 || jogBegins > walkEnds) {
         calibration.runKeyTime = notFound(CalibrationOutcome::samePace);
+        return;
+    }
+    walkEnds = std::min(walkEnds, (settings.prsKeyTime - 1) / timeStep * timeStep);
+    if (jogBegins > walkEnds) {
+        calibration.runKeyTime = notFound(CalibrationOutcome::shortHold);
         return;
     }
     calibration.runKeyTime = foundValue(roundUpToStep((walkEnds + jogBegins) / 2.0));
@@ -217,7 +272,7 @@ PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& sett
 Calibration calibrate(const CalibrationPhases& phases, const Settings& current) {
     Calibration calibration;
     Settings inForce = current;
-    findThreshold(phases, calibration);
+    findThreshold(phases, current, calibration);
     if (calibration.legUpThreshold.found()) inForce.legUpThreshold = calibration.legUpThreshold.value;
     if (calibration.legUpThreshold.outcome == CalibrationOutcome::noSwing) {
         calibration.prsKeyTime = notFound(CalibrationOutcome::noSwing);
@@ -244,10 +299,9 @@ Settings calibratedSettings(const Calibration& calibration, const Settings& curr
 
 CalibrationCheck checkCalibration(const CalibrationPhases& phases, const Settings& settings) {
     CalibrationCheck check;
-    const WalkSteps steps = walkSteps(phasePeaks(phases.walking));
-    check.steps = steps.peaks.size();
-    for (std::int32_t peak : steps.peaks)
-        if (peak > settings.legUpThreshold) ++check.stepsCaught;
+    const WalkSteps steps = walkSteps(phaseSwings(phases.walking, settings));
+    check.steps = steps.swings.size();
+    check.stepsCaught = stepsCaught(phases.walking, steps.swings, settings);
     check.still = replayPhase(phases.still, settings);
     check.walking = replayPhase(phases.walking, settings);
     check.jogging = replayPhase(phases.jogging, settings);

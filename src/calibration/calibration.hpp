@@ -4,7 +4,8 @@
 // the wearer stood still, walked in place and (unless skipped) jogged in place, and each phase's
 // standard reports come with their clock readings. legUpThreshold, prsKeyTime and runKeyTime
 // are found from them through the program's own StepDetector, so that the strides are counted
-// exactly as the keys count them.
+// exactly as the keys count them, and from the swings as the detector in force counts them
+// (adaptiveDetection 1 lifts at no one-report jolt).
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,8 @@ enum class CalibrationOutcome {
     jogSkipped,   // no jogging phase: no run key is suggested
     fewJogSteps,  // too few lifts in the jogging phase to measure its pace
     samePace,     // the jog was not quicker than the walk, as the run key counts strides
+    fewCaught,    // the detector would catch too few of the walk's steps at the threshold found
+    shortHold,    // the jog's pace needs a runKeyTime at or above the prsKeyTime in force
 };
 
 const char* toString(CalibrationOutcome outcome);
@@ -49,7 +52,7 @@ struct Calibration {
     CalibratedValue prsKeyTime;
     CalibratedValue runKeyTime;
     // What the values were drawn from.
-    std::int32_t stillPeak = 0;    // the largest legSwing of the still phase, 0 or more
+    std::int32_t stillPeak = 0;    // the highest swing peak of the still phase, 0 or more
     std::int32_t typicalStep = 0;  // the walk's typical step peak; 0 without a swing
     std::uint32_t medianStride = 0;   // of the walking phase, 0 when not measured
     std::uint32_t slowestStride = 0;  // of the walking phase's strides that are no missed lift
@@ -60,6 +63,8 @@ struct Calibration {
 inline constexpr double stepCatchShare = 0.7;
 // The threshold stands this much above the largest swing of the still phase.
 inline constexpr double stillMargin = 1.5;
+// At the threshold, the detector must lift in at least this share of the walk's steps.
+inline constexpr double caughtShare = 0.5;
 // A stride this many usual ones long or longer holds a lift that did not count.
 inline constexpr double missedLiftRatio = 1.8;
 // prsKeyTime spans this many usual strides, so that one lift too weak to count does not let the
@@ -97,8 +102,8 @@ struct PhaseOutcome {
 };
 
 struct CalibrationCheck {
-    std::size_t steps = 0;        // the walk's swings that count as steps
-    std::size_t stepsCaught = 0;  // of them, those that lift the leg
+    std::size_t steps = 0;        // the walk's swings that count as steps, as the detector counts swings
+    std::size_t stepsCaught = 0;  // of them, those in which the detector lifts the leg
     PhaseOutcome still;
     PhaseOutcome walking;
     PhaseOutcome jogging;

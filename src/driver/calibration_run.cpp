@@ -7,6 +7,7 @@
 #include "driver/calibration_texts.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
+#include "driver/silence_answer.hpp"
 #include "platform/platform.hpp"
 #include "stepping/step_detector.hpp"
 
@@ -30,11 +31,23 @@ std::string twoColumns(std::uint32_t number) {
     return text.size() < 2 ? " " + text : text;
 }
 
+// The connection as the calibration uses it: its handle, its pulses, the lamps shown, and the
+// watch for a controller that falls silent, which is initialized again as in a run.
+struct CalibrationConnection {
+    ControllerHandle handle;
+    ConnectionRumble& rumble;
+    bool vibration = false;  // rumble on: a re-initialization switches the motor on again too
+    std::uint8_t lamps = 0;
+    SilenceWatch silence{platform::clockMilliseconds()};
+    Reinitialization reinitialization{};
+};
+
 // Reads the controller for `milliseconds`, with the seconds left shown in `pattern`: the
 // reports in `phase` when one is given, with their time since the start, the seconds then in two
 // columns. With `skippable`, SR held through holdReports reports ends it early.
-PhaseEnd readFor(ControllerHandle handle, ConnectionRumble& rumble, std::uint32_t milliseconds,
-                 std::string_view pattern, bool skippable, std::vector<TimedSwing>* phase) {
+PhaseEnd readFor(CalibrationConnection& connection, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
+                 std::vector<TimedSwing>* phase) {
+    const ControllerHandle handle = connection.handle;
     const std::uint32_t start = platform::clockMilliseconds();
     std::uint32_t shown = 0;
     std::int32_t srHeld = 0;
@@ -48,7 +61,7 @@ PhaseEnd readFor(ControllerHandle handle, ConnectionRumble& rumble, std::uint32_
             shown = secondsLeft;
         }
         platform::sleepMilliseconds(1);
-        playPulses(rumble, handle, false);
+        playPulses(connection.rumble, handle, false);
         const ReportPoll poll = readStandardReport(handle);
         if (poll.outcome == PollOutcome::lost) return PhaseEnd::lost;
         if (poll.outcome == PollOutcome::pending) {
@@ -56,13 +69,17 @@ PhaseEnd readFor(ControllerHandle handle, ConnectionRumble& rumble, std::uint32_
                 case platform::OutsideRequest::none: break;
                 case platform::OutsideRequest::end: return PhaseEnd::request;
                 case platform::OutsideRequest::suspend:
-                    stopPulses(rumble, handle);
+                    stopPulses(connection.rumble, handle);
                     flushDebugLog();
                     platform::suspendProcess();
+                    connection.silence.listenAgain(platform::clockMilliseconds());
                     break;
             }
+            watchSilence(connection.silence, connection.reinitialization, handle, connection.lamps,
+                         connection.vibration, platform::clockMilliseconds());
             continue;
         }
+        connection.silence.reportCame(platform::clockMilliseconds());
         recordRawPacket(poll.report);
         if (phase != nullptr)
             phase->push_back({platform::clockMilliseconds() - start, poll.report.legSwing});
@@ -79,21 +96,23 @@ struct PhaseGuide {
 };
 
 // The pulses fall in the countdown, which is no part of the phase: the phase's end and the next
-// phase's start take about 1.2 s of its 3 s.
-PhaseEnd guidePhase(ControllerHandle handle, ConnectionRumble& rumble, const PhaseGuide& guide,
-                    std::vector<TimedSwing>& phase) {
+// phase's start take about 1.2 s of its 3 s. A phase broken off by a loss keeps none of its
+// reports: it is gone through again whole.
+PhaseEnd guidePhase(CalibrationConnection& connection, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
     print(guide.prompt);
-    showLamp(handle, guide.lamps);
-    askPulse(rumble, Pulse::phaseStart);
-    PhaseEnd end = readFor(handle, rumble, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
+    showLamp(connection.handle, guide.lamps);
+    connection.lamps = guide.lamps;
+    askPulse(connection.rumble, Pulse::phaseStart);
+    PhaseEnd end = readFor(connection, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
     if (end == PhaseEnd::done)
-        end = readFor(handle, rumble, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
-    if (end == PhaseEnd::done || end == PhaseEnd::skipped) askPulse(rumble, Pulse::phaseEnd);
+        end = readFor(connection, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
+    if (end == PhaseEnd::done || end == PhaseEnd::skipped) askPulse(connection.rumble, Pulse::phaseEnd);
     if (end == PhaseEnd::done) print(calibrationTexts::phaseDone);
     if (end == PhaseEnd::skipped) {
         print(calibrationTexts::jogSkipped);
         phase.clear();
     }
+    if (end == PhaseEnd::lost) phase.clear();
     return end;
 }
 
@@ -106,6 +125,8 @@ std::string_view whyNot(CalibrationOutcome outcome) {
         case CalibrationOutcome::jogSkipped: return calibrationTexts::jogSkippedValue;
         case CalibrationOutcome::fewJogSteps: return calibrationTexts::fewJogSteps;
         case CalibrationOutcome::samePace: return calibrationTexts::samePace;
+        case CalibrationOutcome::fewCaught: return calibrationTexts::fewCaught;
+        case CalibrationOutcome::shortHold: return calibrationTexts::shortHold;
     }
     return {};
 }
@@ -153,42 +174,51 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
     print(calibrationTexts::fill(calibrationTexts::checkShift, {walking, jogging, walking, jogging}));
 }
 
-// The reason that a refused rewrite is told with.
-std::string_view whyNotSaved(SaveOutcome outcome) {
+// The reason that a refused rewrite is told with, naming the settings file, its backup or its
+// temporary name as the console shows them.
+std::string whyNotSaved(SaveOutcome outcome, std::string_view file, std::string_view backup,
+                        std::string_view temporary) {
+    using calibrationTexts::fill;
     switch (outcome) {
-        case SaveOutcome::unreadable: return calibrationTexts::refusedUnreadable;
-        case SaveOutcome::notAFile: return calibrationTexts::refusedNotAFile;
-        case SaveOutcome::brokenLink: return calibrationTexts::refusedBrokenLink;
-        case SaveOutcome::readOnly: return calibrationTexts::refusedReadOnly;
-        case SaveOutcome::noPermission: return calibrationTexts::refusedNoPermission;
-        case SaveOutcome::folderNotWritable: return calibrationTexts::refusedFolderNotWritable;
-        case SaveOutcome::noFolder: return calibrationTexts::refusedNoFolder;
-        case SaveOutcome::wouldNotRead: return calibrationTexts::refusedWouldNotRead;
-        case SaveOutcome::backupFailed: return calibrationTexts::refusedBackup;
-        case SaveOutcome::noTemporaryName: return calibrationTexts::refusedNoTemporaryName;
+        case SaveOutcome::unreadable: return fill(calibrationTexts::refusedUnreadable, {file, file});
+        case SaveOutcome::notAFile: return fill(calibrationTexts::refusedNotAFile, {file, file});
+        case SaveOutcome::brokenLink: return fill(calibrationTexts::refusedBrokenLink, {file, file});
+        case SaveOutcome::readOnly: return fill(calibrationTexts::refusedReadOnly, {file, file});
+        case SaveOutcome::noPermission: return fill(calibrationTexts::refusedNoPermission, {file, file});
+        case SaveOutcome::folderNotWritable: return fill(calibrationTexts::refusedFolderNotWritable, {file, file});
+        case SaveOutcome::noFolder: return fill(calibrationTexts::refusedNoFolder, {file, file});
+        case SaveOutcome::wouldNotRead: return fill(calibrationTexts::refusedWouldNotRead, {file, file});
+        case SaveOutcome::backupFailed: return fill(calibrationTexts::refusedBackup, {backup, backup});
+        case SaveOutcome::noTemporaryName:
+            return fill(calibrationTexts::refusedNoTemporaryName, {temporary, temporary, temporary});
         case SaveOutcome::saved:
         case SaveOutcome::savedThroughLink:
         case SaveOutcome::created:
         case SaveOutcome::damaged:
         case SaveOutcome::writeFailed: break;
     }
-    return calibrationTexts::refusedWriteFailed;
+    return std::string(calibrationTexts::refusedWriteFailed);
 }
 
 }  // namespace
 
 CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, ConnectionRumble& rumble,
+                                CalibrationProgress& progress,
                                 std::optional<CalibrationOffer>& offer) {
-    for (std::string_view line : calibrationTexts::intro) print(line);
-    CalibrationPhases phases;
+    if (!progress.introduced)
+        for (std::string_view line : calibrationTexts::intro) print(line);
+    progress.introduced = true;
+    CalibrationPhases& phases = progress.phases;
     const std::array<std::pair<PhaseGuide, std::vector<TimedSwing>*>, 3> guides = {{
         {{calibrationTexts::stillPrompt, stillLamps, 5000, false}, &phases.still},
         {{calibrationTexts::walkingPrompt, walkingLamps, 20000, false}, &phases.walking},
         {{calibrationTexts::joggingPrompt, joggingLamps, 10000, true}, &phases.jogging},
     }};
+    CalibrationConnection connection{handle, rumble, settings.rumble == 1};
     PhaseEnd end = PhaseEnd::done;
-    for (const auto& [guide, phase] : guides) {
-        end = guidePhase(handle, rumble, guide, *phase);
+    for (; progress.phasesDone < guides.size(); ++progress.phasesDone) {
+        const auto& [guide, phase] = guides[progress.phasesDone];
+        end = guidePhase(connection, guide, *phase);
         if (end == PhaseEnd::request || end == PhaseEnd::lost) break;
     }
     if (end == PhaseEnd::done || end == PhaseEnd::skipped) playOutPulses(rumble, handle);
@@ -205,7 +235,7 @@ CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& setting
     return CalibrationEnd::done;
 }
 
-bool offerCalibration(const CalibrationOffer& offer) {
+bool offerCalibration(const CalibrationOffer& offer, const SettingsFileNames& settingsFile) {
     std::vector<SettingsValue> values;
     for (const NamedValue& named : namedValues(offer.calibration))
         if (named.value->found()) values.push_back({named.key, named.field, named.value->value});
@@ -213,20 +243,31 @@ bool offerCalibration(const CalibrationOffer& offer) {
         print(calibrationTexts::nothingToSave);
         return true;
     }
-    print(calibrationTexts::savePrompt);
+    const std::string file = platform::consoleTextOf(settingsFile.file());
+    const std::string backup = platform::consoleTextOf(settingsFile.backup());
+    // The answer is what is typed once the question is asked: an Enter pressed during the phases
+    // is none.
+    platform::discardTypedInput();
+    print(calibrationTexts::fill(calibrationTexts::savePrompt, {file, file}));
     const std::optional<std::string> answer = platform::consoleReadLine();
     // A console shows the Enter typed; input from a file or a pipe does not.
     if (!platform::consoleAttachment().inputIsConsole) print("\n");
     if (!answer || !answer->empty()) {
-        print(calibrationTexts::leftAsItWas);
+        print(calibrationTexts::fill(calibrationTexts::leftAsItWas, {file, file}));
         return true;
     }
-    const SaveOutcome outcome = saveSettingsValues(values);
+    const SaveOutcome outcome = saveSettingsValues(values, settingsFile.paths());
     switch (outcome) {
-        case SaveOutcome::saved: print(calibrationTexts::saved); return true;
-        case SaveOutcome::savedThroughLink: print(calibrationTexts::savedThroughLink); return true;
-        case SaveOutcome::created: print(calibrationTexts::savedNew); return true;
-        case SaveOutcome::damaged: print(calibrationTexts::saveDamaged); return false;
+        case SaveOutcome::saved:
+            print(calibrationTexts::fill(calibrationTexts::saved, {file, backup, file, backup}));
+            return true;
+        case SaveOutcome::savedThroughLink:
+            print(calibrationTexts::fill(calibrationTexts::savedThroughLink, {file, file}));
+            return true;
+        case SaveOutcome::created: print(calibrationTexts::fill(calibrationTexts::savedNew, {file, file})); return true;
+        case SaveOutcome::damaged:
+            print(calibrationTexts::fill(calibrationTexts::saveDamaged, {file, backup, file, backup}));
+            return false;
         case SaveOutcome::unreadable:
         case SaveOutcome::notAFile:
         case SaveOutcome::brokenLink:
@@ -239,7 +280,7 @@ bool offerCalibration(const CalibrationOffer& offer) {
         case SaveOutcome::noTemporaryName:
         case SaveOutcome::writeFailed: break;
     }
-    print(calibrationTexts::saveFailed);
-    print(whyNotSaved(outcome));
+    print(calibrationTexts::fill(calibrationTexts::saveFailed, {file, file}));
+    print(whyNotSaved(outcome, file, backup, platform::consoleTextOf(settingsFile.temporary())));
     return false;
 }

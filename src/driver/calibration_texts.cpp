@@ -73,6 +73,16 @@ const std::string_view samePace =
     "  %v: \x8b\xec\x82\xaf\x91\xab\x82\xaa\x91\xab\x93\xa5\x82\xdd\x82\xe6\x82\xe8\x91\xac\x82\xad\x82\xa0\x82"
     "\xe8\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82"
     "\xb9\x82\xf1 - the jog was not quicker than the walk: not written\n";
+//   %v: その値では足踏みの歩数の半分も検出できません。書き込みません - it would catch under half the walking steps: not written\n
+const std::string_view fewCaught =
+    "  %v: \x82\xbb\x82\xcc\x92l\x82\xc5\x82\xcd\x91\xab\x93\xa5\x82\xdd\x82\xcc\x95\xe0\x90\x94\x82\xcc\x94\xbc\x95"
+    "\xaa\x82\xe0\x8c\x9f\x8fo\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81""B\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82"
+    "\xb9\x82\xf1 - it would catch under half the walking steps: not written\n";
+//   %v: 駆け足のペースには prsKeyTime 以上の値が要ります。書き込みません - the jog's pace would need it at prsKeyTime or above: not written\n
+const std::string_view shortHold =
+    "  %v: \x8b\xec\x82\xaf\x91\xab\x82\xcc\x83y\x81[\x83X\x82\xc9\x82\xcd prsKeyTime \x88\xc8\x8f\xe3\x82\xcc\x92l\x82"
+    "\xaa\x97v\x82\xe8\x82\xdc\x82\xb7\x81""B\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb9\x82\xf1 - the jog's pace"
+    " would need it at prsKeyTime or above: not written\n";
 // この設定なら - With these settings:\n
 const std::string_view checkHeading =
     "\x82\xb1\x82\xcc\x90\xdd\x92\xe8\x82\xc8\x82\xe7 - With these settings:\n";
@@ -86,86 +96,86 @@ const std::string_view checkStill = "  \x90\xc3\x8e~: \x89\x9f\x89\xba %v \x89\x
 const std::string_view checkShift =
     "  Shift: \x91\xab\x93\xa5\x82\xdd %v %\x81""A\x8b\xec\x82\xaf\x91\xab %v % - Shift at %v % of the walking "
     "and %v % of the jogging steps\n";
-// Enterで setting.cfg に書き込みます(Ctrl+Cまたは他の入力で書き込みません) - Press Enter to write them into setting.cfg (Ctrl+C or any other answer leaves it as it is):
+// Enterで %v に書き込みます(Ctrl+Cまたは他の入力で書き込みません) - Press Enter to write them into %v (Ctrl+C or any other answer leaves it as it is):
 const std::string_view savePrompt =
-    "Enter\x82\xc5 setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb7(Ctrl+C\x82\xdc\x82\xbd"
+    "Enter\x82\xc5 %v \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb7(Ctrl+C\x82\xdc\x82\xbd"
     "\x82\xcd\x91\xbc\x82\xcc\x93\xfc\x97\xcd\x82\xc5\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb9\x82\xf1) "
-    "- Press Enter to write them into setting.cfg (Ctrl+C or any other answer leaves it as it is): ";
+    "- Press Enter to write them into %v (Ctrl+C or any other answer leaves it as it is): ";
 // 書き込む値がありません - nothing to write\n
 const std::string_view nothingToSave =
     "\x8f\x91\x82\xab\x8d\x9e\x82\xde\x92l\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - nothing to write\n";
-// setting.cfg に書き込みました(元のファイルは setting.cfg.bak) - written to setting.cfg (the old file is setting.cfg.bak)\n
+// %v に書き込みました(元のファイルは %v) - written to %v (the old file is %v)\n
 const std::string_view saved =
-    "setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd(\x8c\xb3\x82\xcc\x83t\x83@"
-    "\x83""C\x83\x8b\x82\xcd setting.cfg.bak) - written to setting.cfg (the old file is setting.cfg.bak)\n";
-// setting.cfg を作成して書き込みました - setting.cfg created and written\n
+    "%v \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd(\x8c\xb3\x82\xcc\x83t\x83@"
+    "\x83""C\x83\x8b\x82\xcd %v) - written to %v (the old file is %v)\n";
+// %v を作成して書き込みました - %v created and written\n
 const std::string_view savedNew =
-    "setting.cfg \x82\xf0\x8d\xec\x90\xac\x82\xb5\x82\xc4\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82"
-    "\xbd - setting.cfg created and written\n";
-// setting.cfg はそのままです - setting.cfg left as it was\n
+    "%v \x82\xf0\x8d\xec\x90\xac\x82\xb5\x82\xc4\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82"
+    "\xbd - %v created and written\n";
+// %v はそのままです - %v left as it was\n
 const std::string_view leftAsItWas =
-    "setting.cfg \x82\xcd\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc5\x82\xb7 - setting.cfg left as it was\n";
-// setting.cfg に書き込めませんでした。元のファイルはそのままです - cannot write setting.cfg: the old file is left as it was\n
+    "%v \x82\xcd\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc5\x82\xb7 - %v left as it was\n";
+// %v に書き込めませんでした。元のファイルはそのままです - cannot write %v: the old file is left as it was\n
 const std::string_view saveFailed =
-    "setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B"
+    "%v \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B"
     "\x8c\xb3\x82\xcc\x83t\x83@\x83""C\x83\x8b\x82\xcd\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x82\xc5\x82\xb7 - cannot"
-    " write setting.cfg: the old file is left as it was\n";
-// setting.cfg のリンク先に書き込みました(元のファイルはその横の .bak) - written to the file that setting.cfg links to (the old file is beside it, with .bak)\n
+    " write %v: the old file is left as it was\n";
+// %v のリンク先に書き込みました(元のファイルはその横の .bak) - written to the file that %v links to (the old file is beside it, with .bak)\n
 const std::string_view savedThroughLink =
-    "setting.cfg \x82\xcc\x83\x8a\x83\x93\x83N\x90\xe6\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc"
+    "%v \x82\xcc\x83\x8a\x83\x93\x83N\x90\xe6\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc"
     "\x82\xb5\x82\xbd(\x8c\xb3\x82\xcc\x83t\x83@\x83""C\x83\x8b\x82\xcd\x82\xbb\x82\xcc\x89\xa1\x82\xcc ."
-    "bak) - written to the file that setting.cfg links to (the old file is beside it, with .bak)\n";
-// setting.cfg を書き込めず、元にも戻せませんでした。元のファイルは setting.cfg.bak にあります - cannot write setting.cfg nor put it back: the old file is in setting.cfg.bak\n
+    "bak) - written to the file that %v links to (the old file is beside it, with .bak)\n";
+// %v を書き込めず、元にも戻せませんでした。元のファイルは %v にあります - cannot write %v nor put it back: the old file is in %v\n
 const std::string_view saveDamaged =
-    "setting.cfg \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xb8\x81""A\x8c\xb3\x82\xc9\x82\xe0\x96\xdf"
+    "%v \x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xb8\x81""A\x8c\xb3\x82\xc9\x82\xe0\x96\xdf"
     "\x82\xb9\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B\x8c\xb3\x82\xcc\x83t\x83@\x83""C\x83"
-    "\x8b\x82\xcd setting.cfg.bak \x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7 - cannot write setting.cfg nor"
-    " put it back: the old file is in setting.cfg.bak\n";
-//   setting.cfg を読めません - setting.cfg cannot be read\n
+    "\x8b\x82\xcd %v \x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7 - cannot write %v nor"
+    " put it back: the old file is in %v\n";
+//   %v を読めません - %v cannot be read\n
 const std::string_view refusedUnreadable =
-    "  setting.cfg \x82\xf0\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1 - setting.cfg cannot be read\n";
-//   setting.cfg はファイルではありません(フォルダなど) - setting.cfg is not a file (a folder?)\n
+    "  %v \x82\xf0\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1 - %v cannot be read\n";
+//   %v はファイルではありません(フォルダなど) - %v is not a file (a folder?)\n
 const std::string_view refusedNotAFile =
-    "  setting.cfg \x82\xcd\x83t\x83@\x83""C\x83\x8b\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82"
-    "\xf1(\x83t\x83H\x83\x8b\x83_\x82\xc8\x82\xc7) - setting.cfg is not a file (a folder?)\n";
-//   setting.cfg のリンクをたどれません - the link setting.cfg leads nowhere (a loop, or its target is gone)\n
+    "  %v \x82\xcd\x83t\x83@\x83""C\x83\x8b\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82"
+    "\xf1(\x83t\x83H\x83\x8b\x83_\x82\xc8\x82\xc7) - %v is not a file (a folder?)\n";
+//   %v のリンクをたどれません - the link %v leads nowhere (a loop, or its target is gone)\n
 const std::string_view refusedBrokenLink =
-    "  setting.cfg \x82\xcc\x83\x8a\x83\x93\x83N\x82\xf0\x82\xbd\x82\xc7\x82\xea\x82\xdc\x82\xb9\x82\xf1 "
-    "- the link setting.cfg leads nowhere (a loop, or its target is gone)\n";
-//   setting.cfg は読み取り専用です。書き込むには読み取り専用を外してください - setting.cfg is read-only: make it writable to write the values\n
+    "  %v \x82\xcc\x83\x8a\x83\x93\x83N\x82\xf0\x82\xbd\x82\xc7\x82\xea\x82\xdc\x82\xb9\x82\xf1 "
+    "- the link %v leads nowhere (a loop, or its target is gone)\n";
+//   %v は読み取り専用です。書き込むには読み取り専用を外してください - %v is read-only: make it writable to write the values\n
 const std::string_view refusedReadOnly =
-    "  setting.cfg \x82\xcd\x93\xc7\x82\xdd\x8e\xe6\x82\xe8\x90\xea\x97p\x82\xc5\x82\xb7\x81""B\x8f\x91"
+    "  %v \x82\xcd\x93\xc7\x82\xdd\x8e\xe6\x82\xe8\x90\xea\x97p\x82\xc5\x82\xb7\x81""B\x8f\x91"
     "\x82\xab\x8d\x9e\x82\xde\x82\xc9\x82\xcd\x93\xc7\x82\xdd\x8e\xe6\x82\xe8\x90\xea\x97p\x82\xf0\x8aO"
-    "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2 - setting.cfg is read-only: make it writable to wri"
+    "\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2 - %v is read-only: make it writable to wri"
     "te the values\n";
-//   setting.cfg に書き込む権限がありません - no permission to write setting.cfg\n
+//   %v に書き込む権限がありません - no permission to write %v\n
 const std::string_view refusedNoPermission =
-    "  setting.cfg \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xde\x8c\xa0\x8c\xc0\x82\xaa\x82\xa0\x82\xe8\x82"
-    "\xdc\x82\xb9\x82\xf1 - no permission to write setting.cfg\n";
-//   setting.cfg のフォルダに書き込めません(新しいファイルとバックアップを置く場所です) - the folder of setting.cfg cannot be written (the new file and the backup go there)\n
+    "  %v \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xde\x8c\xa0\x8c\xc0\x82\xaa\x82\xa0\x82\xe8\x82"
+    "\xdc\x82\xb9\x82\xf1 - no permission to write %v\n";
+//   %v のフォルダに書き込めません(新しいファイルとバックアップを置く場所です) - the folder of %v cannot be written (the new file and the backup go there)\n
 const std::string_view refusedFolderNotWritable =
-    "  setting.cfg \x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82"
+    "  %v \x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82"
     "\xb9\x82\xf1(\x90V\x82\xb5\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xc6\x83o\x83""b\x83N\x83""A\x83""b"
-    "\x83v\x82\xf0\x92u\x82\xad\x8f\xea\x8f\x8a\x82\xc5\x82\xb7) - the folder of setting.cfg cannot be wr"
+    "\x83v\x82\xf0\x92u\x82\xad\x8f\xea\x8f\x8a\x82\xc5\x82\xb7) - the folder of %v cannot be wr"
     "itten (the new file and the backup go there)\n";
-//   setting.cfg のリンク先のフォルダがありません - the folder that setting.cfg links to does not exist\n
+//   %v のリンク先のフォルダがありません - the folder that %v links to does not exist\n
 const std::string_view refusedNoFolder =
-    "  setting.cfg \x82\xcc\x83\x8a\x83\x93\x83N\x90\xe6\x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xaa\x82\xa0"
-    "\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - the folder that setting.cfg links to does not exist\n";
-//   setting.cfg がエラーなく読めなくなっています - setting.cfg no longer reads without error\n
+    "  %v \x82\xcc\x83\x8a\x83\x93\x83N\x90\xe6\x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xaa\x82\xa0"
+    "\x82\xe8\x82\xdc\x82\xb9\x82\xf1 - the folder that %v links to does not exist\n";
+//   %v がエラーなく読めなくなっています - %v no longer reads without error\n
 const std::string_view refusedWouldNotRead =
-    "  setting.cfg \x82\xaa\x83G\x83\x89\x81[\x82\xc8\x82\xad\x93\xc7\x82\xdf\x82\xc8\x82\xad\x82\xc8\x82"
-    "\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7 - setting.cfg no longer reads without error\n";
-//   setting.cfg.bak を置き換えられません(同じ名前のフォルダなど) - setting.cfg.bak cannot be replaced (a folder of that name?)\n
+    "  %v \x82\xaa\x83G\x83\x89\x81[\x82\xc8\x82\xad\x93\xc7\x82\xdf\x82\xc8\x82\xad\x82\xc8\x82"
+    "\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7 - %v no longer reads without error\n";
+//   %v を置き換えられません(同じ名前のフォルダなど) - %v cannot be replaced (a folder of that name?)\n
 const std::string_view refusedBackup =
-    "  setting.cfg.bak \x82\xf0\x92u\x82\xab\x8a\xb7\x82\xa6\x82\xe7\x82\xea\x82\xdc\x82\xb9\x82\xf1(\x93"
-    "\xaf\x82\xb6\x96\xbc\x91O\x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xc8\x82\xc7) - setting.cfg.bak cannot b"
+    "  %v \x82\xf0\x92u\x82\xab\x8a\xb7\x82\xa6\x82\xe7\x82\xea\x82\xdc\x82\xb9\x82\xf1(\x93"
+    "\xaf\x82\xb6\x96\xbc\x91O\x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xc8\x82\xc7) - %v cannot b"
     "e replaced (a folder of that name?)\n";
-//   新しいファイルの名前(setting.cfg.new など)がすべて使われています - every name for the new file (setting.cfg.new, setting.cfg.new2, ...) is taken\n
+//   新しいファイルの名前(%v など)がすべて使われています - every name for the new file (%v, %v2, ...) is taken\n
 const std::string_view refusedNoTemporaryName =
-    "  \x90V\x82\xb5\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xcc\x96\xbc\x91O(setting.cfg.new \x82\xc8\x82"
+    "  \x90V\x82\xb5\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xcc\x96\xbc\x91O(%v \x82\xc8\x82"
     "\xc7)\x82\xaa\x82\xb7\x82\xd7\x82\xc4\x8eg\x82\xed\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7 - every n"
-    "ame for the new file (setting.cfg.new, setting.cfg.new2, ...) is taken\n";
+    "ame for the new file (%v, %v2, ...) is taken\n";
 //   新しいファイルを最後まで書き込めませんでした(ディスクがいっぱいなど) - the new file could not be written whole (a full disk?)\n
 const std::string_view refusedWriteFailed =
     "  \x90V\x82\xb5\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xf0\x8d\xc5\x8c\xe3\x82\xdc\x82\xc5\x8f\x91\x82"

@@ -27,10 +27,15 @@ extern const std::string_view fewSteps;
 extern const std::string_view jogSkippedValue;
 extern const std::string_view fewJogSteps;
 extern const std::string_view samePace;
+extern const std::string_view fewCaught;
+extern const std::string_view shortHold;
 extern const std::string_view checkHeading;
 extern const std::string_view checkWalking;
 extern const std::string_view checkStill;
 extern const std::string_view checkShift;
+// The texts about the settings file name it at each "%v"; `saved` and `saveDamaged` name the file,
+// then its backup, in each language; `refusedBackup` names the backup, `refusedNoTemporaryName`
+// the temporary name (FILE.new), and `refusedWriteFailed` none.
 extern const std::string_view savePrompt;
 extern const std::string_view nothingToSave;
 extern const std::string_view saved;

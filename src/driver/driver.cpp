@@ -2,13 +2,12 @@
 
 #include "controller/battery_watch.hpp"
 #include "controller/controller_wait.hpp"
-#include "controller/reinitialization.hpp"
-#include "controller/silence_watch.hpp"
 #include "driver/calibration_run.hpp"
 #include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
 #include "driver/rumble_pulses.hpp"
+#include "driver/silence_answer.hpp"
 #include "platform/platform.hpp"
 #include "stepping/elevation_check.hpp"
 #include "stepping/pace_stick.hpp"
@@ -120,20 +119,6 @@ void checkGameElevation(const StepActions& actions, ElevationCheck& elevation) {
     }
 }
 
-// At a poll step without a standard report: a controller that is still there but has sent none
-// for a while has lost its report mode, and is initialized again with the lamp as last asked,
-// one command per step once the one before has had its pause: the loop does not wait for it.
-void watchSilence(SilenceWatch& silence, Reinitialization& reinitialization, const Run& run, ClockSource clock) {
-    const std::uint32_t now = clock();
-    if (silence.reinitializeDue(now)) {
-        reportEvent(DebugEvent::controllerSilent, 0);
-        reinitialization.start(run.settings.rumble == 1);
-    }
-    const ReinitializationCommand command = reinitialization.due(now);
-    if (command != ReinitializationCommand::none)
-        sendReinitializationCommand(run.handle, command, static_cast<std::uint8_t>(run.detector.state().lampShown));
-}
-
 // At each standard report: a word on the console, and the event, when the battery has come down
 // to low or to critical; nothing otherwise. True when a warning was told.
 bool heedBattery(BatteryWatch& battery, const InputReport& report, std::uint32_t now) {
@@ -171,7 +156,8 @@ LoopEnd mainLoop(Run& run) {
             if (!answerOutsideRequest(run, &silence)) return LoopEnd::request;
             carryOut(run.detector.releaseIfExpired(run.settings, clock), run.handle, run.settings);
             followStick(run, clock);
-            watchSilence(silence, reinitialization, run, clock);
+            watchSilence(silence, reinitialization, run.handle,
+                         static_cast<std::uint8_t>(run.detector.state().lampShown), run.settings.rumble == 1, clock());
             playPulses(run.rumble, run.handle, keyDown(run));
             poll = readStandardReport(run.handle);
         }
@@ -292,21 +278,27 @@ FirstController firstController(DeviceList list, Run& run, bool keyboardReady) {
     return {awaitController(run, wait), RunEnd::ended};
 }
 
+// The guided calibration. With autoReconnect a controller that goes away is waited for as in a
+// run, and the calibration goes on with the phase that the loss broke off.
 RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
     initializeConnection(run);
     reportEvent(DebugEvent::loopStarting, 0);
-    const CalibrationEnd end = guideCalibration(run.handle, run.settings, run.rumble, offer);
-    return end == CalibrationEnd::lost ? RunEnd::lost : RunEnd::ended;
+    CalibrationProgress progress;
+    while (guideCalibration(run.handle, run.settings, run.rumble, progress, offer) == CalibrationEnd::lost) {
+        if (run.settings.autoReconnect == 0) return RunEnd::lost;
+        if (!reconnect(run)) return RunEnd::ended;
+    }
+    return RunEnd::ended;
 }
 
 }  // namespace
 
-int runStepwright(RunMode mode) {
+int runStepwright(RunMode mode, const SettingsFileNames& settingsFile) {
     platform::beginConsole();
     keepConsoleOpenAtEnd();
     for (std::string_view line : consoleTexts::banner) print(line);
 
-    const Settings settings = loadSettings();
+    const Settings settings = loadSettings(settingsFile.file());
 
     print(consoleTexts::initializing);
     const DeviceList list = enumerateControllers();
@@ -344,7 +336,7 @@ int runStepwright(RunMode mode) {
     if (platform::stopWatchingOutsideRequests()) platform::endAsRequested();
     // With the run's handlers given back, Ctrl+C at the question ends the process at once, the
     // file untouched; the debug log is already closed.
-    if (offer && !offerCalibration(*offer)) status = 1;
+    if (offer && !offerCalibration(*offer, settingsFile)) status = 1;
     waitForEnter();
     return status;
 }

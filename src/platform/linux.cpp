@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,6 +70,32 @@ std::string toUtf8(std::string_view text) {
 
 }  // namespace
 
+std::string consoleTextOf(std::string_view systemText) {
+    if (isAscii(systemText)) return std::string(systemText);
+    iconv_t converter = iconv_open("CP932", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(systemText.size(), '?');
+    // No character grows: ASCII stays one byte, every other takes two in Shift_JIS, at least two in UTF-8.
+    std::string out(systemText.size(), '\0');
+    std::string in(systemText);
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    while (inLeft > 0 && iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+        // A character that Shift_JIS lacks, or bytes that are not UTF-8: one '?' for the sequence.
+        if (outLeft == 0) break;
+        *outPtr++ = '?';
+        --outLeft;
+        do {
+            ++inPtr;
+            --inLeft;
+        } while (inLeft > 0 && (static_cast<unsigned char>(*inPtr) & 0xC0) == 0x80);
+    }
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 void consoleWrite(std::string_view text) {
     if (isAscii(text)) {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -99,6 +126,12 @@ std::uintptr_t foregroundWindow() { return 0; }
 Elevation windowElevation(std::uintptr_t) { return Elevation::unknown; }
 
 Elevation ownElevation() { return Elevation::unknown; }
+
+// What the terminal holds of the lines typed and not read yet; nothing is read from standard
+// input before a question, so the C stream holds none of it.
+void discardTypedInput() {
+    if (isatty(STDIN_FILENO) == 1) tcflush(STDIN_FILENO, TCIFLUSH);
+}
 
 // A terminal window belongs to the shell or the terminal program, never to this process alone.
 ConsoleAttachment consoleAttachment() {

@@ -27,11 +27,20 @@ void beginConsole();
 // console does not take code page 932 (Linux) the text is shown as UTF-8.
 void consoleWrite(std::string_view text);
 
+// A text in the system's own encoding, as the command line and file names come (UTF-8 on Linux,
+// the ANSI code page on Windows), as console text: Shift_JIS, a character that it lacks as '?'.
+std::string consoleTextOf(std::string_view systemText);
+
 // Reads one character from standard input; false at its end or on failure.
 bool consoleReadCharacter();
 // Reads one line from standard input, without its line end; none at the end of the input (or on
 // a failure) before a line feed.
 std::optional<std::string> consoleReadLine();
+
+// Throws away what was typed on the console and not read yet, so that the next read takes only
+// what is typed from now on (a question's answer, not an Enter pressed before it was asked).
+// Standard input from a file or a pipe is left as it is, to be read as it comes.
+void discardTypedInput();
 
 // How the process shares its console. A console that the program is the only process of was made
 // for it (a double-click in Explorer) and closes with it; one that a shell shares stays open.

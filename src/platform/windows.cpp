@@ -72,6 +72,19 @@ void beginConsole() {
 // some runtimes do. Line feeds become CR LF as in text mode. Redirected to a file or a pipe,
 // the text goes through the C library's text mode, so that it reads as a Windows text file
 // with CR LF line ends, like the program's own files.
+std::string consoleTextOf(std::string_view systemText) {
+    if (systemText.empty() || GetACP() == 932) return std::string(systemText);
+    const int size = static_cast<int>(systemText.size());
+    std::wstring wide(systemText.size(), L'\0');
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, systemText.data(), size, wide.data(), size);
+    if (wideLength <= 0) return std::string(systemText.size(), '?');
+    std::string out(static_cast<std::size_t>(wideLength) * 2, '\0');
+    const int length = WideCharToMultiByte(932, 0, wide.data(), wideLength, out.data(), static_cast<int>(out.size()),
+                                           "?", nullptr);
+    out.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return out;
+}
+
 void consoleWrite(std::string_view text) {
     std::fflush(stdout);
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -139,6 +152,13 @@ Elevation windowElevation(std::uintptr_t window) {
 }
 
 Elevation ownElevation() { return tokenElevation(GetCurrentProcess()); }
+
+// The console's input buffer: the keys pressed and not read yet; nothing is read from standard
+// input before a question, so the C stream holds none of it.
+void discardTypedInput() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (isConsole(input)) FlushConsoleInputBuffer(input);
+}
 
 ConsoleAttachment consoleAttachment() {
     // Room for two: a second process (the shell) is all it takes to know the console is shared.

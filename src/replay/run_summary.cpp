@@ -128,8 +128,8 @@ std::string paceLines(const PaceAdvice& advice, std::int32_t runKeyTime) {
     text += "    " + strideRange(advice.quick, true) + formatText(", typically %.2f s, and ", advice.quickTypical / 1000.0) +
             strideRange(advice.slow, false) + formatText(", typically %.2f s;\n", advice.slowTypical / 1000.0);
     text += formatText("    the value lies between the quick pace's slower strides and the slow pace's quicker ones,\n"
-                       "    and the run key goes down after %d quick strides in a row, so a walk's odd quick one\n"
-                       "    does not press it;\n",
+                       "    and the run key goes down after %d quick strides in a row (at the first when its swing\n"
+                       "    is a run's), so a walk's odd quick one does not press it;\n",
                        quickStridesToRun);
     if (runKeyTime > 0)
         text += formatText("    runKeyTime %d counts %zu of the %zu quick strides and %zu of the %zu slow ones as quick\n",

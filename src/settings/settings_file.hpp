@@ -1,6 +1,7 @@
 #pragma once
 
-// "setting.cfg": its fixed name and the operation that the driver calls.
+// The settings file: "setting.cfg" unless the command line names another, and the operations
+// that the driver calls.
 
 #include <span>
 #include <string>
@@ -8,12 +9,13 @@
 #include "settings/settings.hpp"
 #include "settings/settings_rewrite.hpp"
 
-// The fixed name of the settings file, resolved against the working directory.
+// The name of the settings file without --config, resolved against the working directory.
 inline constexpr const char* settingsFileName = "setting.cfg";
 
 // The file read, or created from the template when there is none, and parsed. Prints its
-// message and ends the process with status 1 on any error.
-Settings loadSettings();
+// message and ends the process with status 1 on any error; a message that names setting.cfg
+// names `file` instead.
+Settings loadSettings(const char* file = settingsFileName);
 
 // Where new values are written: the file, the old file kept beside it, and the name that the
 // new file and the backup are written under until they take their places (the first free one of
@@ -27,6 +29,20 @@ struct SettingsFilePaths {
 inline SettingsFilePaths settingsFilePathsFor(const std::string& file) {
     return {file, file + ".bak", file + ".new"};
 }
+
+// A settings file by its name, and the names of the two files beside it that a save makes:
+// FILE.bak and FILE.new. The names point into this object.
+class SettingsFileNames {
+public:
+    explicit SettingsFileNames(const std::string& file = settingsFileName) : paths_(settingsFilePathsFor(file)) {}
+    const char* file() const { return paths_.file.c_str(); }
+    const char* backup() const { return paths_.backup.c_str(); }
+    const char* temporary() const { return paths_.temporary.c_str(); }
+    const SettingsFilePaths& paths() const { return paths_; }
+
+private:
+    SettingsFilePaths paths_;
+};
 
 enum class SaveOutcome {
     saved,

@@ -91,25 +91,54 @@ void StepDetector::releaseRunKey(StepActions& actions) {
     state_.runKeyHeld = 0;
 }
 
-// The pace of a jog: strides that each begin within runKeyTime of the one before, twice in a row.
-// The run key goes down after the step key's own press, so the game sees the step key first and
-// the run key on top of it (runKeyTime 750):
+// The pace of a jog: strides that each begin within runKeyTime of the one before, twice in a row,
+// or once when that stride's swing is a run's. The run key goes down after the step key's own
+// press, so the game sees the step key first and the run key on top of it (runKeyTime 750):
 //   lift at t        a stride begins, strideStart = t (no earlier stride: not quick)
 //   lift at t+200    200 < 450 (shortestStride): the same stride, nothing changes
-//   lift at t+650    650 <= 750: a quick stride (1), strideStart = t+650
+//   lift at t+650    650 <= 750: a quick stride (1), strideStart = t+650; with a known walking
+//                    swing of 3000 and this stride's peak 3640 (1.4 x 650 / 750 of it) or more,
+//                    the run key goes down here
 //   lift at t+1300   650 <= 750: the second quick stride in a row, the run key goes down
-//   report at t+2051 751 > 750 since the last stride began: the run key comes up, the pace anew
+//   report at t+2051 751 > 750 since the last stride began: the run key comes up, the pace anew,
+//                    and that stride's peak is learnt into the walking swing, as every stride's
+//                    slower than runKeyTime is
 void StepDetector::paceRunKey(const Settings& settings, std::uint32_t now, StepActions& actions) {
     if (!runKeyOn(settings)) return;
     const bool anyStride = state_.strideStart != 0;
-    if (anyStride && elapsedSince(state_.strideStart, now) < shortestStride) return;
-    const bool quick = anyStride && elapsedSince(state_.strideStart, now) <= settings.runKeyTime;
+    const std::int32_t stride = anyStride ? elapsedSince(state_.strideStart, now) : 0;
+    if (anyStride && stride < shortestStride) return;
+    const bool quick = anyStride && stride <= settings.runKeyTime;
+    if (anyStride && !quick) learnWalkSwing();  // a slow stride whose end no report saw expire
     state_.quickStrides = quick ? std::min(state_.quickStrides + 1, quickStridesToRun) : 0;
+    const bool run = state_.quickStrides == quickStridesToRun || (quick && runSwing(stride, settings.runKeyTime));
     state_.strideStart = keptReading(now);
-    if (state_.quickStrides < quickStridesToRun || state_.runKeyHeld != 0) return;
+    state_.stridePeak = 0;
+    if (!run || state_.runKeyHeld != 0) return;
     actions.append(plainAction(StepActionKind::runKeyPress));
     state_.runKeyHeld = 1;
     actions.append(eventAction(DebugEvent::runKeyDown));
+}
+
+// Every report while a stride's pace is kept: the stride's swing peak. Without a run key
+// strideStart stays 0 and nothing changes.
+void StepDetector::paceSwing(std::int32_t legSwing) {
+    if (state_.strideStart != 0) state_.stridePeak = std::max(state_.stridePeak, legSwing);
+}
+
+// A stride slower than runKeyTime (or the last before a pause) swung as the wearer walks.
+void StepDetector::learnWalkSwing() {
+    const std::int32_t peak = state_.stridePeak;
+    state_.walkSwing = state_.walkSwingsSeen == 0 ? peak : state_.walkSwing + (peak - state_.walkSwing) / 4;
+    state_.walkSwingsSeen = std::min(state_.walkSwingsSeen + 1, walkSwingsToKnow);
+}
+
+// peak / walkSwing >= runSwingPace x stride / runKeyTime, and >= runSwingLeast, in integers.
+bool StepDetector::runSwing(std::int32_t strideMs, std::int32_t runKeyTime) const {
+    if (state_.walkSwingsSeen < walkSwingsToKnow || state_.walkSwing <= 0) return false;
+    const std::int64_t peak = state_.stridePeak;
+    const std::int64_t walk = state_.walkSwing;
+    return peak * 10 * runKeyTime >= walk * runSwingPaceTenths * strideMs && peak * 10 >= walk * runSwingLeastTenths;
 }
 
 // Runs with the conversion state at the start of the report: a toggle in the SL stage
@@ -144,6 +173,7 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
         actions.append(eventAction(DebugEvent::legDown));
         state_.legUp = 0;
     }
+    paceSwing(legSwing);
     releaseTest(settings, clock, actions);
 }
 
@@ -174,6 +204,7 @@ void StepDetector::paceTest(const Settings& settings, std::uint32_t now, StepAct
     const bool paceTimer = runKeyOn(settings) && state_.strideStart != 0;
     if (paceTimer && elapsedSince(state_.strideStart, now) > settings.runKeyTime) {
         if (state_.runKeyHeld != 0) releaseRunKey(actions);
+        learnWalkSwing();
         state_.strideStart = 0;
         state_.quickStrides = 0;
     }
@@ -195,6 +226,7 @@ void StepDetector::adaptiveStepLogic(const InputReport& report, const Settings& 
         actions.append(eventAction(DebugEvent::legDown));
         state_.legUp = 0;
     }
+    paceSwing(legSwing);
     adaptiveReleaseTest(settings, now, true, actions);
 }
 

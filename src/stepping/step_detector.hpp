@@ -55,19 +55,37 @@ struct StepState {
     std::int32_t slLatched = 0;    // conversion already toggled during this SL hold
     std::int32_t srHoldCount = 0;  // consecutive reports with SR held, up to holdReports - 1
     // The run key, with a runKeyTime above 0 only: it goes down once quickStridesToRun strides in
-    // a row have each begun within runKeyTime of the one before, and is only ever down while the
-    // step key is. A stride begins at a lift at least shortestStride after the last stride began;
-    // a lift sooner than that is the same stride (a swing that dipped and rose again).
+    // a row have each begun within runKeyTime of the one before, or at the first such stride when
+    // its swing is a run's (below), and is only ever down while the step key is. A stride begins
+    // at a lift at least shortestStride after the last stride began; a lift sooner than that is
+    // the same stride (a swing that dipped and rose again).
     std::int32_t runKeyHeld = 0;   // a run key press was asked for and no release yet
     std::uint32_t strideStart = 0; // clock reading at the lift that began the last stride (1 for a
                                    // reading of 0) while it is at most runKeyTime old; 0: none
     std::int32_t quickStrides = 0; // quick strides in a row, up to quickStridesToRun
+    // A quick stride's swing is a run's when it peaks over the wearer's walking swing by a margin
+    // that the quicker stride needs less of (runSwing below), once walkSwingsToKnow strides have
+    // taught that swing. The walking swing is learnt from the strides that turn out slower than
+    // runKeyTime: the first sets it, each further one moves it a quarter of the way; it stays
+    // learnt while the program runs.
+    std::int32_t stridePeak = 0;   // highest legSwing since the lift that began the last stride,
+                                   // while strideStart is kept
+    std::int32_t walkSwing = 0;    // the wearer's walking swing: a stride's legSwing peak
+    std::int32_t walkSwingsSeen = 0;  // slow strides learnt, up to walkSwingsToKnow
 };
 
 // No leg strides faster than this: a sprint's stride is about half a second.
 inline constexpr std::int32_t shortestStride = 450;  // milliseconds
-// The run key wants the quick pace held, not one quick stride.
+// The run key wants the quick pace held, not one quick stride, unless the swing shows a run.
 inline constexpr std::int32_t quickStridesToRun = 2;
+// A run's thigh swings further than a walk's, and its strides come quicker. A quick stride runs on
+// its own when the peak of its swing, as a share of the wearer's walking swing, is at least
+// runSwingPace times the stride's share of runKeyTime, and never under runSwingLeast: a stride
+// of runKeyTime needs 1.4 walking swings, one of 0.8 x runKeyTime 1.12, and no stride less than
+// 1.1 (a walk's own swings vary by about a tenth).
+inline constexpr std::int32_t runSwingPaceTenths = 14;
+inline constexpr std::int32_t runSwingLeastTenths = 11;
+inline constexpr std::int32_t walkSwingsToKnow = 3;
 
 enum class StepActionKind { event, keyPress, keyRelease, runKeyPress, runKeyRelease, lamp, stop };
 
@@ -138,6 +156,9 @@ private:
     void pressAtLift(const Settings& settings, std::uint32_t now, StepActions& actions);
     void release(StepActions& actions);
     void paceRunKey(const Settings& settings, std::uint32_t now, StepActions& actions);
+    void paceSwing(std::int32_t legSwing);
+    void learnWalkSwing();
+    bool runSwing(std::int32_t strideMs, std::int32_t runKeyTime) const;
     void releaseRunKey(StepActions& actions);
 
     StepState state_{};

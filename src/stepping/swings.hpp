@@ -27,6 +27,14 @@ struct Swing {
 
 std::vector<Swing> swingsOf(std::span<const InputReport> reports);
 
+// The swings of swingsOf as adaptiveDetection 1 can lift at them. Its rules lift only where the
+// next report is still over a fifth of legUpThreshold (the swing level), never at a report that
+// the next one falls back from, such as the one-report jolt of a foot striking the ground. Each
+// swing's peak here is its highest report that the next report of the swing stays over a fifth
+// of (for a threshold at or under that report, at least the swing level); a swing without one,
+// a one-report spike among them, is left out.
+std::vector<Swing> liftableSwingsOf(std::span<const InputReport> reports);
+
 // The median of peaks sorted from the lowest, an even count's the mean of its middle two; there
 // is at least one.
 std::int32_t medianOfSorted(std::span<const std::int32_t> sorted);

@@ -7,29 +7,40 @@
 
 #include "calibration/calibration.hpp"
 #include "settings/settings_template.hpp"
+#include "stepping/swings.hpp"
 
 namespace {
 
 constexpr std::uint32_t reportInterval = 15;
 
-// One stride of `milliseconds`: the lift, a swing up to `peak` and back over 300 ms, a dip
-// below 0 that lowers the leg, then rest.
-void appendStride(std::vector<TimedSwing>& phase, std::uint32_t milliseconds, std::int16_t peak) {
+// How a stride's swing looks: its peak, the time it takes to rise to it (and as long to fall
+// back), and the one report of a foot striking the ground, when there is one.
+struct Shape {
+    std::uint32_t rise = 150;
+    std::int16_t jolt = 0;  // at 60 ms into the dip
+};
+
+// One stride of `milliseconds`: the lift, a swing up to `peak` and back, a dip below 0 for 150 ms
+// that lowers the leg, then rest.
+void appendStride(std::vector<TimedSwing>& phase, std::uint32_t milliseconds, std::int16_t peak, Shape shape) {
     const std::uint32_t start = phase.empty() ? 0 : phase.back().milliseconds + reportInterval;
+    const auto rise = static_cast<std::int32_t>(shape.rise);
     for (std::uint32_t t = 0; t < milliseconds; t += reportInterval) {
+        const auto at = static_cast<std::int32_t>(t);
         std::int32_t swing = 0;
-        if (t <= 150) swing = peak * static_cast<std::int32_t>(t) / 150;
-        else if (t <= 300) swing = peak * static_cast<std::int32_t>(300 - t) / 150;
-        else if (t <= 450) swing = -300;
+        if (at <= rise) swing = peak * at / rise;
+        else if (at <= 2 * rise) swing = peak * (2 * rise - at) / rise;
+        else if (at <= 2 * rise + 150) swing = at == 2 * rise + 60 && shape.jolt != 0 ? shape.jolt : -300;
         phase.push_back({start + t, static_cast<std::int16_t>(swing)});
     }
 }
 
 // Strides of the given peaks, in turn, for `seconds`.
-std::vector<TimedSwing> stridePhase(std::uint32_t seconds, std::uint32_t stride, std::vector<std::int16_t> peaks) {
+std::vector<TimedSwing> stridePhase(std::uint32_t seconds, std::uint32_t stride, std::vector<std::int16_t> peaks,
+                                    Shape shape = {}) {
     std::vector<TimedSwing> phase;
     for (std::size_t i = 0; phase.empty() || phase.back().milliseconds < seconds * 1000; ++i)
-        appendStride(phase, stride, peaks[i % peaks.size()]);
+        appendStride(phase, stride, peaks[i % peaks.size()], shape);
     return phase;
 }
 
@@ -47,7 +58,14 @@ struct Case {
     Expected legUpThreshold;
     Expected prsKeyTime;
     Expected runKeyTime;
+    Settings current = templateSettings();
 };
+
+Settings adaptive() {
+    Settings settings = templateSettings();
+    settings.adaptiveDetection = 1;
+    return settings;
+}
 
 void expectValue(const CalibratedValue& found, const Expected& expected, const char* what) {
     EXPECT_EQ(toString(found.outcome), std::string(toString(expected.outcome))) << what;
@@ -87,13 +105,47 @@ TEST(Calibration, FindsTheValuesFromTheLabelledPhases) {
         // Two lifts make one stride: no hold time from them, and none of the jog's three.
         {"few steps", {stillPhase(200), stridePhase(2, 990, {2400}), stridePhase(1, 600, {2600})}, value(1680),
          none(fewSteps), none(fewJogSteps)},
+        // Strides slower than a pace give no hold time, so the one in force (1000) stays: the run
+        // key's time stays under it, halfway between the jog's 600 ms and 990.
+        {"very slow walker", {stillPhase(200), stridePhase(30, 2400, {2400}), stridePhase(10, 600, {2600})},
+         value(1680), none(fewSteps), value(800)},
+        // With a hold time of 500 no run key time under it lets the jog's strides have Shift.
+        {"very slow walker, a short hold", {stillPhase(200), stridePhase(30, 2400, {2400}),
+         stridePhase(10, 600, {2600})}, value(1680), none(fewSteps), none(shortHold), [] {
+             Settings settings = templateSettings();
+             settings.prsKeyTime = 500;
+             return settings;
+         }()},
+        // adaptiveDetection 1 lifts at no report that the next one falls back from, such as a
+        // foot strike's jolt: the steps are the swings of 2400.
+        {"adaptive, a jolt at each foot strike", {stillPhase(200), stridePhase(20, 990, {2400}, {.jolt = 30000}),
+         stridePhase(10, 600, {2600}, {.jolt = 30000})}, value(1680), value(1980), value(790), adaptive()},
+        {"adaptive, a walk of jolts alone", {stillPhase(200), stridePhase(20, 990, {0}, {.jolt = 32767}),
+         stridePhase(10, 600, {2600})}, none(noSwing), none(noSwing), none(noSwing), adaptive()},
+        // Swings that take 700 ms to rise are too slow for the adaptive rules to lift: 70% of them
+        // would catch no step, and is not written. The fixed threshold lifts at them.
+        {"adaptive, slow swings", {stillPhase(200), stridePhase(20, 1800, {2400}, {.rise = 700}), {}},
+         none(fewCaught), none(fewSteps), none(jogSkipped), adaptive()},
+        {"fixed, slow swings", {stillPhase(200), stridePhase(20, 1800, {2400}, {.rise = 700}), {}}, value(1667),
+         value(3600), none(jogSkipped)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Calibration calibration = calibrate(c.phases, templateSettings());
+        const Calibration calibration = calibrate(c.phases, c.current);
         expectValue(calibration.legUpThreshold, c.legUpThreshold, "legUpThreshold");
         expectValue(calibration.prsKeyTime, c.prsKeyTime, "prsKeyTime");
         expectValue(calibration.runKeyTime, c.runKeyTime, "runKeyTime");
+        // What is written, the check on the phases bears out: a threshold catches at least half
+        // the walk's steps and keeps the key down, and the run key's time stays under the hold's.
+        const Settings written = calibratedSettings(calibration, c.current);
+        const CalibrationCheck check = checkCalibration(c.phases, written);
+        if (calibration.legUpThreshold.found()) {
+            EXPECT_GE(2 * check.stepsCaught, check.steps);
+            EXPECT_GT(check.walking.keyDownMilliseconds, 0u);
+        }
+        if (calibration.runKeyTime.found()) {
+            EXPECT_LT(written.runKeyTime, written.prsKeyTime);
+        }
     }
 }
 
@@ -120,6 +172,24 @@ TEST(Calibration, CheckReplaysThePhasesWithTheValuesFound) {
     const CalibrationCheck before = checkCalibration(phases, current);
     EXPECT_EQ(before.stepsCaught, 0u);
     EXPECT_EQ(before.walking.presses, 0u);
+}
+
+// adaptiveDetection 1 lifts only where the next report stays over a fifth of the threshold: a
+// swing's liftable peak is its highest report that the next one stays over a fifth of.
+TEST(Calibration, LiftableSwingsLeaveOutWhatTheNextReportFallsBackFrom) {
+    std::vector<InputReport> reports;
+    for (int legSwing : {0, 30000, 0,                         // a jolt alone: no swing
+                         400, 2400, 2000, 600, 30000, 100, 0,  // a jolt at a step's end: the step's 2400
+                         -300, 3000, 700, 0,                   // 700 is over a fifth of 3000
+                         2500, 500, 0,                         // 500 is not
+                         5}) {                                 // the last report, with none after it
+        InputReport report;
+        report.legSwing = static_cast<std::int16_t>(legSwing);
+        reports.push_back(report);
+    }
+    std::vector<std::pair<std::size_t, std::int32_t>> swings;
+    for (const Swing& swing : liftableSwingsOf(reports)) swings.emplace_back(swing.peakReport, swing.peak);
+    EXPECT_EQ(swings, (std::vector<std::pair<std::size_t, std::int32_t>>{{4, 2400}, {11, 3000}}));
 }
 
 // A value not found keeps the one in force; the others are put in.

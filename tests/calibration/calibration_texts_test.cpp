@@ -30,6 +30,8 @@ TEST(CalibrationTexts, AreTheShiftJisOfTheirReadableForms) {
         {calibrationTexts::jogSkippedValue, readable::jogSkippedValue},
         {calibrationTexts::fewJogSteps, readable::fewJogSteps},
         {calibrationTexts::samePace, readable::samePace},
+        {calibrationTexts::fewCaught, readable::fewCaught},
+        {calibrationTexts::shortHold, readable::shortHold},
         {calibrationTexts::checkHeading, readable::checkHeading},
         {calibrationTexts::checkWalking, readable::checkWalking},
         {calibrationTexts::checkStill, readable::checkStill},

@@ -1,6 +1,6 @@
 // Whole-program runs of the guided calibration (stepwright --calibrate): the wearer's minute as
 // the simulated controller plays it, one report every 15 ms, the values shown and written into
-// setting.cfg on Enter; and the command line that the program takes.
+// setting.cfg on Enter.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <regex>
 
@@ -20,30 +21,27 @@ namespace {
 
 namespace calibration = texts::calibration;
 
-RunResult calibrate(Sandbox& box, bool skipJog, std::string answer) {
+RunResult calibrate(Sandbox& box, bool skipJog, std::string answer,
+                    std::vector<std::string> arguments = {"--calibrate"}) {
     box.writeScenario(sim::calibrationScenario(skipJog));
     return box.run(Program::simulated, std::chrono::seconds(90), {},
-                   Launch{.arguments = {"--calibrate"}, .input = std::move(answer)});
+                   Launch{.arguments = std::move(arguments), .input = std::move(answer)});
 }
 
-std::string filled(std::string_view pattern, const std::vector<std::string>& values) {
-    std::string text;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.substr(i, 2) == "%v" && next < values.size()) {
-            text += values[next++];
-            ++i;
-        } else {
-            text += pattern[i];
-        }
-    }
-    return text;
-}
+using testSupport::filled;
+
+using calibration::aboutSettingsFile;
+
+// The texts about the settings file, naming setting.cfg.
+const std::string savePrompt = aboutSettingsFile(calibration::savePrompt);
+const std::string saved = aboutSettingsFile(calibration::saved);
+const std::string leftAsItWas = aboutSettingsFile(calibration::leftAsItWas);
+const std::string saveFailed = aboutSettingsFile(calibration::saveFailed);
 
 // The value of the key's line in the settings file; -1 when there is none.
 int valueOf(const std::string& settings, const std::string& key) {
     std::smatch match;
-    if (!std::regex_search(settings, match, std::regex("\n" + key + " = ([0-9]+)\r\n"))) return -1;
+    if (!std::regex_search(settings, match, std::regex("\n" + key + " = ([0-9]+)\r?\n"))) return -1;
     return std::stoi(match[1]);
 }
 
@@ -86,7 +84,7 @@ TEST(SimulatedProgram, CalibrationWritesTheValuesOnEnter) {
     for (std::string_view piece : {calibration::stillPrompt, calibration::phaseDone, calibration::walkingPrompt,
                                    calibration::phaseDone, calibration::joggingPrompt, calibration::phaseDone,
                                    calibration::resultsHeading, std::string_view(threshold),
-                                   calibration::checkHeading, calibration::savePrompt, calibration::saved})
+                                   calibration::checkHeading, std::string_view(savePrompt), std::string_view(saved)})
         pieces.push_back(piece);
     EXPECT_EQ(missingInOrder(run.out, pieces), "") << run.out;
     const std::string walking = filled(calibration::checkWalking, {"20", "20"});
@@ -109,41 +107,52 @@ TEST(SimulatedProgram, CalibrationWithoutAJogAndWithoutEnterLeavesTheFile) {
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{.runKeyTime = 750}.text());
     const std::string noRunKey = filled(calibration::jogSkippedValue, {"runKeyTime"});
     EXPECT_EQ(missingInOrder(run.out, {calibration::joggingPrompt, calibration::jogSkipped, noRunKey,
-                                       calibration::savePrompt, calibration::leftAsItWas}),
+                                       savePrompt, leftAsItWas}),
               "")
         << run.out;
     EXPECT_EQ(run.out.find(calibration::phaseDone, run.out.find(calibration::joggingPrompt)), std::string::npos);
 }
 
-// Values that cannot be written are told with the reason, the file is left whole and the run
-// ends with status 1.
+// Values that cannot be written are told with the reason, naming the file as --config gives it,
+// the file is left whole and the run ends with status 1.
 TEST(SimulatedProgram, CalibrationThatCannotWriteLeavesTheFileAndEndsWithOne) {
     struct Case {
         const char* name;
-        std::function<void(const std::filesystem::path&)> setup;
+        std::string file;  // named with --config unless it is setting.cfg
+        std::function<void(const std::filesystem::path&)> setup;  // given the file's path
         std::string_view reason;
     };
+    const auto readOnly = [](const std::filesystem::path& file) {
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    };
     const Case cases[] = {
-        {"the backup's name taken by a folder",
-         [](const std::filesystem::path& work) { std::filesystem::create_directory(work / "setting.cfg.bak"); },
+        {"the backup's name taken by a folder", "setting.cfg",
+         [](const std::filesystem::path& file) { std::filesystem::create_directory(file.string() + ".bak"); },
          calibration::refusedBackup},
-        {"a read-only file",
-         [](const std::filesystem::path& work) {
-             std::filesystem::permissions(work / "setting.cfg", std::filesystem::perms::owner_read);
-         },
-         calibration::refusedReadOnly},
+        {"a read-only file", "setting.cfg", readOnly, calibration::refusedReadOnly},
+        {"a read-only file that --config names", "games/skyrim.cfg", readOnly, calibration::refusedReadOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox box;
-        box.writeFile("setting.cfg", SettingsFile{}.text());
-        c.setup(box.work());
+        const std::filesystem::path file = box.work() / c.file;
+        std::filesystem::create_directories(file.parent_path());
+        box.writeFile(c.file, SettingsFile{}.text());
+        c.setup(file);
         const std::vector<std::string> files = box.files();
-        const RunResult run = calibrate(box, true, "\n");
+        const std::vector<std::string> beside = testSupport::fileNames(file.parent_path());
+        std::vector<std::string> arguments = {"--calibrate"};
+        if (c.file != "setting.cfg") arguments.insert(arguments.end(), {"--config", c.file});
+        const RunResult run = calibrate(box, true, "\n", arguments);
         EXPECT_RUN(run, 1);
-        EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
-        EXPECT_EQ(missingInOrder(run.out, {calibration::savePrompt, calibration::saveFailed, c.reason}), "") << run.out;
+        EXPECT_EQ(box.readFile(c.file), SettingsFile{}.text());
+        EXPECT_EQ(missingInOrder(run.out,
+                                 {aboutSettingsFile(calibration::savePrompt, c.file),
+                                  aboutSettingsFile(calibration::saveFailed, c.file), aboutSettingsFile(c.reason, c.file)}),
+                  "")
+            << run.out;
         EXPECT_EQ(box.files(), files);
+        EXPECT_EQ(testSupport::fileNames(file.parent_path()), beside);
     }
 }
 
@@ -161,7 +170,7 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     const RunResult run = box.run(
         Program::simulated, std::chrono::seconds(90),
         [&](int pid) {
-            asked = waitUntil([&] { return box.outputSoFar().find(calibration::savePrompt) != std::string::npos; },
+            asked = waitUntil([&] { return box.outputSoFar().find(savePrompt) != std::string::npos; },
                               std::chrono::seconds(80));
             kill(pid, SIGINT);
         },
@@ -171,20 +180,83 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     EXPECT_EQ(run.status, -SIGINT) << run.out;
     EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
     EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
-    EXPECT_EQ(run.out.find(calibration::leftAsItWas), std::string::npos);
+    EXPECT_EQ(run.out.find(leftAsItWas), std::string::npos);
 }
 
-// --calibrate is the only option: anything else is a usage error before the program starts.
-TEST(RealProgram, TakesNoOtherArgument) {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--help"}, {"--calibrate", "x"}, {"calibrate"}}) {
-        Sandbox box;
-        const RunResult run = box.run(Program::real, std::chrono::seconds(20), {}, Launch{.arguments = arguments});
-        EXPECT_EQ(run.status, 2) << arguments[0];
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "usage: stepwright [--calibrate]\n");
-        EXPECT_TRUE(box.files().empty());
-    }
+// The wearer's minute with the walk broken by `gap` (the scenario's lines), after eight of its
+// strides and before the last `after` of them: standing, walking, then the jog skipped with SR.
+std::string brokenWalk(const std::string& gap, int after) {
+    return sim::leftJoyCon() + "interval 15\n" + sim::calibrationStrides(12, 47, 150) +
+           sim::calibrationStrides(8, 67, 2400) + gap + sim::calibrationStrides(after, 67, 2400) +
+           sim::calibrationStrides(10, 40, 0, buttonSr) + "report count=400\n";
+}
+
+// A controller that sends only its simple reports for 3 s of the walk is initialized again a
+// second into the silence, as in a run, with the walk's lamps; the walk around it gives the values.
+TEST(SimulatedProgram, CalibrationInitializesASilentControllerAgain) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{.debugLog = 1}.text());
+    box.writeScenario(brokenWalk("report id=0x3f count=200\n", 12));
+    const RunResult run = box.run(Program::simulated, std::chrono::seconds(90), {},
+                                  Launch{.arguments = {"--calibrate"}, .input = "\n"});
+    EXPECT_RUN(run, 0);
+    EXPECT_EQ(lampsShown(run.trace), (std::vector<int>{0x00, 0x01, 0x03, 0x03, 0x07, 0x00}));
+    EXPECT_NE(box.logText().find("CONTROLLER SILENT, INITIALIZING AGAIN\n"), std::string::npos);
+    EXPECT_EQ(valueOf(box.readFile("setting.cfg").value_or(""), "legUpThreshold"), 1680) << run.out;
+}
+
+// With autoReconnect a controller lost during the walk is waited for as in a run; once it is
+// back, the walk is gone through again whole, and the values are written.
+TEST(SimulatedProgram, CalibrationWithAutoReconnectWaitsAndWalksAgain) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{.autoReconnect = 1}.text());
+    box.writeScenario(brokenWalk("disconnect\nreappear 1500\ninterval 15\n", 23));
+    const RunResult run = box.run(Program::simulated, std::chrono::seconds(90), {},
+                                  Launch{.arguments = {"--calibrate"}, .input = "\n"});
+    EXPECT_RUN(run, 0);
+    EXPECT_EQ(missingInOrder(run.out, {calibration::stillPrompt, calibration::phaseDone, calibration::walkingPrompt,
+                                       texts::connectionLost, texts::waiting, texts::connected,
+                                       calibration::walkingPrompt, calibration::phaseDone, calibration::joggingPrompt,
+                                       calibration::jogSkipped, savePrompt, saved}),
+              "")
+        << run.out;
+    // The stand before the loss is kept: neither it nor the introduction is shown again.
+    for (std::string_view once : {calibration::stillPrompt, calibration::intro[1]})
+        EXPECT_EQ(run.out.find(once, run.out.find(once) + 1), std::string::npos) << once;
+    EXPECT_EQ(lampsShown(run.trace), (std::vector<int>{0x00, 0x01, 0x03, 0x00, 0x03, 0x07, 0x00}));
+    EXPECT_EQ(valueOf(box.readFile("setting.cfg").value_or(""), "legUpThreshold"), 1680) << run.out;
+}
+
+// On a terminal only what is typed once the question is asked answers it: an Enter pressed
+// during the walk is thrown away, and the "n" typed after the question leaves the file.
+TEST(SimulatedProgram, CalibrationOnATerminalTakesOnlyWhatIsTypedAfterTheQuestion) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{}.text());
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::filesystem::path typedInto = ptsname(terminal);
+    box.writeScenario(sim::calibrationScenario(true));
+    bool asked = false;
+    const RunResult run = box.run(
+        Program::simulated, std::chrono::seconds(90),
+        [&](int) {
+            const auto shown = [&](std::string_view text) {
+                return [&box, text] { return box.outputSoFar().find(text) != std::string::npos; };
+            };
+            ASSERT_TRUE(waitUntil(shown(calibration::walkingPrompt), std::chrono::seconds(30)));
+            ASSERT_EQ(write(terminal, "\n", 1), 1);
+            asked = waitUntil(shown(savePrompt), std::chrono::seconds(80));
+            ASSERT_EQ(write(terminal, "n\n", 2), 2);
+        },
+        Launch{.arguments = {"--calibrate"}, .inputFrom = typedInto});
+    close(terminal);
+    EXPECT_TRUE(asked) << run.out;
+    EXPECT_RUN(run, 0);
+    EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
+    EXPECT_EQ(box.readFile("setting.cfg"), SettingsFile{}.text());
+    EXPECT_EQ(missingInOrder(run.out, {savePrompt, leftAsItWas}), "") << run.out;
 }
 
 }  // namespace

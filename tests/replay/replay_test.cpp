@@ -163,10 +163,11 @@ TEST(Replay, ALiftPeaksAtTheLargestSwingWhileTheLegIsUp) {
     EXPECT_EQ(timeline.lifts[1].downReport, 8u);
 }
 
-// The example jog replayed with a run key: it goes down at the third lift of the jog, which ends
-// the second stride in a row within runKeyTime, stays down through the jog, and comes up at the
-// first report more than runKeyTime after the jog's last lift, with the step key still down.
-TEST(Replay, AJogHoldsTheRunKeyFromItsSecondQuickStrideToRunKeyTimeAfterItsLast) {
+// The example jog replayed with a run key: it goes down at the second lift of the jog, which ends
+// its first stride within runKeyTime, a jog's swing (5600 against the walk's 4200), stays down
+// through the jog, and comes up at the first report more than runKeyTime after the jog's last
+// lift, with the step key still down.
+TEST(Replay, AJogHoldsTheRunKeyFromItsFirstQuickStrideToRunKeyTimeAfterItsLast) {
     const Walk jog = generateWalk(exampleJogPlan());
     Settings settings = settingsWith(2000, 1000);
     settings.runKeyTime = 750;
@@ -175,7 +176,7 @@ TEST(Replay, AJogHoldsTheRunKeyFromItsSecondQuickStrideToRunKeyTimeAfterItsLast)
     ASSERT_EQ(timeline.lifts.size(), 19u);
     ASSERT_EQ(timeline.runKeySpans.size(), 1u);
     const KeySpan& run = timeline.runKeySpans[0];
-    EXPECT_EQ(run.pressReport, timeline.lifts[7].report);  // the 5 walking strides, then the jog's first two
+    EXPECT_EQ(run.pressReport, timeline.lifts[6].report);  // the 5 walking strides, then the jog's first
     EXPECT_EQ(run.releaseReport, timeline.lifts[14].report + 51);  // 51 x 15 ms > 750 ms
     ASSERT_EQ(timeline.keySpans.size(), 1u);
     EXPECT_LT(timeline.keySpans[0].pressReport, run.pressReport);

@@ -10,6 +10,33 @@
 
 namespace testSupport {
 
+namespace readable::calibration {
+
+std::string aboutSettingsFile(std::string_view text, std::string_view file) {
+    const std::string backup = std::string(file) + ".bak";
+    const std::string temporary = std::string(file) + ".new";
+    if (text == saved || text == saveDamaged) return filled(text, {file, backup, file, backup});
+    if (text == refusedBackup) return filled(text, {backup, backup});
+    if (text == refusedNoTemporaryName) return filled(text, {temporary, temporary, temporary});
+    return filled(text, {file, file});
+}
+
+}  // namespace readable::calibration
+
+std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string text;
+    auto value = values.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.substr(i, 2) == "%v" && value != values.end()) {
+            text += *value++;
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
 #ifdef _WIN32
 
 std::string toShiftJis(std::string_view utf8) {

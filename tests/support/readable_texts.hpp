@@ -5,6 +5,7 @@
 // program holds the Japanese ones as Shift_JIS bytes: toShiftJis gives those bytes.
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace testSupport {
 // The text converted from UTF-8 to Shift_JIS (code page 932), as `iconv -f UTF-8 -t CP932`
 // gives it; a text that does not convert fails the test.
 std::string toShiftJis(std::string_view utf8);
+
+// The pattern with each "%v" replaced by the next value; a marker without a value stays.
+std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 namespace readable {
 
@@ -72,6 +76,38 @@ inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE 
 inline constexpr std::string_view closingPrompt = "Enterキーを押すと閉じます - press Enter to close";
 
 
+// The command line's texts: the usage line, and the help printed after it and an empty line.
+inline constexpr std::string_view usage = "usage: stepwright [--calibrate] [--config FILE] | --help | --version\n";
+inline constexpr std::string_view help =
+    "Japanese:\n"
+    "脚に装着したJoy-Con(L)を歩行キーにします。足を上げるたびにW(または上矢印キー)を\n"
+    "押します。SLボタンの長押しで変換を開始・停止し、SRボタンの長押しで終了します。\n"
+    "  --calibrate     約1分のキャリブレーションで脚に合う設定値を求め、Enterで\n"
+    "                  設定ファイルに書き込みます(元のファイルは名前に .bak を\n"
+    "                  付けて残します)\n"
+    "  --config FILE   setting.cfg の代わりに FILE から設定を読みます。ないときは\n"
+    "                  既定値で作成します(ゲームごとに1つ)\n"
+    "  --help          この説明を表示して終了します\n"
+    "  --version       バージョンを表示して終了します\n"
+    "設定は作業フォルダの setting.cfg (--config では FILE)から読み、デバッグログ\n"
+    "stepwright.log は作業フォルダに書きます。--help と --version は他の\n"
+    "オプションより先に答えます。\n"
+    "\n"
+    "English:\n"
+    "Turns a left Joy-Con worn on the leg into a walking key: each leg lift presses\n"
+    "W (or Up). Hold SL on the controller to switch the conversion on or off, SR to\n"
+    "end the program.\n"
+    "  --calibrate     a guided minute that finds the settings for your legs; Enter\n"
+    "                  writes them into the settings file (the old one is kept\n"
+    "                  with .bak added to its name)\n"
+    "  --config FILE   read the settings from FILE instead of setting.cfg, created\n"
+    "                  with the defaults when it does not exist (one file per game)\n"
+    "  --help          show this text and end\n"
+    "  --version       show the version and end\n"
+    "The settings are read from setting.cfg in the working directory (FILE with\n"
+    "--config); the debug log, stepwright.log, is written to the working directory.\n"
+    "--help and --version are answered before any other option.\n";
+
 // The guided calibration's texts; "%v" stands where the program puts a value.
 namespace calibration {
 
@@ -99,29 +135,36 @@ inline constexpr std::string_view fewSteps = "  %v: 足踏みの歩数が足り�
 inline constexpr std::string_view jogSkippedValue = "  %v: 駆け足を飛ばしたのでランキーは提案しません - jog skipped: no run key suggested\n";
 inline constexpr std::string_view fewJogSteps = "  %v: 駆け足の歩数が足りません。書き込みません - too few steps in the jogging phase: not written\n";
 inline constexpr std::string_view samePace = "  %v: 駆け足が足踏みより速くありませんでした。書き込みません - the jog was not quicker than the walk: not written\n";
+inline constexpr std::string_view fewCaught = "  %v: その値では足踏みの歩数の半分も検出できません。書き込みません - it would catch under half the walking steps: not written\n";
+inline constexpr std::string_view shortHold = "  %v: 駆け足のペースには prsKeyTime 以上の値が要ります。書き込みません - the jog's pace would need it at prsKeyTime or above: not written\n";
 inline constexpr std::string_view checkHeading = "この設定なら - With these settings:\n";
 inline constexpr std::string_view checkWalking = "  足踏み: %v 歩中 %v 歩を検出、キーは %v % の間押下 - walking: %v of %v steps caught, the key down %v % of the time\n";
 inline constexpr std::string_view checkStill = "  静止: 押下 %v 回 - standing: %v presses\n";
 inline constexpr std::string_view checkShift = "  Shift: 足踏み %v %、駆け足 %v % - Shift at %v % of the walking and %v % of the jogging steps\n";
-inline constexpr std::string_view savePrompt = "Enterで setting.cfg に書き込みます(Ctrl+Cまたは他の入力で書き込みません) - Press Enter to write them into setting.cfg (Ctrl+C or any other answer leaves it as it is): ";
+inline constexpr std::string_view savePrompt = "Enterで %v に書き込みます(Ctrl+Cまたは他の入力で書き込みません) - Press Enter to write them into %v (Ctrl+C or any other answer leaves it as it is): ";
 inline constexpr std::string_view nothingToSave = "書き込む値がありません - nothing to write\n";
-inline constexpr std::string_view saved = "setting.cfg に書き込みました(元のファイルは setting.cfg.bak) - written to setting.cfg (the old file is setting.cfg.bak)\n";
-inline constexpr std::string_view savedNew = "setting.cfg を作成して書き込みました - setting.cfg created and written\n";
-inline constexpr std::string_view leftAsItWas = "setting.cfg はそのままです - setting.cfg left as it was\n";
-inline constexpr std::string_view saveFailed = "setting.cfg に書き込めませんでした。元のファイルはそのままです - cannot write setting.cfg: the old file is left as it was\n";
-inline constexpr std::string_view savedThroughLink = "setting.cfg のリンク先に書き込みました(元のファイルはその横の .bak) - written to the file that setting.cfg links to (the old file is beside it, with .bak)\n";
-inline constexpr std::string_view saveDamaged = "setting.cfg を書き込めず、元にも戻せませんでした。元のファイルは setting.cfg.bak にあります - cannot write setting.cfg nor put it back: the old file is in setting.cfg.bak\n";
-inline constexpr std::string_view refusedUnreadable = "  setting.cfg を読めません - setting.cfg cannot be read\n";
-inline constexpr std::string_view refusedNotAFile = "  setting.cfg はファイルではありません(フォルダなど) - setting.cfg is not a file (a folder?)\n";
-inline constexpr std::string_view refusedBrokenLink = "  setting.cfg のリンクをたどれません - the link setting.cfg leads nowhere (a loop, or its target is gone)\n";
-inline constexpr std::string_view refusedReadOnly = "  setting.cfg は読み取り専用です。書き込むには読み取り専用を外してください - setting.cfg is read-only: make it writable to write the values\n";
-inline constexpr std::string_view refusedNoPermission = "  setting.cfg に書き込む権限がありません - no permission to write setting.cfg\n";
-inline constexpr std::string_view refusedFolderNotWritable = "  setting.cfg のフォルダに書き込めません(新しいファイルとバックアップを置く場所です) - the folder of setting.cfg cannot be written (the new file and the backup go there)\n";
-inline constexpr std::string_view refusedNoFolder = "  setting.cfg のリンク先のフォルダがありません - the folder that setting.cfg links to does not exist\n";
-inline constexpr std::string_view refusedWouldNotRead = "  setting.cfg がエラーなく読めなくなっています - setting.cfg no longer reads without error\n";
-inline constexpr std::string_view refusedBackup = "  setting.cfg.bak を置き換えられません(同じ名前のフォルダなど) - setting.cfg.bak cannot be replaced (a folder of that name?)\n";
-inline constexpr std::string_view refusedNoTemporaryName = "  新しいファイルの名前(setting.cfg.new など)がすべて使われています - every name for the new file (setting.cfg.new, setting.cfg.new2, ...) is taken\n";
+inline constexpr std::string_view saved = "%v に書き込みました(元のファイルは %v) - written to %v (the old file is %v)\n";
+inline constexpr std::string_view savedNew = "%v を作成して書き込みました - %v created and written\n";
+inline constexpr std::string_view leftAsItWas = "%v はそのままです - %v left as it was\n";
+inline constexpr std::string_view saveFailed = "%v に書き込めませんでした。元のファイルはそのままです - cannot write %v: the old file is left as it was\n";
+inline constexpr std::string_view savedThroughLink = "%v のリンク先に書き込みました(元のファイルはその横の .bak) - written to the file that %v links to (the old file is beside it, with .bak)\n";
+inline constexpr std::string_view saveDamaged = "%v を書き込めず、元にも戻せませんでした。元のファイルは %v にあります - cannot write %v nor put it back: the old file is in %v\n";
+inline constexpr std::string_view refusedUnreadable = "  %v を読めません - %v cannot be read\n";
+inline constexpr std::string_view refusedNotAFile = "  %v はファイルではありません(フォルダなど) - %v is not a file (a folder?)\n";
+inline constexpr std::string_view refusedBrokenLink = "  %v のリンクをたどれません - the link %v leads nowhere (a loop, or its target is gone)\n";
+inline constexpr std::string_view refusedReadOnly = "  %v は読み取り専用です。書き込むには読み取り専用を外してください - %v is read-only: make it writable to write the values\n";
+inline constexpr std::string_view refusedNoPermission = "  %v に書き込む権限がありません - no permission to write %v\n";
+inline constexpr std::string_view refusedFolderNotWritable = "  %v のフォルダに書き込めません(新しいファイルとバックアップを置く場所です) - the folder of %v cannot be written (the new file and the backup go there)\n";
+inline constexpr std::string_view refusedNoFolder = "  %v のリンク先のフォルダがありません - the folder that %v links to does not exist\n";
+inline constexpr std::string_view refusedWouldNotRead = "  %v がエラーなく読めなくなっています - %v no longer reads without error\n";
+inline constexpr std::string_view refusedBackup = "  %v を置き換えられません(同じ名前のフォルダなど) - %v cannot be replaced (a folder of that name?)\n";
+inline constexpr std::string_view refusedNoTemporaryName = "  新しいファイルの名前(%v など)がすべて使われています - every name for the new file (%v, %v2, ...) is taken\n";
 inline constexpr std::string_view refusedWriteFailed = "  新しいファイルを最後まで書き込めませんでした(ディスクがいっぱいなど) - the new file could not be written whole (a full disk?)\n";
+
+// A text above about the settings file, naming `file`: in `saved` and `saveDamaged` also its
+// backup FILE.bak, in `refusedBackup` that alone, in `refusedNoTemporaryName` its temporary
+// name FILE.new.
+std::string aboutSettingsFile(std::string_view text, std::string_view file = "setting.cfg");
 
 }  // namespace calibration
 

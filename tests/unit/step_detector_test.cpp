@@ -541,6 +541,77 @@ TEST(RunKeyTest, TakesTwoQuickStridesInARow) {
     }
 }
 
+// A lift at `at` whose swing peaks at `peak` the report after, then the leg down; the lift's actions.
+Actions swingAt(DetectorRun& run, std::uint32_t at, std::int16_t peak) {
+    run.clock.now = at;
+    const Actions lifted = run.feed(0, 1500);
+    EXPECT_EQ(run.feed(0, peak), Actions{});
+    EXPECT_EQ(run.feed(0, 0), Actions{"legDown"});
+    return lifted;
+}
+
+// A walk teaches the run key the wearer's walking swing: strides of a second whose swings peak at
+// 2000. Then one stride of `apart` ms whose swing peaks at `peak`: the lift that ends it runs at
+// once when the swing is a run's, at least 1.4 walking swings times apart / 750 and never under
+// 1.1. The walk is fed with a report between the lifts, where the slow stride's pace runs out,
+// and without one, where the next lift finds it slow.
+TEST(RunKeyTest, OneQuickStrideRunsWhenItsSwingIsARuns) {
+    const struct {
+        const char* name;
+        std::uint32_t walkStrides;
+        std::uint32_t apart;
+        std::int16_t peak;
+        bool runs;
+    } rows[] = {
+        {"a stride of runKeyTime: 1.4 walking swings", 3, 750, 2800, true},
+        {"a stride of runKeyTime, a swing just under", 3, 750, 2799, false},
+        {"0.8 x runKeyTime: 1.12 walking swings", 3, 600, 2240, true},
+        {"0.8 x runKeyTime, a swing just under", 3, 600, 2239, false},
+        {"the quickest stride: never under 1.1", 3, shortestStride, 2200, true},
+        {"the quickest stride, a swing just under", 3, shortestStride, 2199, false},
+        {"a brisk walk: a quick stride with a walking swing", 3, 650, 2000, false},
+        {"a slow stride never runs, however it swings", 3, 751, 8000, false},
+        {"two strides do not tell the walking swing yet", 2, 600, 8000, false},
+    };
+    for (const auto& row : rows) {
+        for (const bool reportBetween : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (reportBetween ? ", a report between" : ", lifts alone"));
+            DetectorRun run;
+            run.settings = jogging;
+            run.switchOn();
+            for (std::uint32_t i = 0; i < row.walkStrides; ++i) {
+                ASSERT_EQ(swingAt(run, 1000 + 1000 * i, 2000), i == 0 ? lift : Actions{"legUp"});
+                run.clock.now += 800;
+                if (reportBetween) {
+                    ASSERT_EQ(run.feed(0, 0), Actions{});
+                }
+            }
+            const std::uint32_t start = 1000 + 1000 * row.walkStrides;
+            ASSERT_EQ(swingAt(run, start, row.peak), Actions{"legUp"});
+            run.clock.now = start + row.apart;
+            EXPECT_EQ(run.feed(0, 1500), row.runs ? Actions{"legUp"} + runDown : Actions{"legUp"});
+        }
+    }
+}
+
+// The walking swing follows the walk: the first slow stride sets it, each further one moves it a
+// quarter of the way (2000, then 3000 three times: 2250, 2437, 2577), and a quick stride of
+// runKeyTime then runs from 1.4 x 2577 = 3607.8 on.
+TEST(RunKeyTest, TheWalkingSwingFollowsTheWalk) {
+    for (const std::int16_t peak : {3607, 3608}) {
+        SCOPED_TRACE(peak);
+        DetectorRun run;
+        run.settings = jogging;
+        run.switchOn();
+        ASSERT_EQ(swingAt(run, 1000, 2000), lift);
+        for (std::uint32_t at : {2000u, 3000u, 4000u}) ASSERT_EQ(swingAt(run, at, 3000), Actions{"legUp"});
+        ASSERT_EQ(swingAt(run, 5000, peak), Actions{"legUp"});
+        EXPECT_EQ(run.state().walkSwing, 2577);
+        run.clock.now = 5750;
+        EXPECT_EQ(run.feed(0, 1500), peak == 3608 ? Actions{"legUp"} + runDown : Actions{"legUp"});
+    }
+}
+
 TEST(RunKeyTest, PlaysAsScripted) {
     const std::vector<Scenario> scenarios = {
         {"a jog holds the run key, a dip of the swing is no stride, and the key comes up runKeyTime "

@@ -1,6 +1,6 @@
 // stepwright --calibrate on the Windows API: the guided minute through the simulated controller
 // with Enter from standard input, the file written through MoveFileEx with its CR LF line ends
-// and the old one kept; calibrate.cmd run by cmd.exe; and the command line that the program takes.
+// and the old one kept; calibrate.cmd run by cmd.exe.
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,17 @@ namespace {
 using wintest::WorkDirectory;
 
 namespace calibration = testSupport::readable::calibration;
+using calibration::aboutSettingsFile;
+using wintest::withCrLf;
 
 const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\n# mine\r\n";
 
-// The calibration's run, with `answers` Enters in a file as its standard input.
+// The calibration's run, with `answers` Enters in a file as its standard input and the settings in
+// `file` of its working directory.
 testSupport::ProcessRun calibrationLaunch(const WorkDirectory& directory, const std::filesystem::path& program,
-                                          std::vector<std::string> arguments, int answers) {
-    testSupport::writeFile(directory.inRun("setting.cfg"), settings);
+                                          std::vector<std::string> arguments, int answers,
+                                          const std::string& file = "setting.cfg") {
+    testSupport::writeFile(directory.inRun(file), settings);
     testSupport::writeFile(directory.root() / "minute.scenario", sim::calibrationScenario(false));
     std::string enter;
     for (int answer = 0; answer < answers; ++answer) enter += "\r\n";
@@ -37,9 +41,9 @@ testSupport::ProcessRun calibrationLaunch(const WorkDirectory& directory, const 
 }
 
 // The new file: only the values of the keys' lines, and runKeyTime appended, with CR LF.
-void expectCalibrated(const WorkDirectory& directory) {
-    EXPECT_EQ(testSupport::readExistingFile(directory.inRun("setting.cfg.bak")), settings);
-    const std::string after = testSupport::readExistingFile(directory.inRun("setting.cfg")).value_or("");
+void expectCalibrated(const WorkDirectory& directory, const std::string& file = "setting.cfg") {
+    EXPECT_EQ(testSupport::readExistingFile(directory.inRun(file + ".bak")), settings);
+    const std::string after = testSupport::readExistingFile(directory.inRun(file)).value_or("");
     EXPECT_TRUE(after.starts_with("prsKeyTime = 20")) << after;
     EXPECT_NE(after.find("\r\nlegUpThreshold = 1680\r\n# mine\r\nrunKeyTime = "), std::string::npos) << after;
     EXPECT_TRUE(after.ends_with("\r\n")) << after;
@@ -54,7 +58,8 @@ TEST(WindowsProgram, CalibrationWritesTheValuesOnEnter) {
     EXPECT_EQ(directory.runFiles(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
     expectCalibrated(directory);
     // Shift_JIS on a redirected output, as every text of the program.
-    for (std::string_view text : {calibration::stillPrompt, calibration::savePrompt, calibration::saved})
+    for (const std::string& text : {std::string(calibration::stillPrompt), aboutSettingsFile(calibration::savePrompt),
+                                    aboutSettingsFile(calibration::saved)})
         EXPECT_NE(run.out.find(testSupport::toShiftJis(text.substr(0, text.find('\n')))), std::string::npos)
             << text;
 }
@@ -68,7 +73,7 @@ TEST(WindowsProgram, CalibrationWritesWhereThePlayersFileIsAndTouchesNothingElse
         const char* name;
         std::function<void(const WorkDirectory&)> setup;
         int status;
-        std::string_view told;
+        std::string told;
         std::vector<std::string> files;
         std::string keptAsMine = {};  // a name that must still hold the player's bytes
         std::string sameAsFile = {};  // a name that must hold what setting.cfg holds
@@ -79,15 +84,15 @@ TEST(WindowsProgram, CalibrationWritesWhereThePlayersFileIsAndTouchesNothingElse
              const std::string file = directory.inRun("setting.cfg").string();
              SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
          },
-         1, calibration::refusedReadOnly, {"setting.cfg"}},
+         1, aboutSettingsFile(calibration::refusedReadOnly), {"setting.cfg"}},
         {"setting.cfg.new of the player's",
          [&](const WorkDirectory& directory) { testSupport::writeFile(directory.inRun("setting.cfg.new"), mine); }, 0,
-         calibration::saved, {"setting.cfg", "setting.cfg.bak", "setting.cfg.new"}, "setting.cfg.new"},
+         aboutSettingsFile(calibration::saved), {"setting.cfg", "setting.cfg.bak", "setting.cfg.new"}, "setting.cfg.new"},
         {"a second name",
          [](const WorkDirectory& directory) {
              CreateHardLinkW(directory.inRun("other.cfg").c_str(), directory.inRun("setting.cfg").c_str(), nullptr);
          },
-         0, calibration::saved, {"other.cfg", "setting.cfg", "setting.cfg.bak"}, "", "other.cfg"},
+         0, aboutSettingsFile(calibration::saved), {"other.cfg", "setting.cfg", "setting.cfg.bak"}, "", "other.cfg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +121,20 @@ TEST(WindowsProgram, CalibrationWritesWhereThePlayersFileIsAndTouchesNothingElse
     }
 }
 
+// With --config the values go into the file named, its backup beside it, and the texts name them.
+TEST(WindowsProgram, CalibrationWritesIntoTheConfigFile) {
+    WorkDirectory directory("calibrate-config");
+    const testSupport::ProcessResult run = testSupport::runProcess(
+        calibrationLaunch(directory, STEPWRIGHT_SIM_EXE, {"--calibrate", "--config", "skyrim.cfg"}, 1, "skyrim.cfg"));
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(directory.runFiles(), (std::vector<std::string>{"skyrim.cfg", "skyrim.cfg.bak"}));
+    expectCalibrated(directory, "skyrim.cfg");
+    EXPECT_NE(run.out.find(withCrLf(testSupport::toShiftJis(aboutSettingsFile(calibration::saved, "skyrim.cfg")))),
+              std::string::npos)
+        << run.out;
+}
+
 // calibrate.cmd, as the zip holds it beside stepwright.exe (here the test build under that name),
 // run by cmd.exe from another folder: the program in the script's folder, then a pause, which
 // the second Enter answers.
@@ -133,19 +152,6 @@ TEST(WindowsProgram, CalibrateCmdRunsTheCalibrationBesideTheExeAndPauses) {
     ASSERT_TRUE(run.ended()) << run.error;
     EXPECT_EQ(run.status, 0) << run.out;
     expectCalibrated(directory);
-}
-
-TEST(WindowsProgram, TakesNoOtherArgument) {
-    WorkDirectory directory("arguments");
-    testSupport::ProcessRun launch = directory.runOf(STEPWRIGHT_EXE);
-    launch.arguments = {"--calibrated"};
-    launch.limit = std::chrono::milliseconds(20000);
-    const testSupport::ProcessResult run = testSupport::runProcess(launch);
-    ASSERT_TRUE(run.ended()) << run.error;
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "usage: stepwright [--calibrate]\r\n");
-    EXPECT_TRUE(directory.runFiles().empty());
 }
 
 }  // namespace

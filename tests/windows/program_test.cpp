@@ -13,19 +13,10 @@
 
 namespace {
 
+using wintest::withCrLf;
 using wintest::WorkDirectory;
 
 namespace readable = testSupport::readable;
-
-// Every line feed as CR LF, as the C library's text mode writes it.
-std::string withCrLf(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // Everything after the banner of a run that finds no controller, as a redirected standard
 // output holds it: Shift_JIS bytes, every line feed as CR LF.

@@ -26,6 +26,15 @@ testSupport::ProcessStart WorkDirectory::startOf(const std::filesystem::path& pr
             .errors = root() / "stderr.txt"};
 }
 
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 bool runsUnderWine() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;

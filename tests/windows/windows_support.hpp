@@ -44,6 +44,9 @@ private:
     testSupport::TemporaryDirectory root_;
 };
 
+// Every line feed as CR LF, as the C library's text mode writes it.
+std::string withCrLf(std::string_view text);
+
 // The desktop's key state, as any program sees it.
 bool keyIsDown(int virtualKey);
 

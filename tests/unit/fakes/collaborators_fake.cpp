@@ -24,7 +24,7 @@ std::string name(const Settings& settings) { return "upArrowMode=" + std::to_str
 
 }  // namespace
 
-Settings loadSettings() {
+Settings loadSettings(const char*) {
     record("loadSettings");
     if (world().settingsFail) platform::endProcess(1);
     return world().settings;

@@ -31,6 +31,8 @@ void beginConsole() { record("beginConsole"); }
 
 void consoleWrite(std::string_view text) { record("print " + std::string(text)); }
 
+std::string consoleTextOf(std::string_view systemText) { return std::string(systemText); }
+
 bool consoleReadCharacter() {
     record("consoleReadCharacter");
     return false;
@@ -49,6 +51,8 @@ std::optional<std::string> consoleReadLine() {
     record("consoleReadLine");
     return std::nullopt;
 }
+
+void discardTypedInput() { record("discardTypedInput"); }
 
 ConsoleAttachment consoleAttachment() { return {}; }
 
