@@ -37,8 +37,8 @@ DeviceList enumerateControllers() {
 
 // Reports its events as the connection does: joyConFound once the entry is found, deviceOpen
 // once the open call has returned.
-ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) {
-    record("openJoyConL " + name(list));
+ControllerSearch openJoyCon(DeviceList list, JoyCon joyCon, StepDone stepDone) {
+    record(std::string(joyCon == JoyCon::left ? "openJoyConL " : "openJoyConR ") + name(list));
     fake::World& w = world();
     SearchOutcome outcome = w.search;
     if (!w.searches.empty()) outcome = w.searches[std::min(w.nextSearch++, w.searches.size() - 1)];
