@@ -121,9 +121,13 @@ void reportEvent(DebugEvent event, std::int32_t value) {
     record(std::string("reportEvent ") + toString(event) + " " + std::to_string(value));
 }
 
-void recordRawPacket(const InputReport& report) { record("recordRawPacket " + fake::reportTag(report)); }
+void recordRawPacket(const InputReport& report, JoyCon joyCon) {
+    record(std::string(joyCon == JoyCon::left ? "" : "right ") + "recordRawPacket " + fake::reportTag(report));
+}
 
-void recordConnectionGap(std::uint32_t milliseconds) { record("recordConnectionGap " + std::to_string(milliseconds)); }
+void recordConnectionGap(std::uint32_t milliseconds, JoyCon joyCon) {
+    record(std::string(joyCon == JoyCon::left ? "" : "right ") + "recordConnectionGap " + std::to_string(milliseconds));
+}
 
 void flushDebugLog() { record("flushDebugLog"); }
 
