@@ -163,8 +163,8 @@ bool createDevices(Player& player) {
 }
 
 const std::vector<sim::TimelinePoint>& timelineOf(const Player& player) {
-    return player.connection == 0 ? player.scenario.timeline
-                                  : player.scenario.reappearances[player.connection - 1].timeline;
+    return player.connection == 0 ? player.scenario.timelines[0].points
+                                  : player.scenario.timelines[0].reappearances[player.connection - 1].timeline;
 }
 
 void markReady(Player& player) {
@@ -253,8 +253,8 @@ bool playDue(Player& player) {
         if (point.kind == sim::TimelineKind::disconnect) {
             player.trace.line("lost");
             player.joyCon->uhid->destroy();
-            if (player.connection >= player.scenario.reappearances.size()) return false;
-            player.createAt = vm::monotonicMilliseconds() + player.scenario.reappearances[player.connection].after;
+            if (player.connection >= player.scenario.timelines[0].reappearances.size()) return false;
+            player.createAt = vm::monotonicMilliseconds() + player.scenario.timelines[0].reappearances[player.connection].after;
             ++player.connection;
             player.writes = 0;
             player.timelineStart = -1;
@@ -354,9 +354,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     player.readyPath = argv[3];
-    if (player.scenario.appearAfter > 0) {
+    if (player.scenario.timelines[0].appearAfter > 0) {
         // The program starts now and finds nothing; the devices come later.
-        player.createAt = vm::monotonicMilliseconds() + player.scenario.appearAfter;
+        player.createAt = vm::monotonicMilliseconds() + player.scenario.timelines[0].appearAfter;
         markReady(player);
     } else if (!createDevices(player)) {
         return 1;

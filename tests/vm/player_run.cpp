@@ -37,7 +37,7 @@ std::int64_t timelineStartOf(const std::vector<Write>& writes) { return writes.s
 std::vector<std::int64_t> liftsOf(const sim::Scenario& scenario, int threshold) {
     std::vector<std::int64_t> lifts;
     bool up = false;
-    for (const sim::TimelinePoint& point : scenario.timeline) {
+    for (const sim::TimelinePoint& point : scenario.timelines[0].points) {
         const std::optional<InputReport> report = standardReportOf(point);
         if (!report) continue;
         if (!up && report->legSwing > threshold) lifts.push_back(point.at);
@@ -50,7 +50,7 @@ std::vector<std::int64_t> liftsOf(const sim::Scenario& scenario, int threshold) 
 std::int64_t holdCompleteOf(const sim::Scenario& scenario, std::uint8_t buttons, int n) {
     int run = 0;
     int holds = 0;
-    for (const sim::TimelinePoint& point : scenario.timeline) {
+    for (const sim::TimelinePoint& point : scenario.timelines[0].points) {
         const std::optional<InputReport> report = standardReportOf(point);
         if (!report) continue;
         run = (report->buttons & buttons) != 0 ? run + 1 : 0;

@@ -84,7 +84,7 @@ struct VmRun {
 
     // When the report with this index in the script became available.
     std::int64_t reportAt(int index) const {
-        for (const sim::TimelinePoint& point : scenario.timeline)
+        for (const sim::TimelinePoint& point : scenario.timelines[0].points)
             if (point.kind == sim::TimelineKind::report && point.index == index) return timelineStart() + point.at;
         ADD_FAILURE() << "the scenario has no report " << index;
         return 0;
