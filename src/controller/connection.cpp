@@ -7,7 +7,6 @@
 namespace {
 
 constexpr unsigned short nintendoVendorId = 0x057E;
-constexpr unsigned short joyConLProductId = 0x2006;
 
 constexpr std::uint8_t gyroOn = 0x01;
 constexpr std::uint8_t allLampsOff = 0x00;
@@ -15,8 +14,8 @@ constexpr std::uint8_t allLampsOff = 0x00;
 // The poll neither spins nor blocks in the library.
 constexpr std::uint32_t pollPauseMilliseconds = 1;
 
-bool isJoyConL(const hid_device_info& device) {
-    return device.product_id == joyConLProductId && device.vendor_id == nintendoVendorId;
+bool isJoyCon(const hid_device_info& device, JoyCon joyCon) {
+    return device.product_id == productIdOf(joyCon) && device.vendor_id == nintendoVendorId;
 }
 
 // The motion sensor on and the standard full report mode, each command given its time.
@@ -34,9 +33,9 @@ void selectStandardReports(ControllerHandle handle, StepDone stepDone) {
 
 DeviceList enumerateControllers() { return hid_enumerate(0, 0); }
 
-ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) {
+ControllerSearch openJoyCon(DeviceList list, JoyCon joyCon, StepDone stepDone) {
     for (const hid_device_info* device = list; device != nullptr; device = device->next) {
-        if (!isJoyConL(*device)) continue;
+        if (!isJoyCon(*device, joyCon)) continue;
         stepDone(DebugEvent::joyConFound);
         ControllerHandle handle = hid_open(device->vendor_id, device->product_id, device->serial_number);
         // A device that is listed but cannot be opened (no access, gone meanwhile) is not

@@ -1,11 +1,12 @@
 #pragma once
 
-// The connection to the left Joy-Con over HIDAPI: the operations that the driver calls, in the
+// The connection to a Joy-Con over HIDAPI: the operations that the driver calls, in the
 // order of their first call, and the one they share.
 
 #include <cstdint>
 
 #include "controller/hid_handles.hpp"
+#include "controller/joy_con.hpp"
 #include "controller/reinitialization.hpp"
 #include "controller/reports.hpp"
 #include "events/debug_event.hpp"
@@ -31,7 +32,9 @@ struct ControllerSearch {
 };
 
 DeviceList enumerateControllers();
-ControllerSearch openJoyConL(DeviceList list, StepDone stepDone);
+// Opens the first Joy-Con of this kind that the list holds.
+ControllerSearch openJoyCon(DeviceList list, JoyCon joyCon, StepDone stepDone);
+inline ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) { return openJoyCon(list, JoyCon::left, stepDone); }
 void initializeController(ControllerHandle handle, StepDone stepDone);
 ReportPoll readStandardReport(ControllerHandle handle);
 // For a controller that is there but has stopped sending standard reports (it fell back to

@@ -27,7 +27,7 @@ struct Key {
 };
 
 // Tested in this order; no prefix begins another, so a line matches at most one entry.
-constexpr std::array<Key, 12> keyTable = {{
+constexpr std::array<Key, 15> keyTable = {{
     {"prsKeyTime ", &Settings::prsKeyTime, unbounded, settingsTexts::incorrectPrsKeyTime},
     {"upArrowMode ", &Settings::upArrowMode, unbounded, settingsTexts::incorrectUpArrowMode},
     {"legUpThreshold ", &Settings::legUpThreshold, unbounded, settingsTexts::incorrectLegUpThreshold},
@@ -41,6 +41,9 @@ constexpr std::array<Key, 12> keyTable = {{
     {"gamepadMode ", &Settings::gamepadMode, 1, settingsTexts::incorrectGamepadMode},
     {"gamepadWalkStride ", &Settings::gamepadWalkStride, unbounded, settingsTexts::incorrectGamepadWalkStride},
     {"gamepadRunStride ", &Settings::gamepadRunStride, unbounded, settingsTexts::incorrectGamepadRunStride},
+    {"joyConMode ", &Settings::joyConMode, 2, settingsTexts::incorrectJoyConMode},
+    {"invertLeftSwing ", &Settings::invertLeftSwing, 1, settingsTexts::incorrectInvertLeftSwing},
+    {"invertRightSwing ", &Settings::invertRightSwing, 1, settingsTexts::incorrectInvertRightSwing},
 }};
 
 using Failure = std::optional<std::string_view>;

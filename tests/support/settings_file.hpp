@@ -8,8 +8,8 @@
 
 namespace testSupport {
 
-// runKeyTime only when it is not 0; autoReconnect, adaptiveDetection, scanCodeMode, gamepadMode and the
-// gamepad's strides only when they are set.
+// runKeyTime only when it is not 0; autoReconnect, adaptiveDetection, scanCodeMode, gamepadMode, the
+// gamepad's strides, joyConMode and the swing signs only when they are set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -23,6 +23,9 @@ struct SettingsFile {
     std::optional<int> gamepadMode{};
     std::optional<int> gamepadWalkStride{};
     std::optional<int> gamepadRunStride{};
+    std::optional<int> joyConMode{};
+    std::optional<int> invertLeftSwing{};
+    std::optional<int> invertRightSwing{};
 
     // The file's text, with line feeds.
     std::string text() const;
