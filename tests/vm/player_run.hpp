@@ -39,10 +39,13 @@ std::vector<Write> writesOf(const std::vector<sim::TraceLine>& player, std::uint
 // When the player's timeline started: at the third output report; -1 when there were fewer.
 std::int64_t timelineStartOf(const std::vector<Write>& writes);
 
-// One Joy-Con's share of a scenario: the timeline that it plays, the byte of its own buttons in
-// a report (5 on the left Joy-Con, 3 on the right), and the sign of a lift in its raw swing.
+// One Joy-Con's share of a scenario: the timeline that it plays, the product id that its lines
+// in the player's trace carry (0: none, the first timeline's Joy-Con), the byte of its own
+// buttons in a report (5 on the left Joy-Con, 3 on the right), and the sign of a lift in its raw
+// swing.
 struct JoyConPart {
     std::size_t timeline = 0;
+    std::uint16_t traceTag = 0;
     std::size_t buttonsByte = 5;
     int liftSign = 1;
 };
