@@ -56,7 +56,7 @@ void initializeController(ControllerHandle handle, StepDone stepDone) {
 }
 
 // Runs at every poll step: it stays off the heap.
-ReportPoll readStandardReport(ControllerHandle handle) {
+ReportPoll pollStandardReport(ControllerHandle handle) {
     // Cleared at every step, so that a read which delivers nothing never passes an earlier
     // report off as a new one, and a short report carries zeros, not an older report's bytes,
     // past the length delivered.
@@ -65,8 +65,13 @@ ReportPoll readStandardReport(ControllerHandle handle) {
     // -1: the controller went away (unplugged, switched off, out of range).
     if (delivered < 0) return {PollOutcome::lost, {}};
     if (delivered > 0 && buffer[0] == standardReportId) return {PollOutcome::report, decodeInputReport(buffer)};
-    platform::sleepMilliseconds(pollPauseMilliseconds);
     return {PollOutcome::pending, {}};
+}
+
+ReportPoll readStandardReport(ControllerHandle handle) {
+    const ReportPoll poll = pollStandardReport(handle);
+    if (poll.outcome == PollOutcome::pending) platform::sleepMilliseconds(pollPauseMilliseconds);
+    return poll;
 }
 
 // The commands of the first initialization, the lamp as it was last asked; reads are

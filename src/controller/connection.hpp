@@ -37,6 +37,8 @@ ControllerSearch openJoyCon(DeviceList list, JoyCon joyCon, StepDone stepDone);
 inline ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) { return openJoyCon(list, JoyCon::left, stepDone); }
 void initializeController(ControllerHandle handle, StepDone stepDone);
 ReportPoll readStandardReport(ControllerHandle handle);
+// One read without the pause: for a poll step that reads another controller after this one.
+ReportPoll pollStandardReport(ControllerHandle handle);
 // For a controller that is there but has stopped sending standard reports (it fell back to
 // another report mode): one command of its initialization again, at once (the caller gives each
 // its pause, see Reinitialization); the lamp command with this value. No event is reported and

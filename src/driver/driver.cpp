@@ -281,14 +281,21 @@ void idleStep(Run& run, ClockSource clock) {
         if (link.lookedFor) lookFor(run, link);
 }
 
+Link* lastConnected(Run& run) {
+    Link* last = nullptr;
+    for (Link& link : run.worn())
+        if (link.connected) last = &link;
+    return last;
+}
+
 std::size_t connectedCount(Run& run) {
     std::size_t count = 0;
     for (const Link& link : run.worn()) count += link.connected ? 1 : 0;
     return count;
 }
 
-// Each cycle sleeps 1 ms and polls each connected controller for one standard report, each read
-// pausing 1 ms when it finds none. Between the poll's steps the hold time is tested without a
+// Each cycle sleeps 1 ms and polls each connected controller for one standard report, the last
+// one's read pausing 1 ms when it finds none: one pause a poll step, whatever the controllers. Between the poll's steps the hold time is tested without a
 // report, so that a silent controller cannot keep the key down. A controller lost while another
 // is connected leaves the loop running; the last one lost ends it, and `lost` is that one.
 LoopEnd mainLoop(Run& run, Link*& lost) {
@@ -303,7 +310,8 @@ LoopEnd mainLoop(Run& run, Link*& lost) {
         for (bool reported = false; !reported;) {
             for (Link& link : run.worn()) {
                 if (!link.connected) continue;
-                const ReportPoll poll = readStandardReport(link.handle);
+                const ReportPoll poll =
+                    &link == lastConnected(run) ? readStandardReport(link.handle) : pollStandardReport(link.handle);
                 if (poll.outcome == PollOutcome::lost && connectedCount(run) == 1) {
                     lost = &link;
                     return LoopEnd::lost;

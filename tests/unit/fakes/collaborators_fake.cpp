@@ -78,6 +78,12 @@ ReportPoll readStandardReport(ControllerHandle handle) {
     return {PollOutcome::report, w.reports[w.nextReport++]};
 }
 
+// Not called while one controller is worn; the driver's tests wear one.
+ReportPoll pollStandardReport(ControllerHandle handle) {
+    record("pollStandardReport " + name(handle));
+    return {PollOutcome::pending, {}};
+}
+
 void showLamp(ControllerHandle handle, std::uint8_t value) {
     record("showLamp " + name(handle) + " " + std::to_string(value));
 }
