@@ -250,6 +250,20 @@ TEST(TwoControllers, BothLostEndOrWait) {
     }
 }
 
+// Each controller's battery is watched on its own reports and named: the right one low while the
+// left one is full, then critical; with both worn the event log says which one.
+TEST(TwoControllers, EachBatteryIsToldWithItsController) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{.debugLog = 1, .joyConMode = 2}.text());
+    box.writeScenario(bothJoyCons("interval 0\nreport battery=0x80 count=20\n" + sim::srHold(),
+                                  "interval 0\nreport battery=0x40 count=3\nreport battery=0x20\n"));
+    const RunResult run = box.run(Program::simulated);
+    EXPECT_RUN(run, 0);
+    EXPECT_EQ(missingInOrder(run.out, {texts::batteryLowR, texts::batteryCriticalR}), "");
+    EXPECT_EQ(run.out.find(texts::batteryLow), std::string::npos);
+    EXPECT_EQ(missingInOrder(box.logText(), {"BATTERY LOW(R)\n", "BATTERY CRITICAL(R)\n"}), "");
+}
+
 // The raw packet log of both: the right one's reports marked, the left one's as ever.
 TEST(TwoControllers, TheRawPacketLogTellsTheRightReportsFromTheLeft) {
     Sandbox box;
