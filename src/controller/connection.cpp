@@ -2,6 +2,8 @@
 
 #include <hidapi.h>
 
+#include <array>
+
 #include "platform/platform.hpp"
 
 namespace {
@@ -13,6 +15,35 @@ constexpr std::uint8_t allLampsOff = 0x00;
 
 // The poll neither spins nor blocks in the library.
 constexpr std::uint32_t pollPauseMilliseconds = 1;
+
+// The pacers of the controllers whose output reports are paced (rumble 1): one for each
+// connection a run can hold at once.
+struct PacedController {
+    ControllerHandle handle = nullptr;
+    OutputPacer pacer;
+};
+std::array<PacedController, 2> pacedControllers{};
+
+OutputPacer* pacerOf(ControllerHandle handle) {
+    if (handle == nullptr) return nullptr;
+    for (PacedController& paced : pacedControllers)
+        if (paced.handle == handle) return &paced.pacer;
+    return nullptr;
+}
+
+// Every output report to a controller goes out here.
+void writeReport(ControllerHandle handle, const ReportBuffer& report) {
+    hid_write(handle, report.data(), outputReportLength);
+    if (OutputPacer* pacer = pacerOf(handle)) pacer->wrote(platform::clockMilliseconds());
+}
+
+// A subcommand is not held back: it waits what is left of the spacing.
+void waitForPacer(ControllerHandle handle) {
+    const OutputPacer* pacer = pacerOf(handle);
+    if (pacer == nullptr) return;
+    const std::uint32_t wait = pacer->waitAt(platform::clockMilliseconds());
+    if (wait > 0) platform::sleepMilliseconds(wait);
+}
 
 bool isJoyCon(const hid_device_info& device, JoyCon joyCon) {
     return device.product_id == productIdOf(joyCon) && device.vendor_id == nintendoVendorId;
@@ -81,23 +112,55 @@ void sendReinitializationCommand(ControllerHandle handle, ReinitializationComman
         case ReinitializationCommand::none: break;
         case ReinitializationCommand::motionSensor: sendSubcommand(handle, enableGyro, gyroOn); break;
         case ReinitializationCommand::reportMode: sendSubcommand(handle, setDataMode, standardReportId); break;
+        case ReinitializationCommand::vibration: sendSubcommand(handle, enableVibration, 0x01); break;
         case ReinitializationCommand::lamp: sendSubcommand(handle, setLamp, lamp); break;
     }
 }
 
 void showLamp(ControllerHandle handle, std::uint8_t value) { sendSubcommand(handle, setLamp, value); }
 
+void paceOutputReports(ControllerHandle handle) {
+    if (handle == nullptr || pacerOf(handle) != nullptr) return;
+    for (PacedController& paced : pacedControllers) {
+        if (paced.handle != nullptr) continue;
+        paced = {handle, OutputPacer(true)};
+        return;
+    }
+}
+
+void enableRumble(ControllerHandle handle) {
+    platform::sleepMilliseconds(commandPauseMilliseconds);
+    sendSubcommand(handle, enableVibration, 0x01);
+}
+
+bool sendRumble(ControllerHandle handle, const RumbleData& rumble) {
+    const OutputPacer* pacer = pacerOf(handle);
+    if (pacer != nullptr && pacer->waitAt(platform::clockMilliseconds()) > 0) return false;
+    writeReport(handle, buildRumbleReport(rumble));
+    return true;
+}
+
+void stopRumble(ControllerHandle handle) {
+    for (std::size_t i = 0; i < PulseTrain::neutralFrames; ++i) {
+        waitForPacer(handle);
+        writeReport(handle, buildRumbleReport(neutralRumble));
+    }
+}
+
 void releaseEnumeration(DeviceList list) {
     if (list != nullptr) hid_free_enumeration(list);
 }
 
 void sendSubcommand(ControllerHandle handle, std::uint8_t subcommand, std::uint8_t argument) {
-    const ReportBuffer report = buildSubcommandReport(subcommand, argument);
-    hid_write(handle, report.data(), outputReportLength);
+    waitForPacer(handle);
+    writeReport(handle, buildSubcommandReport(subcommand, argument));
 }
 
 void closeControllerHandle(ControllerHandle handle) {
-    if (handle != nullptr) hid_close(handle);
+    if (handle == nullptr) return;
+    for (PacedController& paced : pacedControllers)
+        if (paced.handle == handle) paced = {};
+    hid_close(handle);
 }
 
 void closeController(ControllerHandle handle) {

@@ -9,6 +9,7 @@
 #include "controller/joy_con.hpp"
 #include "controller/reinitialization.hpp"
 #include "controller/reports.hpp"
+#include "controller/rumble.hpp"
 #include "events/debug_event.hpp"
 
 // The driver's function through which the connection reports its start-up events.
@@ -45,6 +46,19 @@ ReportPoll pollStandardReport(ControllerHandle handle);
 // reads stay non-blocking.
 void sendReinitializationCommand(ControllerHandle handle, ReinitializationCommand command, std::uint8_t lamp);
 void showLamp(ControllerHandle handle, std::uint8_t value);
+
+// rumble 1: from here on, every output report to this controller comes at least
+// outputSpacingMilliseconds after the one before it: a subcommand waits out the rest (at most that
+// long), a rumble report is not written. Without it a controller's reports are written at once, as
+// they always were. Ends when the handle is closed.
+void paceOutputReports(ControllerHandle handle);
+// rumble 1: the motor on, once the last command has had its pause.
+void enableRumble(ControllerHandle handle);
+// One rumble output report, unless the controller's pacer holds it back: false then, and nothing
+// is written. Like a subcommand, it takes a packet number when written.
+bool sendRumble(ControllerHandle handle, const RumbleData& rumble);
+// The motor stopped: the neutral frame, PulseTrain::neutralFrames times, each when the pacer lets it.
+void stopRumble(ControllerHandle handle);
 void releaseEnumeration(DeviceList list);
 // Closes the handle of a controller that went away, when there is one; the library stays.
 void closeControllerHandle(ControllerHandle handle);

@@ -7,6 +7,9 @@
 //
 //   start(t)      t            t+100 or later    100 after that or later
 //   due(...)      motionSensor reportMode        lamp                     none from then on
+//
+// With the rumble on, the motor is switched on again after the lamp, as at the first initialization:
+//   due(...)      motionSensor reportMode        lamp          vibration  none from then on
 
 #include <cstdint>
 #include <string_view>
@@ -14,13 +17,14 @@
 // The controller needs time to carry out a command before it takes the next one.
 inline constexpr std::uint32_t commandPauseMilliseconds = 100;
 
-enum class ReinitializationCommand { none, motionSensor, reportMode, lamp };
+enum class ReinitializationCommand { none, motionSensor, reportMode, vibration, lamp };
 
 constexpr std::string_view toString(ReinitializationCommand command) {
     switch (command) {
         case ReinitializationCommand::none: return "none";
         case ReinitializationCommand::motionSensor: return "motionSensor";
         case ReinitializationCommand::reportMode: return "reportMode";
+        case ReinitializationCommand::vibration: return "vibration";
         case ReinitializationCommand::lamp: return "lamp";
     }
     return "?";
@@ -28,8 +32,12 @@ constexpr std::string_view toString(ReinitializationCommand command) {
 
 class Reinitialization {
 public:
-    // The sequence from its first command, due at once; one under way starts anew.
-    void start() { next_ = ReinitializationCommand::motionSensor; }
+    // The sequence from its first command, due at once; one under way starts anew. `vibration`:
+    // the rumble motor is to be switched on too.
+    void start(bool vibration = false) {
+        next_ = ReinitializationCommand::motionSensor;
+        vibration_ = vibration;
+    }
 
     bool underWay() const { return next_ != ReinitializationCommand::none; }
 
@@ -41,21 +49,24 @@ public:
             return ReinitializationCommand::none;
         const ReinitializationCommand command = next_;
         lastSent_ = now;
-        next_ = following(command);
+        next_ = following(command, vibration_);
         return command;
     }
 
 private:
-    static constexpr ReinitializationCommand following(ReinitializationCommand command) {
+    static constexpr ReinitializationCommand following(ReinitializationCommand command, bool vibration) {
         switch (command) {
             case ReinitializationCommand::motionSensor: return ReinitializationCommand::reportMode;
             case ReinitializationCommand::reportMode: return ReinitializationCommand::lamp;
+            case ReinitializationCommand::lamp:
+                return vibration ? ReinitializationCommand::vibration : ReinitializationCommand::none;
             case ReinitializationCommand::none:
-            case ReinitializationCommand::lamp: break;
+            case ReinitializationCommand::vibration: break;
         }
         return ReinitializationCommand::none;
     }
 
     ReinitializationCommand next_ = ReinitializationCommand::none;
+    bool vibration_ = false;
     std::uint32_t lastSent_ = 0;
 };

@@ -7,6 +7,15 @@ namespace {
 // Carried in byte 1 of every output report of the run, whatever its subcommand.
 std::uint8_t packetNumber = 0;
 
+// An output report of this id with the next packet number, every other byte zero.
+ReportBuffer numberedReport(std::uint8_t id) {
+    ReportBuffer report{};
+    report[0] = id;
+    report[1] = packetNumber;
+    packetNumber = packetNumber == 15 ? 0 : static_cast<std::uint8_t>(packetNumber + 1);
+    return report;
+}
+
 // The right Joy-Con's gyroscope reads negated against the left one's in the same pose, and the
 // mirror image of the left one's pose on the other thigh (the README's way) keeps that: there a
 // lift reads negative on the right one.
@@ -22,13 +31,16 @@ std::size_t buttonsByte(JoyCon joyCon) { return joyCon == JoyCon::left ? leftBut
 }  // namespace
 
 ReportBuffer buildSubcommandReport(std::uint8_t subcommand, std::uint8_t argument) {
-    ReportBuffer report{};
-    report[0] = subcommandReportId;
-    report[1] = packetNumber;
-    packetNumber = packetNumber == 15 ? 0 : static_cast<std::uint8_t>(packetNumber + 1);
+    ReportBuffer report = numberedReport(subcommandReportId);
     // bytes 2-9: rumble data, left at zero
     report[10] = subcommand;
     report[11] = argument;
+    return report;
+}
+
+ReportBuffer buildRumbleReport(const RumbleData& rumble) {
+    ReportBuffer report = numberedReport(rumbleReportId);
+    for (std::size_t i = 0; i < rumble.size(); ++i) report[2 + i] = rumble[i];
     return report;
 }
 

@@ -12,11 +12,13 @@ constexpr std::size_t reportBufferSize = 65;      // both directions
 constexpr std::size_t outputReportLength = 49;    // bytes written per output report
 constexpr std::size_t inputReadLength = 48;       // bytes asked for per read
 constexpr std::uint8_t subcommandReportId = 0x01;
+constexpr std::uint8_t rumbleReportId = 0x10;     // rumble data alone
 constexpr std::uint8_t standardReportId = 0x30;
 
 constexpr std::uint8_t enableGyro = 0x40;   // argument 0x01: motion sensor on
 constexpr std::uint8_t setDataMode = 0x03;  // argument 0x30: standard full input report
 constexpr std::uint8_t setLamp = 0x30;      // argument: player-lamp bits, 0x01 = first lamp
+constexpr std::uint8_t enableVibration = 0x48;  // argument 0x01: the rumble motor on
 
 // SL and SR, in byte 5 for the left Joy-Con and in byte 3 for the right one.
 constexpr std::uint8_t buttonSr = 0x10;
@@ -33,6 +35,8 @@ constexpr std::uint8_t batteryLevelCritical = 2;
 constexpr std::uint8_t batteryLevelUnknown = 0;  // empty, as the controller words it: one that runs never says so
 
 using ReportBuffer = std::array<std::uint8_t, reportBufferSize>;
+// Bytes 2-9 of an output report (controller/rumble.hpp).
+using RumbleData = std::array<std::uint8_t, 8>;
 
 // One standard full input report as received, with the two fields the program reads.
 struct InputReport {
@@ -45,6 +49,10 @@ struct InputReport {
 // Builds one subcommand output report (the first 49 bytes are to be written) and
 // advances the process-wide packet number, which runs 0, 1, ..., 15, 0, ...
 ReportBuffer buildSubcommandReport(std::uint8_t subcommand, std::uint8_t argument);
+
+// Builds one rumble output report (49 bytes to be written): id 0x10, the packet number, as
+// buildSubcommandReport advances it, and the rumble data.
+ReportBuffer buildRumbleReport(const RumbleData& rumble);
 
 // Decodes a receive buffer whose byte 0 is 0x30, as a left Joy-Con's worn as the README shows;
 // byte 0 is not tested here.

@@ -33,8 +33,8 @@ std::string twoColumns(std::uint32_t number) {
 // Reads the controller for `milliseconds`, with the seconds left shown in `pattern`: the
 // reports in `phase` when one is given, with their time since the start, the seconds then in two
 // columns. With `skippable`, SR held through holdReports reports ends it early.
-PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
-                 std::vector<TimedSwing>* phase) {
+PhaseEnd readFor(ControllerHandle handle, ConnectionRumble& rumble, std::uint32_t milliseconds,
+                 std::string_view pattern, bool skippable, std::vector<TimedSwing>* phase) {
     const std::uint32_t start = platform::clockMilliseconds();
     std::uint32_t shown = 0;
     std::int32_t srHeld = 0;
@@ -48,6 +48,7 @@ PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::strin
             shown = secondsLeft;
         }
         platform::sleepMilliseconds(1);
+        playPulses(rumble, handle, false);
         const ReportPoll poll = readStandardReport(handle);
         if (poll.outcome == PollOutcome::lost) return PhaseEnd::lost;
         if (poll.outcome == PollOutcome::pending) {
@@ -55,6 +56,7 @@ PhaseEnd readFor(ControllerHandle handle, std::uint32_t milliseconds, std::strin
                 case platform::OutsideRequest::none: break;
                 case platform::OutsideRequest::end: return PhaseEnd::request;
                 case platform::OutsideRequest::suspend:
+                    stopPulses(rumble, handle);
                     flushDebugLog();
                     platform::suspendProcess();
                     break;
@@ -76,11 +78,17 @@ struct PhaseGuide {
     bool skippable;
 };
 
-PhaseEnd guidePhase(ControllerHandle handle, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
+// The pulses fall in the countdown, which is no part of the phase: the phase's end and the next
+// phase's start take about 1.2 s of its 3 s.
+PhaseEnd guidePhase(ControllerHandle handle, ConnectionRumble& rumble, const PhaseGuide& guide,
+                    std::vector<TimedSwing>& phase) {
     print(guide.prompt);
     showLamp(handle, guide.lamps);
-    PhaseEnd end = readFor(handle, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
-    if (end == PhaseEnd::done) end = readFor(handle, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
+    askPulse(rumble, Pulse::phaseStart);
+    PhaseEnd end = readFor(handle, rumble, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
+    if (end == PhaseEnd::done)
+        end = readFor(handle, rumble, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
+    if (end == PhaseEnd::done || end == PhaseEnd::skipped) askPulse(rumble, Pulse::phaseEnd);
     if (end == PhaseEnd::done) print(calibrationTexts::phaseDone);
     if (end == PhaseEnd::skipped) {
         print(calibrationTexts::jogSkipped);
@@ -147,7 +155,7 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
 
 }  // namespace
 
-CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings,
+CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, ConnectionRumble& rumble,
                                 std::optional<CalibrationOffer>& offer) {
     for (std::string_view line : calibrationTexts::intro) print(line);
     CalibrationPhases phases;
@@ -158,9 +166,11 @@ CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& setting
     }};
     PhaseEnd end = PhaseEnd::done;
     for (const auto& [guide, phase] : guides) {
-        end = guidePhase(handle, guide, *phase);
+        end = guidePhase(handle, rumble, guide, *phase);
         if (end == PhaseEnd::request || end == PhaseEnd::lost) break;
     }
+    if (end == PhaseEnd::done || end == PhaseEnd::skipped) playOutPulses(rumble, handle);
+    stopPulses(rumble, handle);
     if (end == PhaseEnd::lost) {
         print("\n");
         print(consoleTexts::connectionLost);

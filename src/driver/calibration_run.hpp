@@ -9,6 +9,7 @@
 
 #include "calibration/calibration.hpp"
 #include "controller/hid_handles.hpp"
+#include "driver/rumble_pulses.hpp"
 #include "settings/settings.hpp"
 
 struct CalibrationOffer {
@@ -23,8 +24,9 @@ enum class CalibrationEnd {
 };
 
 // The phases, then the values and what they would have done on them; the player lamps are put
-// out at the end unless the controller went away.
-CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings,
+// out at the end unless the controller went away. With `rumble` on, a pulse marks each phase's
+// countdown and the end of its reading.
+CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, ConnectionRumble& rumble,
                                 std::optional<CalibrationOffer>& offer);
 
 // Asks for Enter and writes the values found; any other answer, the end of the input or Ctrl+C

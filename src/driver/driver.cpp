@@ -8,6 +8,7 @@
 #include "driver/carry_out.hpp"
 #include "driver/collaborators.hpp"
 #include "driver/console_texts.hpp"
+#include "driver/rumble_pulses.hpp"
 #include "platform/platform.hpp"
 #include "stepping/elevation_check.hpp"
 #include "stepping/step_detector.hpp"
@@ -38,6 +39,7 @@ struct Link {
     bool lookedFor = false;
     ControllerWait wait;
     std::uint32_t lostAt = 0;
+    ConnectionRumble rumble{};  // rumble 1: the connection's pulses
 };
 
 Leg legOf(const Link& link) { return link.joyCon == JoyCon::left ? Leg::left : Leg::right; }
@@ -52,6 +54,7 @@ struct Run {
     std::array<Link, 2> links{};
     std::size_t linkCount = 1;  // the first linkCount links are the controllers worn
     ElevationCheck elevation{platformElevationProbe()};
+    bool batteryPulsed = false;  // the battery's warning is felt once a run
 
     explicit Run(const Settings& chosen) : settings(chosen), legs(wornOf(chosen)) {
         if (chosen.joyConMode == 1) links[0].joyCon = JoyCon::right;
@@ -79,6 +82,8 @@ ReportReading readingOf(const Run& run, const Link& link) {
     return ReportReading{link.joyCon, invert != 0};
 }
 
+bool keyDown(const Run& run) { return run.legs.keyHeld(); }
+
 // gamepadMode 1: the stick after the legs' state, at each report and each poll step without one.
 // Without it the clock is not read.
 void followStick(Run& run, ClockSource clock) {
@@ -96,6 +101,7 @@ void centreStick(Run& run) {
 void letGo(Run& run) {
     centreStick(run);
     carryOut(run.legs.releaseHeldKey(), run.first().handle, run.settings);
+    for (Link& link : run.worn()) stopPulses(link.rumble, link.handle);
 }
 
 // How a run ends. The exit status, and whether the run's last event is programEnd, follow from
@@ -170,7 +176,7 @@ void watchSilence(Link& link, const Run& run, ClockSource clock) {
     const std::uint32_t now = clock();
     if (link.silence.reinitializeDue(now)) {
         reportEvent(DebugEvent::controllerSilent, eventValueOf(run, link));
-        link.reinitialization.start();
+        link.reinitialization.start(run.settings.rumble == 1);
     }
     const ReinitializationCommand command = link.reinitialization.due(now);
     if (command != ReinitializationCommand::none)
@@ -179,19 +185,27 @@ void watchSilence(Link& link, const Run& run, ClockSource clock) {
 }
 
 // At each standard report: a word on the console, and the event, when the battery has come down
-// to low or to critical; nothing otherwise.
-void heedBattery(Link& link, const Run& run, const InputReport& report, std::uint32_t now) {
+// to low or to critical; nothing otherwise. True when a warning was told.
+bool tellBattery(Link& link, const Run& run, const InputReport& report, std::uint32_t now) {
     switch (link.battery.reportCame(report, now)) {
-        case BatteryWarning::none: return;
+        case BatteryWarning::none: return false;
         case BatteryWarning::low:
             print(textsOf(link).batteryLow);
             reportEvent(DebugEvent::batteryLow, eventValueOf(run, link));
-            return;
+            return true;
         case BatteryWarning::critical:
             print(textsOf(link).batteryCritical);
             reportEvent(DebugEvent::batteryCritical, eventValueOf(run, link));
-            return;
+            return true;
     }
+    return false;
+}
+
+// rumble 1: the first warning of the run is felt too, on the controller that gave it.
+void heedBattery(Link& link, Run& run, const InputReport& report, std::uint32_t now) {
+    if (!tellBattery(link, run, report, now) || run.batteryPulsed) return;
+    run.batteryPulsed = true;
+    askPulse(link.rumble, Pulse::batteryWarning);
 }
 
 void printCannotOpen(const Link& link) {
@@ -199,9 +213,11 @@ void printCannotOpen(const Link& link) {
     print(platform::controllerOpenHint());
 }
 
-void initializeConnection(ControllerHandle handle) {
+void initializeConnection(const Run& run, Link& link) {
     reportEvent(DebugEvent::initStart, 0);
-    initializeController(handle, stepDone);
+    startRumble(link.rumble, link.handle, run.settings.rumble == 1);
+    initializeController(link.handle, stepDone);
+    enableConnectionRumble(link.rumble, link.handle);
 }
 
 // The controller went away: no key of its leg may stay down in the game, nothing more is sent to
@@ -230,9 +246,10 @@ void loseOne(Run& run, Link& link) {
 // A controller opened again joins the run: initialized as at the start, its leg resumed as it
 // was left, and its time without a connection in the raw packet log.
 void rejoin(Run& run, Link& link) {
-    initializeConnection(link.handle);
+    initializeConnection(run, link);
     print(textsOf(link).connected);
     carryOut(run.legs.resumeConnection(legOf(link)), link.handle, run.settings);
+    askPulse(link.rumble, Pulse::rejoined);
     recordConnectionGap(platform::clockMilliseconds() - link.lostAt, link.joyCon);
     link.silence = SilenceWatch(platform::clockMilliseconds());
     link.reinitialization = Reinitialization{};
@@ -263,10 +280,13 @@ bool takeReport(Run& run, Link& link, const InputReport& read, ClockSource clock
     recordRawPacket(read, link.joyCon);
     const InputReport report = decodeInputReport(read.buffer, readingOf(run, link));
     heedBattery(link, run, report, clock());
-    const StepActions actions = run.legs.processReport(legOf(link), report, run.settings, clock);
+    const StepActions actions =
+        run.legs.processReport(legOf(link), heardReport(link.rumble, report), run.settings, clock);
     if (carryOut(actions, link.handle, run.settings)) return true;
+    askPulseFor(link.rumble, actions);
     checkGameElevation(actions, run.elevation);
     followStick(run, clock);
+    playPulses(link.rumble, link.handle, keyDown(run));
     return false;
 }
 
@@ -275,8 +295,11 @@ bool takeReport(Run& run, Link& link, const InputReport& read, ClockSource clock
 void idleStep(Run& run, ClockSource clock) {
     carryOut(run.legs.releaseIfExpired(run.settings, clock), run.first().handle, run.settings);
     followStick(run, clock);
-    for (Link& link : run.worn())
-        if (link.connected) watchSilence(link, run, clock);
+    for (Link& link : run.worn()) {
+        if (!link.connected) continue;
+        watchSilence(link, run, clock);
+        playPulses(link.rumble, link.handle, keyDown(run));
+    }
     for (Link& link : run.worn())
         if (link.lookedFor) lookFor(run, link);
 }
@@ -295,8 +318,9 @@ std::size_t connectedCount(Run& run) {
 }
 
 // Each cycle sleeps 1 ms and polls each connected controller for one standard report, the last
-// one's read pausing 1 ms when it finds none: one pause a poll step, whatever the controllers. Between the poll's steps the hold time is tested without a
-// report, so that a silent controller cannot keep the key down. A controller lost while another
+// one's read pausing 1 ms when it finds none: one pause a poll step, whatever the controllers.
+// Between the poll's steps the hold time is tested without a report, so that a silent controller
+// cannot keep the key down. A controller lost while another
 // is connected leaves the loop running; the last one lost ends it, and `lost` is that one.
 LoopEnd mainLoop(Run& run, Link*& lost) {
     const ClockSource clock(platform::clockMilliseconds);
@@ -390,9 +414,10 @@ bool reconnect(Run& run, Link& last) {
             link.lookedFor = true;
             continue;
         }
-        initializeConnection(link.handle);
+        initializeConnection(run, link);
         print(textsOf(link).connected);
         carryOut(run.legs.resumeConnection(legOf(link)), link.handle, run.settings);
+        askPulse(link.rumble, Pulse::rejoined);
         recordConnectionGap(platform::clockMilliseconds() - link.lostAt, link.joyCon);
         link.connected = true;
     }
@@ -404,7 +429,7 @@ bool reconnect(Run& run, Link& last) {
 // the end of the run.
 RunEnd runController(Run& run) {
     for (Link& link : run.worn()) {
-        initializeConnection(link.handle);
+        initializeConnection(run, link);
         link.connected = true;
     }
     reportEvent(DebugEvent::loopStarting, 0);
@@ -423,6 +448,12 @@ RunEnd runController(Run& run) {
     // Ended from outside, as SR would have ended it: the key up first. SR let its own leg's key
     // up itself; the other leg may still hold it.
     if (end == LoopEnd::request || run.legs.keyHeld()) letGo(run);
+    // SR: the end is felt before the lamp goes out.
+    for (Link& link : run.worn()) {
+        if (!link.connected) continue;
+        if (end == LoopEnd::stop) askPulse(link.rumble, Pulse::programEnd);
+        playOutPulses(link.rumble, link.handle);
+    }
     centreStick(run);
     for (Link& link : run.worn())
         if (link.connected && run.legs.detector(legOf(link)).state().lampShown != 0) showLamp(link.handle, 0);
@@ -455,10 +486,10 @@ std::optional<RunEnd> firstControllers(DeviceList list, Run& run, bool keyboardR
 }
 
 RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
-    initializeConnection(run.first().handle);
+    initializeConnection(run, run.first());
     reportEvent(DebugEvent::loopStarting, 0);
-    return guideCalibration(run.first().handle, run.settings, offer) == CalibrationEnd::lost ? RunEnd::lost
-                                                                                             : RunEnd::ended;
+    const CalibrationEnd end = guideCalibration(run.first().handle, run.settings, run.first().rumble, offer);
+    return end == CalibrationEnd::lost ? RunEnd::lost : RunEnd::ended;
 }
 
 // Every handle closed, the library last.

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -89,6 +90,12 @@ std::string_view controllerOpenHint() {
 }
 
 // The virtual keyboard's keys reach every program of the seat alike: no window to ask about.
+std::optional<FileIdentity> fileIdentity(const char* path) {
+    struct stat status {};
+    if (stat(path, &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::uintptr_t foregroundWindow() { return 0; }
 
 Elevation windowElevation(std::uintptr_t) { return Elevation::unknown; }

@@ -87,4 +87,16 @@ Elevation ownElevation();
 // controller that its OS driver could not set up. Empty where neither applies (Windows).
 std::string_view controllerOpenHint();
 
+// The file that a name reaches, whatever the name: through a symbolic link, by another hard link,
+// or as "./x". The device and inode on Linux, the volume serial number and file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// None when no file can be looked at by that name: none there, or one that cannot be reached.
+std::optional<FileIdentity> fileIdentity(const char* path);
+
 }  // namespace platform

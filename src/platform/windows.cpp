@@ -96,6 +96,20 @@ void consoleWrite(std::string_view text) {
 
 std::string_view controllerOpenHint() { return {}; }
 
+// Opened for no access at all, to read the file's information only, also while another process
+// writes it; FILE_FLAG_BACKUP_SEMANTICS opens a folder too. A symbolic link is followed.
+std::optional<FileIdentity> fileIdentity(const char* path) {
+    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool told = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!told) return std::nullopt;
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
 namespace {
 
 // TokenElevation of a process's token; unknown when the token cannot be opened or read.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.hpp"
 #include "platform/text_file.hpp"
 #include "replay/raw_log.hpp"
 #include "replay/replay.hpp"
@@ -21,6 +22,9 @@ namespace {
 struct Failure {
     std::string message;  // empty: no failure
 };
+
+// After a message on the command line.
+constexpr const char* usageHint = " (see stepwright-replay --help)";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "stepwright-replay: %s\n", message.c_str());
@@ -103,6 +107,20 @@ Failure readRuns(const std::string& path, LogContent& content) {
     return {};
 }
 
+// The picture never takes the place of a file that the tool reads, by whatever name FILE reaches
+// it: the log, or setting.cfg, which the tool only reads even when both of its values are given.
+Failure checkPictureFile(const ReplayOptions& options) {
+    if (options.svgPath.empty()) return {};
+    const std::optional<platform::FileIdentity> picture = platform::fileIdentity(options.svgPath.c_str());
+    if (!picture) return {};
+    const std::string given = "--svg " + options.svgPath;
+    if (picture == platform::fileIdentity(options.logPath.c_str()))
+        return {given + " is the log being replayed, " + options.logPath + ": the picture would overwrite it"};
+    if (picture == platform::fileIdentity(settingsFileName))
+        return {given + " is setting.cfg, which is only read: the picture would overwrite it"};
+    return {};
+}
+
 Failure writePicture(const std::string& path, const std::string& svg) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return {path + ": cannot be written"};
@@ -148,6 +166,8 @@ std::string heading(const std::string& logPath, std::size_t runs, const ReplaySe
 }
 
 int replay(const ReplayOptions& options) {
+    if (Failure failure = checkPictureFile(options); !failure.message.empty())
+        return fail(failure.message + usageHint);
     ReplaySettings chosen;
     if (Failure failure = chooseSettings(options, chosen); !failure.message.empty()) return fail(failure.message);
     LogContent read;
@@ -180,7 +200,7 @@ int replay(const ReplayOptions& options) {
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParseResult<ReplayOptions> parse = parseOptions(arguments);
-    if (!parse.ok) return fail(parse.message + " (see stepwright-replay --help)");
+    if (!parse.ok) return fail(parse.message + usageHint);
     if (parse.value.help) {
         std::fwrite(replayHelp.data(), 1, replayHelp.size(), stdout);
         return 0;

@@ -9,6 +9,12 @@
 namespace {
 
 constexpr double pixelsPerSecond = 40;
+// The time axis is squeezed where reports come more than 100 ms apart (a long --interval): the
+// picture's width, and with it the number of its ticks and the memory it takes, grows with the
+// run's reports, not with the seconds that the interval makes of them.
+constexpr double largestPixelsPerReport = 4;
+// Ticks are at least this far apart, at 1, 2 or 5 times a power of ten seconds.
+constexpr double smallestTickSpacing = 40;
 constexpr double minimumPlotWidth = 640;
 constexpr double plotHeight = 260;
 constexpr double marginLeft = 78;
@@ -116,7 +122,8 @@ Frame frameFor(const PlottedRun& plotted, double top, std::int32_t threshold, st
     std::sort(frame.longGaps.begin(), frame.longGaps.end(),
               [](const ShortenedGap& a, const ShortenedGap& b) { return a.start < b.start; });
     frame.seconds = std::max(frame.runSeconds - leftOut, 0.001);
-    frame.width = std::max(minimumPlotWidth, frame.seconds * pixelsPerSecond);
+    const double scale = std::min(pixelsPerSecond, largestPixelsPerReport * 1000.0 / interval);
+    frame.width = std::max(minimumPlotWidth, frame.seconds * scale);
     double low = std::clamp(threshold, -largestDrawnThreshold, 0);
     double high = std::clamp(threshold, 0, largestDrawnThreshold);
     for (const auto* reports : {&plotted.run->reports, &plotted.run->rightReports})
@@ -246,18 +253,29 @@ std::string swingAxis(const Frame& frame) {
     return svg;
 }
 
-// A tick each second of the run, none inside a long gap, which the axis steps over.
+// Whole seconds between two ticks: 1, 2 or 5 times a power of ten, the fewest that keep the
+// ticks smallestTickSpacing apart (each second at the usual scale).
+double tickSeconds(const Frame& frame) {
+    const double pixels = frame.width / frame.seconds;
+    for (double power = 1;; power *= 10)
+        for (double factor : {1.0, 2.0, 5.0})
+            if (factor * power * pixels >= smallestTickSpacing - 1e-9) return factor * power;
+}
+
+// A tick every tickSeconds of the run, none inside a long gap, which the axis steps over; a label
+// at each tick, or at every fifth when there are more than a hundred.
 std::string timeAxis(const Frame& frame) {
     std::string svg;
     const double bottom = frame.top + marginTop + plotHeight;
-    const double labelStep = frame.seconds > 100 ? 5 : 1;
-    for (double second = 0; second <= frame.runSeconds + 1e-9; second += 1) {
+    const double step = tickSeconds(frame);
+    const long long labelEvery = frame.seconds / step > 100 ? 5 : 1;
+    for (double second = 0; second <= frame.runSeconds + 1e-9; second += step) {
         if (const ShortenedGap* gap = frame.longGapAround(second)) {
-            second = std::ceil(gap->end()) - 1;
+            second = std::ceil(gap->end() / step) * step - step;
             continue;
         }
         const double x = frame.x(second);
-        const bool labelled = std::fmod(second, labelStep) == 0;
+        const bool labelled = std::llround(second / step) % labelEvery == 0;
         svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444\"/>\n", x, bottom, x,
                       bottom + (labelled ? 6 : 3));
         if (labelled)

@@ -21,6 +21,7 @@ struct Settings {
     // way (running), in milliseconds; 0: the defaults below. The running one is the shorter.
     std::int32_t gamepadWalkStride = 0;
     std::int32_t gamepadRunStride = 0;
+    std::int32_t rumble = 0;          // 0 or 1: short rumble pulses tell what the lamp shows
     std::int32_t joyConMode = 0;        // 0: the left Joy-Con alone; 1: the right Joy-Con alone; 2: both,
                                         // the left on the left thigh and the right on the right thigh
     // 1: the leg swing of that controller read with the other sign, for a controller worn the

@@ -27,5 +27,6 @@ inline constexpr std::string_view incorrectInvertRightSwing = "setting.cfg: Inco
 inline constexpr std::string_view incorrectGamepadWalkStride = "setting.cfg: Incorrect gamepadWalkStride value.\n";
 // Also for a running stride that is not shorter than the walking one.
 inline constexpr std::string_view incorrectGamepadRunStride = "setting.cfg: Incorrect gamepadRunStride value.\n";
+inline constexpr std::string_view incorrectRumble = "setting.cfg: Incorrect rumble value.\n";
 
 }  // namespace settingsTexts

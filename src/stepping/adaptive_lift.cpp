@@ -201,10 +201,13 @@ void AdaptiveLift::endLift(std::uint32_t now) {
 //   t+600  |legSwing| under 500: the leg is quiet
 //   t+800  quiet for 200 ms and 0.6 x 1000 ms after the lift: the key comes up
 // Walking in place (the leg rested between the last two raises), not before t+1100. Without a
-// lift after it, it comes up at t+1401 at the latest (prsKeyTime after the end).
+// lift after it, it comes up at t+1401 at the latest (prsKeyTime after the end). A controller that
+// goes quiet at t+200, the leg still up, sends no report that ends the lift: the key comes up at
+// t+1201, prsKeyTime after the lift's last report, at a poll step without a report.
 bool AdaptiveLift::releaseDue(bool reportNow, std::int32_t prsKeyTime, std::uint32_t now) const {
     if (state_.lastLift == 0) return true;
-    if (state_.liftEnded == 0) return false;
+    // At a report the lift goes on; between reports only a silence longer than prsKeyTime ends it.
+    if (state_.liftEnded == 0) return !reportNow && elapsedSince(state_.lastReport, now) > prsKeyTime;
     if (elapsedSince(later(state_.liftEnded, state_.pressedAt), now) > prsKeyTime) return true;
     if (!reportNow || state_.quietSince == 0 || elapsedSince(state_.quietSince, now) < quietReleaseMs) return false;
     const std::int32_t measured = stride();

@@ -28,9 +28,10 @@
 // median lift peak, within 0.15 to 0.3 x legUpThreshold; a fifth of legUpThreshold until a peak is
 // known) for quietReleaseMs after the last lift has ended, and a part of the wearer's measured
 // stride (1000 ms until one is measured) has passed since that lift; at the latest prsKeyTime after
-// the last lift ended. A press that comes after its lift (the stance after it) counts as that lift
-// for both times. The part: 0.6 of a stride while the leg keeps moving between lifts, as in a walk,
-// where a rest means a stop; 1.1 strides when the leg rested for quietReleaseMs between two lifts
+// the last lift ended, and while no report comes during a lift, prsKeyTime after its last report.
+// A press that comes after its lift (the stance after it) counts as that lift for both times. The
+// part: 0.6 of a stride while the leg keeps moving between lifts, as in a walk, where a rest means
+// a stop; 1.1 strides when the leg rested for quietReleaseMs between two lifts
 // within the last restfulStrides strides, as between the knee raises of a walk in place (or the
 // steps down a stair), where only an overdue raise means a stop. The first lift of a walk cannot
 // tell yet and counts as in place, the case that a wrong guess would cut short.
@@ -83,7 +84,8 @@ public:
     AdaptiveLiftStep take(std::int32_t legSwing, std::int32_t legUpThreshold, std::uint32_t now, bool keyHeld);
 
     // Whether the step key, down, should come up at `now`: at a report that take() has just
-    // judged (`reportNow`), or at a moment without one, which only the prsKeyTime ceiling judges.
+    // judged (`reportNow`), or at a moment without one, which only the prsKeyTime ceiling judges
+    // (from the lift's end, or from the last report while the lift has not ended).
     bool releaseDue(bool reportNow, std::int32_t prsKeyTime, std::uint32_t now) const;
 
     // A new connection, or conversion switched off: the current swing and the timers are forgotten;

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "harness.hpp"
+#include "stepping/pace_stick.hpp"
 
 namespace e2e {
 namespace {
@@ -136,6 +138,45 @@ TEST(SimulatedProgram, TemplateDetectorMissesTheWeakWalkAndHoldsOnAfterTheLastSt
     const std::int64_t closingStep = deliveredAt(run.trace, walk.lastStrongSwing);
     ASSERT_GE(closingStep, 0);
     EXPECT_GE(events[1].t - closingStep, 1500);
+}
+
+// The controller goes quiet halfway through a step of a walk, the leg up: W comes up, or the
+// virtual gamepad's stick sets off back to the centre, prsKeyTime after the last report, long
+// before the reports come back.
+TEST(SimulatedProgram, AdaptiveDetectionLetsUpOnTimeWhenTheControllerGoesQuietDuringALift) {
+    for (const int gamepadMode : {0, 1}) {
+        SCOPED_TRACE("gamepadMode " + std::to_string(gamepadMode));
+        std::vector<int> swings;
+        strides(swings, 3, 2800, 1400, 1000);
+        halfSine(swings, 2800, 360);
+        swings.resize(swings.size() - 12);  // the last step's swing up to its peak
+        const int lastReport = conversionReports + static_cast<int>(swings.size()) - 1;
+        std::string text = sim::leftJoyCon() + "interval 0\n" + sim::switchOn() + "report\ninterval 15\n";
+        for (int swing : swings) text += "report swing=" + std::to_string(swing) + "\n";
+        text += "wait 8000\nreport count=20\ninterval 0\n" + sim::srHold();
+        Sandbox box;
+        box.writeFile("setting.cfg",
+                      SettingsFile{.prsKeyTime = 1000, .adaptiveDetection = 1, .gamepadMode = gamepadMode}.text());
+        box.writeScenario(text);
+        const RunResult run = box.run(Program::simulated);
+        EXPECT_RUN(run, 0);
+        const Trace& trace = run.trace;
+        const std::int64_t quietFrom = deliveredAt(trace, lastReport);
+        ASSERT_GE(quietFrom, 0);
+        // W's key-up, or the stick back at the centre stickRampMs after it set off.
+        std::optional<TraceLine> letUp;
+        for (std::size_t i = position(trace.delivery(lastReport)); i < trace.lines.size() && !letUp; ++i) {
+            const TraceLine& line = trace.lines[i];
+            if (line.kind == "sendinput" && line.named("flags") == "0x2") letUp = line;
+            if (line.kind == "gamepad" && line.fields.size() == 2 && line.fields[1] == "0") letUp = line;
+        }
+        ASSERT_TRUE(letUp.has_value());
+        EXPECT_EQ(letUp->kind, gamepadMode == 1 ? "gamepad" : "sendinput");
+        const std::int64_t ramp = gamepadMode == 1 ? stickRampMs : 0;
+        EXPECT_GE(letUp->t - quietFrom, 1000 + ramp);
+        EXPECT_LE(letUp->t - quietFrom, 1030 + ramp);
+        EXPECT_LT(letUp->t, deliveredAt(trace, lastReport + 1));
+    }
 }
 
 }  // namespace

@@ -71,6 +71,39 @@ TEST(SimulatedProgram, AConnectionLostAfterACriticalLevelNamesTheBattery) {
               position(run.trace.find("lost")));
 }
 
+// A level that flaps between two readings at every report: one word on the console, one event
+// on the debug display and one in the log, not one for every flap.
+TEST(SimulatedProgram, AFlappingBatteryLevelIsToldOnce) {
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+        std::string_view said;
+        const char* event;
+    } cases[] = {
+        {"low and medium", "0x4e", "0x6e", texts::batteryLow, "BATTERY LOW"},
+        {"critical and low", "0x2e", "0x4e", texts::batteryCritical, "BATTERY CRITICAL"},
+        {"low, and full while charging", "0x4e", "0x9e", texts::batteryLow, "BATTERY LOW"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string scenario = sim::leftJoyCon() + "interval 0\n";
+        for (int i = 0; i < 1000; ++i)
+            scenario += std::string("report battery=") + c.first + "\nreport battery=" + c.second + "\n";
+        Sandbox box;
+        box.writeFile("setting.cfg", SettingsFile{.debugDisplay = 1, .debugLog = 1}.text());
+        box.writeScenario(scenario + sim::srHold());
+        const RunResult run = box.run(Program::simulated);
+        EXPECT_RUN(run, 0);
+        EXPECT_EQ(run.trace.ofKind("deliver").size(), 2000u + holdReports);
+        EXPECT_EQ(occurrences(run.out, c.said), 1u) << run.out;
+        EXPECT_EQ(occurrences(run.out, "DEBUG:BATTERY"), 1u) << run.out;
+        EXPECT_EQ(occurrences(run.out, std::string("DEBUG:") + c.event + "\n"), 1u) << run.out;
+        EXPECT_EQ(occurrences(box.logText(), "BATTERY"), 1u) << box.logText();
+        EXPECT_EQ(occurrences(box.logText(), std::string(c.event) + "\n"), 1u) << box.logText();
+    }
+}
+
 // The scenarios whose controller says nothing of its battery (byte 2 is 0): no battery word on
 // the console or in the log, at either debug level.
 TEST(SimulatedProgram, AControllerThatSaysNothingOfItsBatteryGetsNoWordOfIt) {

@@ -21,7 +21,7 @@ bool isKnownMessage(std::string_view message) {
           settingsTexts::incorrectDebugLog, settingsTexts::incorrectRunKeyTime, settingsTexts::incorrectAutoReconnect,
           settingsTexts::incorrectAdaptiveDetection, settingsTexts::incorrectScanCodeMode,
           settingsTexts::incorrectGamepadMode, settingsTexts::incorrectGamepadWalkStride,
-          settingsTexts::incorrectGamepadRunStride}) {
+          settingsTexts::incorrectGamepadRunStride, settingsTexts::incorrectRumble}) {
         if (message == known) return true;
     }
     return false;

@@ -188,6 +188,76 @@ INSTANTIATE_TEST_SUITE_P(
                  "such as 2020-11-3 9:5:7)"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.what; });
 
+// A picture named after a file that the tool reads, by any name that reaches it, is refused as a
+// mistake on the command line: the log and setting.cfg stay as they were, and no file is made.
+enum class Made { nothing, symbolicLink, hardLink };
+
+struct PictureOverAnInput {
+    const char* what;
+    std::string svg;                // as --svg names it
+    Made made;                      // svg made first, a link to the file below
+    std::string reached;            // "run.log" or "setting.cfg"
+    std::vector<std::string> more;  // further arguments
+};
+
+class ReplayToolRefusesAPictureOverAnInput : public testing::TestWithParam<PictureOverAnInput> {};
+
+TEST_P(ReplayToolRefusesAPictureOverAnInput, TouchingNoFile) {
+    const PictureOverAnInput& given = GetParam();
+    TemporaryDirectory directory;
+    const std::string log = onDisk(goodLines), settings = onDisk(SettingsFile{}.text());
+    directory.write("run.log", log);
+    directory.write("setting.cfg", settings);
+    std::filesystem::create_directory(directory.path() / "folder");
+    if (given.made == Made::symbolicLink) std::filesystem::create_symlink(given.reached, directory.path() / given.svg);
+    if (given.made == Made::hardLink)
+        std::filesystem::create_hard_link(directory.path() / given.reached, directory.path() / given.svg);
+    const std::vector<std::string> before = directory.files();
+
+    std::vector<std::string> arguments = given.more;
+    arguments.insert(arguments.end(), {"--svg", given.svg, "run.log"});
+    const ProcessResult run = replay(directory, arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string why =
+        given.reached == "run.log" ? " is the log being replayed, run.log: " : " is setting.cfg, which is only read: ";
+    EXPECT_EQ(run.err, "stepwright-replay: --svg " + given.svg + why +
+                           "the picture would overwrite it (see stepwright-replay --help)\n");
+    EXPECT_EQ(directory.read("run.log"), log);
+    EXPECT_EQ(directory.read("setting.cfg"), settings);
+    EXPECT_EQ(directory.files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplayToolRefusesAPictureOverAnInput,
+    testing::Values(PictureOverAnInput{"TheLogsName", "run.log", Made::nothing, "run.log", {}},
+                    PictureOverAnInput{"FromTheCurrentFolder", "./run.log", Made::nothing, "run.log", {}},
+                    PictureOverAnInput{"ThroughAFolder", "folder/../run.log", Made::nothing, "run.log", {}},
+                    PictureOverAnInput{"ASymbolicLinkToTheLog", "link.svg", Made::symbolicLink, "run.log", {}},
+                    PictureOverAnInput{"AHardLinkToTheLog", "copy.svg", Made::hardLink, "run.log", {}},
+                    PictureOverAnInput{"SettingCfg", "./setting.cfg", Made::nothing, "setting.cfg", {}},
+                    // setting.cfg is not read with both values given, and still never written.
+                    PictureOverAnInput{"SettingCfgUnread", "setting.cfg", Made::nothing, "setting.cfg",
+                                       {"--legUpThreshold", "1500", "--prsKeyTime", "900"}},
+                    PictureOverAnInput{"ASymbolicLinkToSettingCfg", "settings.svg", Made::symbolicLink, "setting.cfg",
+                                       {}}),
+    [](const testing::TestParamInfo<PictureOverAnInput>& info) { return info.param.what; });
+
+// An earlier picture is replaced, also through a symbolic link to it: only the files read are kept.
+TEST(ReplayTool, ReplacesAnEarlierPicture) {
+    TemporaryDirectory directory;
+    directory.write("run.log", onDisk(goodLines));
+    directory.write("setting.cfg", onDisk(SettingsFile{}.text()));
+    std::filesystem::create_symlink("old.svg", directory.path() / "link.svg");
+    for (const char* name : {"old.svg", "link.svg"}) {
+        SCOPED_TRACE(name);
+        directory.write("old.svg", "the picture of an earlier replay");
+        const ProcessResult run = replay(directory, {"--svg", name, "run.log"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(directory.read("old.svg").rfind("<?xml", 0), 0u);
+    }
+}
+
 // A log whose last line was cut off (a kill, a full disk): one warning, and the rest replayed.
 TEST(ReplayTool, ReplaysALogCutMidLineWithOneWarning) {
     TemporaryDirectory directory;
@@ -276,7 +346,8 @@ TEST(ReplayTool, HelpTellsTheDefaults) {
     for (const char* piece : {"[--legUpThreshold N] [--prsKeyTime MS] [--runKeyTime MS] [--interval MS]",
                               "[--svg FILE] [LOG]", "suggested runKeyTime between them",
                               "default: stepwright.log", "setting.cfg", "(2000 and 1000)", "(default 15",
-                              "Conversion counts as on from the first report", "The suggestion:"})
+                              "Conversion counts as on from the first report", "The suggestion:",
+                              "at most 4 pixels a report"})
         EXPECT_TRUE(contains(help.out, piece)) << piece;
     const ProcessResult wrong = replay(directory, {"--threshold", "5"});
     EXPECT_EQ(wrong.status, 1);

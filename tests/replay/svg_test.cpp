@@ -355,6 +355,63 @@ TEST(ReplayPicture, DrawsAShortTimeWithoutAControllerAtItsLength) {
     EXPECT_TRUE(document.ofClass("text", "noControllerLength").empty());
 }
 
+// However far apart the reports are said to come, the picture grows with the run's reports, not
+// with its seconds: beyond 100 ms a report the time axis is squeezed to 4 pixels a report, its
+// ticks stay 40 pixels or more apart, and its labels are still the run's own seconds.
+struct IntervalCase {
+    const char* what;
+    std::uint32_t interval;
+    double pixelsPerSecond;
+};
+
+class ReplayPictureOfAnInterval : public testing::TestWithParam<IntervalCase> {};
+
+TEST_P(ReplayPictureOfAnInterval, GrowsWithTheReports) {
+    const IntervalCase& given = GetParam();
+    std::vector<InputReport> reports(2000);
+    for (std::size_t i = 100; i < reports.size(); i += 150) reports[i].legSwing = 3000;
+    LogRun run{"2020-11-3 9:5:7", 3, reports, 0, {}};
+    const ReplayTimeline timeline = replayReports(run.reports, defaults(), given.interval);
+    const std::string svg = plotRuns(std::vector<PlottedRun>{{&run, 1, &timeline}}, defaults(), given.interval);
+    EXPECT_LT(svg.size(), 40 * reports.size() + 20'000);
+    const Document document = parse(svg);
+    ASSERT_TRUE(document.wellFormed) << document.error;
+
+    const auto number = [](const std::string& text) { return std::stod(text); };
+    const std::string points = document.ofClass("polyline", "legSwing").at(0).attributes.at("points");
+    const std::size_t last = points.rfind(' ') + 1;
+    const double firstX = number(points.substr(0, points.find(','))), lastX = number(points.substr(last));
+    const double runSeconds = (reports.size() - 1) * given.interval / 1000.0;
+    EXPECT_NEAR(lastX - firstX, runSeconds * given.pixelsPerSecond, 0.2);
+    EXPECT_LE(number(document.elements[0].attributes.at("width")), 78 + 4.0 * reports.size() + 24);
+
+    // The ticks: upright lines on the time axis; the labelled ones have their seconds beneath them.
+    std::vector<std::string> ticks;
+    for (const Element& element : document.elements)
+        if (element.name == "line" && element.attributes.at("x1") == element.attributes.at("x2"))
+            ticks.push_back(element.attributes.at("x1"));
+    ASSERT_GE(ticks.size(), 10u);
+    for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(number(ticks[i]) - number(ticks[i - 1]), 40 - 0.2);
+    std::size_t labels = 0;
+    for (const Element& element : document.elements) {
+        const auto x = element.attributes.find("x");
+        const bool digits = !element.text.empty() && std::all_of(element.text.begin(), element.text.end(),
+                                                                   [](char c) { return c >= '0' && c <= '9'; });
+        if (element.name != "text" || !digits || x == element.attributes.end() ||
+            std::find(ticks.begin(), ticks.end(), x->second) == ticks.end())
+            continue;
+        ++labels;
+        EXPECT_NEAR(number(x->second), firstX + number(element.text) * given.pixelsPerSecond, 0.2) << element.text;
+    }
+    EXPECT_GE(labels, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayPictureOfAnInterval,
+                         testing::Values(IntervalCase{"Bluetooth", 15, 40}, IntervalCase{"TenAReport", 100, 40},
+                                         IntervalCase{"ASecond", 1000, 4},
+                                         IntervalCase{"AMinute", 60000, 4 / 60.0}),
+                         [](const testing::TestParamInfo<IntervalCase>& info) { return info.param.what; });
+
 TEST(ReplayPicture, SaysSoWhenNoRunHasReports) {
     const Document document = parse(plotRuns({}, defaults(), 15));
     ASSERT_TRUE(document.wellFormed) << document.error;

@@ -19,6 +19,7 @@ std::string SettingsFile::text() const {
     if (gamepadMode) out << "gamepadMode = " << *gamepadMode << "\n";
     if (gamepadWalkStride) out << "gamepadWalkStride = " << *gamepadWalkStride << "\n";
     if (gamepadRunStride) out << "gamepadRunStride = " << *gamepadRunStride << "\n";
+    if (rumble) out << "rumble = " << *rumble << "\n";
     if (joyConMode) out << "joyConMode = " << *joyConMode << "\n";
     if (invertLeftSwing) out << "invertLeftSwing = " << *invertLeftSwing << "\n";
     if (invertRightSwing) out << "invertRightSwing = " << *invertRightSwing << "\n";

@@ -9,7 +9,7 @@
 namespace testSupport {
 
 // runKeyTime only when it is not 0; autoReconnect, adaptiveDetection, scanCodeMode, gamepadMode, the
-// gamepad's strides, joyConMode and the swing signs only when they are set.
+// gamepad's strides, rumble, joyConMode and the swing signs only when they are set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -23,6 +23,7 @@ struct SettingsFile {
     std::optional<int> gamepadMode{};
     std::optional<int> gamepadWalkStride{};
     std::optional<int> gamepadRunStride{};
+    std::optional<int> rumble{};
     std::optional<int> joyConMode{};
     std::optional<int> invertLeftSwing{};
     std::optional<int> invertRightSwing{};

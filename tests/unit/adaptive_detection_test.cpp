@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,97 @@ TEST(AdaptiveDetection, releaseIfExpiredWithoutReports) {
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].event, DebugEvent::keyUp);
     EXPECT_EQ(actions[1].kind, StepActionKind::keyRelease);
+}
+
+// The controller goes quiet while the leg is up, so no report ends the lift: the key comes up
+// prsKeyTime after the last report all the same, at every point of the lift, and the leg stays up.
+TEST(AdaptiveDetection, silenceDuringALiftLetsTheKeyUpPrsKeyTimeAfterTheLastReport) {
+    constexpr int untilLast = -1;
+    Signal walking;
+    walk(walking, 3, 2800, 1400, 1000);
+    Signal fromStanding;
+    rest(fromStanding, 1000);
+    const struct {
+        const char* name;
+        const Signal& before;  // the reports before the swing whose lift the silence cuts
+        int peak;
+        int reportsAfterPress;  // reports of the swing after the one that pressed or found the key down
+    } rows[] = {
+        {"walking: at the lift's own report", walking, 2800, 0},
+        {"walking: the report after the lift", walking, 2800, 1},
+        {"walking: at the swing's peak", walking, 2800, 8},
+        {"walking: the swing's last report over 0", walking, 2800, untilLast},
+        {"first step from standing: at the press", fromStanding, 4000, 0},
+        {"first step from standing: the swing's last report over 0", fromStanding, 4000, untilLast},
+    };
+    for (const auto& row : rows) [&] {
+        SCOPED_TRACE(row.name);
+        SwitchedOn run({.prsKeyTime = 1000, .legUpThreshold = 2000, .adaptiveDetection = 1});
+        for (std::int16_t swing : row.before) run.next(swing);
+        Signal swing;
+        halfSine(swing, row.peak, 360);
+        std::size_t i = 0;
+        for (; i < swing.size() && run.detector.state().legUp == 0; ++i) run.next(swing[i]);
+        for (; i < swing.size() && run.detector.state().keyHeld == 0; ++i) run.next(swing[i]);
+        const std::size_t silenceAt = row.reportsAfterPress == untilLast ? swing.size() : i + row.reportsAfterPress;
+        ASSERT_LE(silenceAt, swing.size()) << "the swing ended before the silence";
+        for (; i < silenceAt; ++i) run.next(swing[i]);
+        ASSERT_EQ(run.detector.state().keyHeld, 1);
+        ASSERT_EQ(run.detector.state().legUp, 1);
+        const std::uint32_t lastReport = run.now;
+        StepActions actions;
+        int step = 1;
+        for (; step <= 20000 && actions.size() == 0; ++step) {
+            run.now = lastReport + static_cast<std::uint32_t>(step);
+            actions = run.releaseIfExpired();
+        }
+        EXPECT_EQ(step - 1, 1001) << "ms from the last report to the key up";
+        ASSERT_EQ(actions.size(), 2u);
+        EXPECT_EQ(actions[0].event, DebugEvent::keyUp);
+        EXPECT_EQ(actions[1].kind, StepActionKind::keyRelease);
+        EXPECT_EQ(run.detector.state().legUp, 1);
+    }();
+}
+
+// Random swings, rests and jolts, with silences of up to 10 s after random reports, polled every
+// millisecond between the reports as the driver polls: at no poll step is the key still down once
+// more than prsKeyTime has passed since the last report.
+TEST(AdaptiveDetection, randomStreamsWithSilencesNeverHoldTheKeyPastPrsKeyTime) {
+    const std::int32_t prsKeyTimes[] = {0, 300, 1000, 2500};
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        const std::int32_t prsKeyTime = prsKeyTimes[seed % 4];
+        SwitchedOn run({.prsKeyTime = prsKeyTime, .legUpThreshold = 2000, .adaptiveDetection = 1});
+        if (seed % 5 == 0) run.now = 0xFFFF0000u;  // across the clock's wrap
+        Signal s;
+        while (s.size() < 3000) {
+            switch (uniform(0, 3)) {
+                case 0: halfSine(s, uniform(1500, 5000), uniform(60, 600)); break;
+                case 1: halfSine(s, -uniform(0, 2500), uniform(60, 900)); break;
+                case 2: rest(s, uniform(15, 1500)); break;
+                default: s.push_back(static_cast<std::int16_t>(uniform(-32768, 32767))); break;
+            }
+        }
+        std::int32_t worst = -1;  // the longest time since the last report with the key still down
+        int silences = 0;
+        for (std::int16_t swing : s) {
+            run.next(swing);
+            const std::uint32_t lastReport = run.now;
+            const bool silence = uniform(0, 60) == 0;
+            silences += silence ? 1 : 0;
+            const int gap = silence ? uniform(16, 10000) : reportMs;
+            for (int step = 1; step < gap; ++step) {
+                run.now = lastReport + static_cast<std::uint32_t>(step);
+                run.releaseIfExpired();
+                if (run.detector.state().keyHeld != 0) worst = std::max(worst, step);
+            }
+            run.now = lastReport + static_cast<std::uint32_t>(gap) - reportMs;  // next() adds reportMs
+        }
+        ASSERT_GT(silences, 0);
+        EXPECT_LE(worst, prsKeyTime);
+    }
 }
 
 // The moving threshold: half the median of the last lift peaks, within half of legUpThreshold

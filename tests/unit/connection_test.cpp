@@ -114,17 +114,45 @@ TEST_F(ConnectionTest, InitializationWritesThreeCommandsWithTheirEventsBetween) 
 }
 
 // Again for a silent controller, one command a call and no pause of its own: the sensor, the
-// mode, then the lamp as asked; no event, and reads already non-blocking.
+// mode, the lamp as asked, and with the rumble on the motor; no event, and reads already non-blocking.
 TEST_F(ConnectionTest, ReinitializationSendsEachCommandAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     for (ReinitializationCommand command : {ReinitializationCommand::motionSensor, ReinitializationCommand::reportMode,
-                                            ReinitializationCommand::lamp, ReinitializationCommand::none})
+                                            ReinitializationCommand::lamp, ReinitializationCommand::vibration,
+                                            ReinitializationCommand::none})
         sendReinitializationCommand(&fake.device, command, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
-    ASSERT_EQ(fake.calls.size(), 3u);
+    ASSERT_EQ(fake.calls.size(), 4u);
     const std::string commands[] = {"00 00 00 00 00 00 00 00 40 01", "00 00 00 00 00 00 00 00 03 30",
-                                    "00 00 00 00 00 00 00 00 30 01"};
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(fake.calls[i].substr(15, 29), commands[i]) << fake.calls[i];
+                                    "00 00 00 00 00 00 00 00 30 01", "00 00 00 00 00 00 00 00 48 01"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(fake.calls[i].substr(15, 29), commands[i]) << fake.calls[i];
+}
+
+// rumble 1: the output reports to a paced controller come 25 ms apart: a subcommand waits, a
+// rumble report too soon is not written. The pacing ends with the handle; another handle never had it.
+TEST_F(ConnectionTest, PacedControllerGetsItsReportsSpacedOut) {
+    hid_device other;
+    paceOutputReports(&fake.device);
+    const auto start = std::chrono::steady_clock::now();
+    showLamp(&fake.device, 1);
+    EXPECT_FALSE(sendRumble(&fake.device, neutralRumble));
+    showLamp(&other, 1);
+    EXPECT_TRUE(sendRumble(&other, neutralRumble));
+    showLamp(&fake.device, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(24));
+    ASSERT_EQ(fake.calls.size(), 4u);
+    EXPECT_TRUE(fake.calls[2].starts_with("write 49 10 ")) << fake.calls[2];
+    EXPECT_EQ(fake.calls[2].substr(15, 23), "00 01 40 40 00 01 40 40");
+    EXPECT_EQ(fake.calls[3].substr(15, 29), "00 00 00 00 00 00 00 00 30 00");
+
+    const auto before = std::chrono::steady_clock::now();
+    stopRumble(&fake.device);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(48));
+    closeControllerHandle(&fake.device);
+    fake.calls.clear();
+    showLamp(&fake.device, 1);
+    EXPECT_TRUE(sendRumble(&fake.device, neutralRumble));
+    EXPECT_EQ(fake.calls.size(), 2u);
 }
 
 TEST_F(ConnectionTest, LampWritesOneCommandWithTheValue) {
@@ -215,13 +243,18 @@ TEST(SilenceWatchTest, AsksForAReinitializationAfterASecondAndThenEveryThreeSeco
 
 // The re-initialization's commands over the poll steps, times given: the first at once, each
 // later one at the first step at which the one before has had its 100 ms, nothing in between
-// or after; across the clock's wrap as anywhere else, and anew when it is started again.
+// or after; across the clock's wrap as anywhere else, and anew when it is started again. With
+// the rumble on, the motor's command comes last.
 TEST(ReinitializationTest, GivesOneCommandAtATimeOnceItsPauseHasPassed) {
     using enum ReinitializationCommand;
     for (const std::uint32_t start : {5000u, 0xFFFFFFC0u}) {
         SCOPED_TRACE(start);
         Reinitialization reinitialization;
         EXPECT_EQ(reinitialization.due(start), none);
+        reinitialization.start(true);
+        for (const auto& [after, due] : {std::pair{0u, motionSensor}, {100u, reportMode}, {200u, lamp}, {299u, none},
+                                         {300u, vibration}, {5000u, none}})
+            EXPECT_EQ(toString(reinitialization.due(start + after)), toString(due)) << after;
         reinitialization.start();
         EXPECT_TRUE(reinitialization.underWay());
         const struct {

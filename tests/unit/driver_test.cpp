@@ -237,6 +237,37 @@ TEST_F(DriverTest, AControllerThatGoesAwayLetsTheKeyUpAndEndsWithOne) {
     EXPECT_EQ(fake::world().calls, expected);
 }
 
+// rumble 1: the connection paced before its initialization and the motor on after it; a pulse
+// that plays when the controller goes away is stopped before the word and before the handle is
+// closed. Without rumble none of these calls is made.
+TEST_F(DriverTest, ARumblingControllerThatGoesAwayHasItsPulseStopped) {
+    for (const std::int32_t rumble : {0, 1}) {
+        SCOPED_TRACE(rumble);
+        resetWorld();
+        fake::world().settings.rumble = rumble;
+        addReports(buttonSl, 0, 101);
+        addReports(0, 0, 3);
+        fake::world().pendingBefore[102] = 40;  // poll steps enough for the pulse to begin
+
+        EXPECT_EQ(runStepwright(), 1);
+        const Calls& calls = fake::world().calls;
+        const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+        const auto end = static_cast<std::ptrdiff_t>(calls.size());
+        if (rumble == 0) {
+            for (const char* call : {"paceOutputReports joyCon", "enableRumble joyCon", "sendRumble joyCon pulse",
+                                     "stopRumble joyCon"})
+                EXPECT_EQ(at(call), end) << call;
+            continue;
+        }
+        EXPECT_LT(at("paceOutputReports joyCon"), at("initializeController joyCon"));
+        EXPECT_EQ(at("enableRumble joyCon"), at(event("lampOff")) + 1);
+        EXPECT_GT(at("sendRumble joyCon pulse"), at("showLamp joyCon 1"));
+        EXPECT_LT(at("sendRumble joyCon pulse"), at("stopRumble joyCon"));
+        EXPECT_LT(at("stopRumble joyCon"), at(print(consoleTexts::connectionLost)));
+        EXPECT_LT(at(print(consoleTexts::connectionLost)), at("closeController joyCon"));
+    }
+}
+
 // --- The battery ------------------------------------------------------------------------------
 
 // The word and the event come at the report that first shows the level, right after it is

@@ -20,9 +20,9 @@ std::string describe(const Settings& s) {
            ", adaptiveDetection " + std::to_string(s.adaptiveDetection) + ", scanCodeMode " +
            std::to_string(s.scanCodeMode) + ", gamepadMode " + std::to_string(s.gamepadMode) +
            ", gamepadWalkStride " + std::to_string(s.gamepadWalkStride) + ", gamepadRunStride " +
-           std::to_string(s.gamepadRunStride) + ", joyConMode " + std::to_string(s.joyConMode) +
-           ", invertLeftSwing " + std::to_string(s.invertLeftSwing) + ", invertRightSwing " +
-           std::to_string(s.invertRightSwing);
+           std::to_string(s.gamepadRunStride) + ", rumble " + std::to_string(s.rumble) + ", joyConMode " +
+           std::to_string(s.joyConMode) + ", invertLeftSwing " + std::to_string(s.invertLeftSwing) +
+           ", invertRightSwing " + std::to_string(s.invertRightSwing);
 }
 
 std::string describe(const ParseResult<Settings>& parse) {
@@ -174,6 +174,10 @@ std::vector<FileCase> fileCases() {
          fails("setting.cfg: Incorrect gamepadRunStride value.\n")},
         {"GamepadRunStrideOverWalk", "gamepadWalkStride = 700\ngamepadRunStride = 800\n",
          fails("setting.cfg: Incorrect gamepadRunStride value.\n")},
+        {"RumbleOne", "rumble = 1\n", gives({.rumble = 1})},
+        {"RumbleZeroAfterOne", "rumble = 1\nrumble = 0\n", gives({})},
+        {"RumbleTwo", "rumble = 2\nrumble = 1\n", fails("setting.cfg: Incorrect rumble value.\n")},
+        {"RumbleWrapsToOne", "rumble = 4294967297\n", fails("setting.cfg: Incorrect rumble value.\n")},
         {"GamepadWalkStrideTooLarge", "gamepadWalkStride = 2147483648\n",
          fails("setting.cfg: Incorrect gamepadWalkStride value.\n")},
         // Values that do not fit a signed 32-bit field, including those that would wrap into range.

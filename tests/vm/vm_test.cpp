@@ -19,6 +19,7 @@
 #include "sim/trace_reader.hpp"
 #include "support/output_reports.hpp"
 #include "support/readable_texts.hpp"
+#include "support/rumble_reports.hpp"
 #include "support/settings_file.hpp"
 #include "vm/player_run.hpp"
 #include "vm/vm_case.hpp"
@@ -262,6 +263,36 @@ TEST_F(RealKernelTest, UpArrowModePressesTheUpKeyAndPutsTheLampOutAtTheEnd) {
     const std::vector<std::int64_t> lifts = run.liftsAt(2000);
     ASSERT_EQ(lifts.size(), 1u);
     EXPECT_GE(keys[1].at - lifts[0], 600);
+}
+
+// rumble 1: the pulses reach the controller through the kernel's hidraw: one short at conversion
+// on, two at off, one long at SR's end, each buzz's data sent again about every 50 ms and stopped
+// by two neutral frames, never two output reports within 25 ms; the motor switched on after the
+// initialization's pause, and the lamp put out after the last neutral frame.
+TEST_F(RealKernelTest, RumblePulsesReachTheControllerWithTheirSpacing) {
+    VmRun run;
+    boot({"rumble", "rumble.scn", SettingsFile{.prsKeyTime = 600, .rumble = 1}.text()}, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0);
+    expectStartupPauses(run);
+    const std::vector<Write> writes = run.writes();
+    ASSERT_GE(writes.size(), 5u);
+    EXPECT_EQ(writes[3].bytes, subcommandReport(3, 0x48, 0x01));
+    EXPECT_GE(writes[3].at - writes[2].at, startupPause - stampSlack);
+    for (std::size_t i = 1; i < writes.size(); ++i) EXPECT_GE(writes[i].at - writes[i - 1].at, 25 - stampSlack) << i;
+    EXPECT_EQ(testSupport::rhythmsOf(writes, stampSlack), (std::vector<std::string>{"S", "SS", "S", "L"}));
+    for (const testSupport::PulseHeard& pulse : testSupport::pulsesOf(writes)) {
+        for (const testSupport::Buzz& buzz : pulse) {
+            SCOPED_TRACE(buzz.start);
+            for (std::size_t i = 1; i < buzz.frames.size(); ++i) {
+                EXPECT_GE(buzz.frames[i] - buzz.frames[i - 1], 50 - stampSlack);
+                EXPECT_LT(buzz.frames[i] - buzz.frames[i - 1], 80 + stampSlack);
+            }
+            EXPECT_EQ(buzz.neutrals.size(), 2u);
+        }
+    }
+    EXPECT_EQ(writes.back().bytes, subcommandReport(static_cast<std::uint8_t>((writes.size() - 1) % 16), 0x30, 0x00));
+    EXPECT_EQ(testSupport::rumbleDataOf(writes[writes.size() - 2].bytes), testSupport::neutralRumbleData);
 }
 
 TEST_F(RealKernelTest, UnpluggedControllerLetsTheKeyUpAndEndsWithStatusOne) {

@@ -12,6 +12,7 @@
 #include "sim/trace_reader.hpp"
 #include "support/output_reports.hpp"
 #include "support/readable_texts.hpp"
+#include "support/rumble_reports.hpp"
 #include "support/settings_file.hpp"
 #include "windows/windows_support.hpp"
 
@@ -361,6 +362,33 @@ TEST_F(WindowsWalk, CtrlCWhileWIsDownLeavesWUpAndACompleteLog) {
     const std::vector<TraceLine> writes = sim::readTrace(sim.trace()).ofKind("write");
     ASSERT_EQ(writes.size(), 5u) << "the lamp left lit";
     EXPECT_EQ(writes[4].bytes(1), testSupport::subcommandReport(4, 0x30, 0x00));
+}
+
+// rumble 1 on Windows' clock and sleep: one short pulse at conversion on, two at off, one long at
+// SR's end, each buzz's data again about every 50 ms and two neutral frames after it, never two
+// output reports within 25 ms (24 in the trace's whole milliseconds).
+TEST_F(WindowsWalk, RumblePulsesKeepTheirRhythmAndSpacing) {
+    SimRun sim("rumble", SettingsFile{.rumble = 1}.text(),
+               sim::leftJoyCon() + sim::switchOn() + "report count=40\n" + sim::switchOn() + "report count=40\n" +
+                   sim::srHold());
+    const ProcessResult run = sim.run();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::vector<testSupport::TimedWrite> writes;
+    for (const TraceLine& line : sim::readTrace(sim.trace()).ofKind("write")) writes.push_back({line.t, line.bytes(1)});
+    ASSERT_GE(writes.size(), 4u);
+    EXPECT_EQ(writes[3].bytes, testSupport::subcommandReport(3, 0x48, 0x01));
+    for (std::size_t i = 1; i < writes.size(); ++i) EXPECT_GE(writes[i].at - writes[i - 1].at, 24) << i;
+    EXPECT_EQ(testSupport::rhythmsOf(writes), (std::vector<std::string>{"S", "SS", "L"}));
+    for (const testSupport::PulseHeard& pulse : testSupport::pulsesOf(writes)) {
+        for (const testSupport::Buzz& buzz : pulse) {
+            for (std::size_t i = 1; i < buzz.frames.size(); ++i) {
+                EXPECT_GE(buzz.frames[i] - buzz.frames[i - 1], 49);
+                EXPECT_LT(buzz.frames[i] - buzz.frames[i - 1], 80);
+            }
+            EXPECT_EQ(buzz.neutrals.size(), 2u);
+        }
+    }
 }
 
 // Ctrl+C while jogging: Left Shift and W both come up, Left Shift first, and the log says so.

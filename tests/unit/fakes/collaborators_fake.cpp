@@ -88,6 +88,17 @@ void showLamp(ControllerHandle handle, std::uint8_t value) {
     record("showLamp " + name(handle) + " " + std::to_string(value));
 }
 
+void paceOutputReports(ControllerHandle handle) { record("paceOutputReports " + name(handle)); }
+
+void enableRumble(ControllerHandle handle) { record("enableRumble " + name(handle)); }
+
+bool sendRumble(ControllerHandle handle, const RumbleData& rumble) {
+    record("sendRumble " + name(handle) + (rumble == neutralRumble ? " neutral" : " pulse"));
+    return true;
+}
+
+void stopRumble(ControllerHandle handle) { record("stopRumble " + name(handle)); }
+
 void releaseEnumeration(DeviceList list) { record("releaseEnumeration " + name(list)); }
 
 void closeController(ControllerHandle handle) { record("closeController " + name(handle)); }
