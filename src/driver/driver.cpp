@@ -232,6 +232,7 @@ void tellLoss(Link& link) {
 // handle closed and the controller looked for from the poll steps.
 void loseOne(Run& run, Link& link) {
     carryOut(run.legs.legLost(legOf(link)), link.handle, run.settings);
+    stopPulses(link.rumble, link.handle);
     followStick(run, ClockSource(platform::clockMilliseconds));
     tellLoss(link);
     if (run.settings.autoReconnect == 0) return;
@@ -320,8 +321,8 @@ std::size_t connectedCount(Run& run) {
 // Each cycle sleeps 1 ms and polls each connected controller for one standard report, the last
 // one's read pausing 1 ms when it finds none: one pause a poll step, whatever the controllers.
 // Between the poll's steps the hold time is tested without a report, so that a silent controller
-// cannot keep the key down. A controller lost while another
-// is connected leaves the loop running; the last one lost ends it, and `lost` is that one.
+// cannot keep the key down. A controller lost while another is connected leaves the loop
+// running; the last one lost ends it, and `lost` is that one.
 LoopEnd mainLoop(Run& run, Link*& lost) {
     const ClockSource clock(platform::clockMilliseconds);
     for (Link& link : run.worn()) {
