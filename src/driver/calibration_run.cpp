@@ -76,7 +76,7 @@ PhaseEnd readFor(CalibrationConnection& connection, std::uint32_t milliseconds, 
                     break;
             }
             watchSilence(connection.silence, connection.reinitialization, handle, connection.lamps,
-                         connection.vibration, platform::clockMilliseconds());
+                         connection.vibration, 0, platform::clockMilliseconds());
             continue;
         }
         connection.silence.reportCame(platform::clockMilliseconds());

@@ -238,7 +238,7 @@ TEST_F(WindowsVmTest, RawLogHoldsEveryStandardReportThePlayerSent) {
     const std::vector<InputReport>& logged = read.value.runs[0].reports;
 
     std::vector<std::vector<std::uint8_t>> sent;
-    for (const sim::TimelinePoint& point : run.scenario.timeline)
+    for (const sim::TimelinePoint& point : run.scenario.timelines[0].points)
         if (vm::isStandardReport(point)) sent.push_back(point.bytes);
     ASSERT_EQ(logged.size(), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
