@@ -484,8 +484,8 @@ RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
     initializeConnection(run, run.first());
     reportEvent(DebugEvent::loopStarting, 0);
     CalibrationProgress progress;
-    while (guideCalibration(run.first().handle, run.settings, run.first().rumble, progress, offer) ==
-           CalibrationEnd::lost) {
+    while (guideCalibration(run.first().handle, readingOf(run, run.first()), run.settings, run.first().rumble, progress,
+                            offer) == CalibrationEnd::lost) {
         if (run.settings.autoReconnect == 0) return RunEnd::lost;
         if (!reconnect(run, run.first())) return RunEnd::ended;
     }
