@@ -152,6 +152,12 @@ Rows latencyRows(const Options& options) {
     };
 }
 
+// Both Joy-Cons worn: the right one's reports on a clock of its own beside the left one's.
+void withTwoControllers(RunPlan& plan) {
+    plan.controllers = 2;
+    plan.settings.joyConMode = 2;
+}
+
 Rows walkRows(const Options& options) {
     progress("CPU and memory: a " + std::to_string(options.walkSeconds) + " s walk");
     RunPlan plan;
@@ -175,6 +181,56 @@ Rows walkRows(const Options& options) {
          fixed(wakeups, 0) + " (the main loop alone " + fixed(loopWakeups, 0) + "); involuntary " +
              fixed(preempted, 1) + " /s"},
         {5, "Peak resident memory of the " + fixed(wall, 1) + " s walk (VmHWM)", mebibytes(e.peakKib)},
+    };
+}
+
+// The same walk with the right Joy-Con beside the left one, half a stride after it: the loop's
+// cost with both.
+Rows twoControllerWalkRows(const Options& options) {
+    progress("CPU: a " + std::to_string(options.walkSeconds) + " s walk with two controllers");
+    RunPlan plan;
+    plan.walk = {WalkPattern::strides, walkReportsFor(WalkPattern::strides, options.walkSeconds * 1000, intervalMs)};
+    plan.intervalMs = intervalMs;
+    plan.settings = templateSettings();
+    withTwoControllers(plan);
+    const RunRecord run = runOrFail("the walk with two controllers", options, plan);
+
+    const ProgramEvents& e = run.events;
+    const double wall = seconds(run.reapedNs - run.spawnNs);
+    const double loop = seconds(e.exit.ns - e.loopStart.ns);
+    const double processShare = seconds(cpuNanoseconds(run.usage)) / wall;
+    const double loopShare = seconds(e.exit.cpuNs - e.loopStart.cpuNs) / loop;
+    const double wakeups = static_cast<double>(run.usage.ru_nvcsw) / wall;
+    const double loopWakeups = static_cast<double>(e.exit.voluntarySwitches - e.loopStart.voluntarySwitches) / loop;
+    return {
+        {3, "CPU over a " + fixed(wall, 1) + " s walk with two controllers (joyConMode 2), as a share of one core",
+         percent(processShare) + " (the main loop alone " + percent(loopShare) + ")"},
+        {3, "Wake-ups per second with two controllers", fixed(wakeups, 0) + " (the main loop alone " +
+                                                             fixed(loopWakeups, 0) + ")"},
+    };
+}
+
+// Both Joy-Cons, each lifting in every fourth of its reports (every 60 ms) on its own clock, the
+// right one's lifts between the left one's: the key-down's latency from a lift of each.
+Rows twoControllerLatencyRows(const Options& options) {
+    progress("latency: " + withThousands(options.lifts) + " lifts of two controllers");
+    RunPlan plan;
+    plan.walk = {WalkPattern::lifts, options.lifts * 2, 4};
+    plan.intervalMs = intervalMs;
+    plan.settings = templateSettings();
+    plan.settings.prsKeyTime = 10;
+    withTwoControllers(plan);
+    const RunRecord run = runOrFail("the latency run with two controllers", options, plan);
+    std::vector<std::int64_t> left, right;
+    for (const KeyEvent& key : run.events.keys)
+        if (!key.up) (key.right ? right : left).push_back(key.ns - key.availableNs);
+    const Spread ofLeft = spreadOfNanoseconds(left);
+    const Spread ofRight = spreadOfNanoseconds(right);
+    return {
+        {2, "Added latency with two controllers: report available → `SendInput` key-down, a lift of the left Joy-Con (" +
+                withThousands(ofLeft.count) + ")",
+         spreadText(ofLeft)},
+        {2, "… a lift of the right Joy-Con (" + withThousands(ofRight.count) + ")", spreadText(ofRight)},
     };
 }
 
@@ -312,7 +368,9 @@ int main(int argc, char** argv) {
     std::vector<bench::Rows> groups;
     groups.push_back(bench::detectorRows(options));
     groups.push_back(bench::latencyRows(options));
+    groups.push_back(bench::twoControllerLatencyRows(options));
     groups.push_back(bench::walkRows(options));
+    groups.push_back(bench::twoControllerWalkRows(options));
     groups.push_back(bench::sleepFloorRows());
     groups.push_back(bench::startupRows(options));
     groups.push_back(bench::soakRows(options));

@@ -28,9 +28,10 @@ void readLine(const std::string& line, ProgramEvents& events) {
         in >> events.firstReadNs;
     } else if (kind == "key") {
         KeyEvent key;
-        int up = 0;
+        int up = 0, right = 0;
         if (in >> key.ns >> key.report >> key.availableNs >> up) {
             key.up = up != 0;
+            key.right = (in >> right) && right != 0;
             events.keys.push_back(key);
         }
     } else if (kind == "pickup") {

@@ -13,6 +13,7 @@ struct KeyEvent {
     std::uint64_t report = 0;      // the report that the last read delivered
     std::int64_t availableNs = 0;  // when that report became available
     bool up = false;
+    bool right = false;  // that report was the right Joy-Con's
 };
 
 struct UsageMark {

@@ -34,7 +34,8 @@ std::string settingsText(const Settings& s) {
                                      .scanCodeMode = whenSet(s.scanCodeMode),
                                      .gamepadMode = whenSet(s.gamepadMode),
                                      .gamepadWalkStride = whenSet(s.gamepadWalkStride),
-                                     .gamepadRunStride = whenSet(s.gamepadRunStride)}
+                                     .gamepadRunStride = whenSet(s.gamepadRunStride),
+                                     .joyConMode = whenSet(s.joyConMode)}
         .text();
 }
 
@@ -51,7 +52,9 @@ const char* patternName(WalkPattern pattern) {
 std::vector<std::string> timingEnvironment(const RunPlan& plan, const std::filesystem::path& events) {
     return {std::string("STEPWRIGHT_BENCH_PATTERN=") + patternName(plan.walk.pattern),
             "STEPWRIGHT_BENCH_REPORTS=" + std::to_string(plan.walk.walkReports),
-            "STEPWRIGHT_BENCH_INTERVAL=" + std::to_string(plan.intervalMs), "STEPWRIGHT_BENCH_EVENTS=" + events.string()};
+            "STEPWRIGHT_BENCH_INTERVAL=" + std::to_string(plan.intervalMs),
+            "STEPWRIGHT_BENCH_LIFT_EVERY=" + std::to_string(plan.walk.liftEvery),
+            "STEPWRIGHT_BENCH_CONTROLLERS=" + std::to_string(plan.controllers), "STEPWRIGHT_BENCH_EVENTS=" + events.string()};
 }
 
 long residentKib(int pid) {

@@ -22,6 +22,7 @@ struct RunPlan {
     std::uint32_t intervalMs = 15;
     Settings settings;
     std::chrono::milliseconds rssEvery{0};  // how often to sample the resident memory; 0: never
+    int controllers = 1;  // 2: the right Joy-Con beside the left one (with joyConMode 2)
 };
 
 struct RssSample {

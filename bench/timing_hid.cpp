@@ -3,9 +3,13 @@
 //   STEPWRIGHT_BENCH_PATTERN   strides, lifts or none (default strides)
 //   STEPWRIGHT_BENCH_REPORTS   reports of the walk proper (default 0)
 //   STEPWRIGHT_BENCH_INTERVAL  milliseconds from one report to the next (default 15; 0: all at once)
+//   STEPWRIGHT_BENCH_LIFT_EVERY lifts: a lift every this many reports (default 2)
+//   STEPWRIGHT_BENCH_CONTROLLERS 1: the left Joy-Con; 2: the right one beside it, its own walk
+//                              (rightWalkReport) on its own clock (default 1)
 //   STEPWRIGHT_BENCH_EVENTS    the events file
-// As with the simulated controller, the walk starts when reads become non-blocking: the first
-// report is available at once, each later one an interval after the one before it.
+// As with the simulated controller, each controller's walk starts when its reads become
+// non-blocking: the first report is available at once, each later one an interval after the one
+// before it. The pickups are counted over both.
 //
 // Events: "loaded T", "enumerate T", "open T", "write N T", "nonblocking T CPU VCSW ICSW",
 // "firstread T", "pickup COUNT P50 P99 MAX BACKLOG" and "exit T CPU VCSW ICSW PEAKKIB RSSKIB";
@@ -24,6 +28,10 @@
 
 struct hid_device_ {
     bool nonblocking = false;
+    bool right = false;
+    bool started = false;
+    std::int64_t startNs = 0;
+    std::uint64_t next = 0;  // the next report to deliver
 };
 
 namespace bench {
@@ -39,12 +47,12 @@ struct Controller {
     std::int64_t intervalNs = 15'000'000;
     std::uint64_t reports = 0;
 
-    hid_device device;
-    testSupport::DeviceRecords records{{testSupport::leftJoyCon}};
+    std::array<hid_device, 2> devices{};
+    std::uint64_t controllers = 1;
+    testSupport::DeviceRecords left{{testSupport::leftJoyCon}};
+    testSupport::DeviceRecords both{{testSupport::leftJoyCon, testSupport::rightJoyCon}};
 
-    bool started = false;
-    std::int64_t startNs = 0;
-    std::uint64_t next = 0;  // the next report to deliver
+    std::uint64_t delivered = 0;  // by both
     bool firstRead = true;
     std::uint64_t writes = 0;
     bool exited = false;
@@ -64,6 +72,9 @@ void configure(Controller& c) {
     const char* pattern = std::getenv("STEPWRIGHT_BENCH_PATTERN");
     if (pattern != nullptr) parseWalkPattern(pattern, c.walk.pattern);
     c.walk.walkReports = numberFromEnvironment("STEPWRIGHT_BENCH_REPORTS", 0);
+    c.walk.liftEvery = std::max<std::uint64_t>(numberFromEnvironment("STEPWRIGHT_BENCH_LIFT_EVERY", 2), 1);
+    c.controllers = numberFromEnvironment("STEPWRIGHT_BENCH_CONTROLLERS", 1) == 2 ? 2 : 1;
+    c.devices[1].right = true;
     c.intervalNs = static_cast<std::int64_t>(numberFromEnvironment("STEPWRIGHT_BENCH_INTERVAL", 15)) * 1'000'000;
     c.reports = reportCount(c.walk);
     c.pickups.fill(0);  // touched now, so that the walk never grows the resident memory by it
@@ -83,17 +94,17 @@ const bool loaded = [] {
     return true;
 }();
 
-std::int64_t availableAt(const Controller& c, std::uint64_t index) {
-    return c.startNs + static_cast<std::int64_t>(index) * c.intervalNs;
+std::int64_t availableAt(const Controller& c, const hid_device& d, std::uint64_t index) {
+    return d.startNs + static_cast<std::int64_t>(index) * c.intervalNs;
 }
 
-void countPickup(Controller& c, std::int64_t pickupNs, std::int64_t nowNs) {
+void countPickup(Controller& c, const hid_device& d, std::int64_t pickupNs, std::int64_t nowNs) {
     const auto bin = static_cast<std::size_t>(std::max<std::int64_t>(pickupNs, 0) / pickupBinNs);
     ++c.pickups[std::min(bin, pickupBins - 1)];
     c.longestPickupNs = std::max(c.longestPickupNs, pickupNs);
     std::uint64_t available = c.reports;
-    if (c.intervalNs > 0) available = std::min<std::uint64_t>(c.reports, static_cast<std::uint64_t>((nowNs - c.startNs) / c.intervalNs) + 1);
-    c.longestBacklog = std::max(c.longestBacklog, available - c.next);
+    if (c.intervalNs > 0) available = std::min<std::uint64_t>(c.reports, static_cast<std::uint64_t>((nowNs - d.startNs) / c.intervalNs) + 1);
+    c.longestBacklog = std::max(c.longestBacklog, available - d.next);
 }
 
 // The upper edge of the bin in which the given share of the pickups lies.
@@ -114,7 +125,7 @@ void recordExit() {
     const std::int64_t now = monotonicNanoseconds();
     const ProcessUsage usage = processUsage();
     const ResidentMemory memory = residentMemory();
-    const std::uint64_t count = c.next;
+    const std::uint64_t count = c.delivered;
     recordEvent("pickup %llu %lld %lld %lld %llu", static_cast<unsigned long long>(count),
                 static_cast<long long>(pickupPercentile(c, count, 0.5)),
                 static_cast<long long>(pickupPercentile(c, count, 0.99)), static_cast<long long>(c.longestPickupNs),
@@ -145,23 +156,26 @@ int hid_exit(void) {
 
 hid_device_info* hid_enumerate(unsigned short, unsigned short) {
     recordEvent("enumerate %lld", static_cast<long long>(monotonicNanoseconds()));
-    return controller().records.head();
+    Controller& c = controller();
+    return c.controllers == 2 ? c.both.head() : c.left.head();
 }
 
 void hid_free_enumeration(hid_device_info*) {}
 
-hid_device* hid_open(unsigned short, unsigned short, const wchar_t*) {
+hid_device* hid_open(unsigned short, unsigned short productId, const wchar_t*) {
     recordEvent("open %lld", static_cast<long long>(monotonicNanoseconds()));
-    return &controller().device;
+    Controller& c = controller();
+    const bool right = productId == testSupport::rightJoyCon.productId;
+    if (right && c.controllers < 2) return nullptr;
+    return &c.devices[right ? 1 : 0];
 }
 
 int hid_set_nonblocking(hid_device* dev, int nonblock) {
     const std::int64_t now = monotonicNanoseconds();
-    Controller& c = controller();
     dev->nonblocking = nonblock != 0;
-    if (dev->nonblocking && !c.started) {
-    c.started = true;
-    c.startNs = now;
+    if (dev->nonblocking && !dev->started) {
+        dev->started = true;
+        dev->startNs = now;
     }
     const ProcessUsage usage = processUsage();
     recordEvent("nonblocking %lld %lld %ld %ld", static_cast<long long>(now), static_cast<long long>(usage.cpuNs),
@@ -175,22 +189,23 @@ int hid_write(hid_device*, const unsigned char*, size_t length) {
     return static_cast<int>(length);
 }
 
-int hid_read(hid_device*, unsigned char* data, size_t length) {
+int hid_read(hid_device* dev, unsigned char* data, size_t length) {
     const std::int64_t now = monotonicNanoseconds();
     Controller& c = controller();
     if (c.firstRead) {
     c.firstRead = false;
         recordEvent("firstread %lld", static_cast<long long>(now));
     }
-    if (!c.started || c.next >= c.reports) return 0;
-    const std::int64_t available = availableAt(c, c.next);
+    if (!dev->started || dev->next >= c.reports) return 0;
+    const std::int64_t available = availableAt(c, *dev, dev->next);
     if (now < available) return 0;  // nothing waiting: the buffer stays as it was
-    const ReportBuffer report = walkReport(c.walk, c.next);
+    const ReportBuffer report = dev->right ? rightWalkReport(c.walk, dev->next) : walkReport(c.walk, dev->next);
     const std::size_t count = std::min(length, inputReadLength);
     std::memcpy(data, report.data(), count);
-    c.last = Delivery{true, c.next, available};
-    ++c.next;
-    countPickup(c, now - available, now);
+    c.last = Delivery{true, dev->next, available, dev->right};
+    ++dev->next;
+    ++c.delivered;
+    countPickup(c, *dev, now - available, now);
     return static_cast<int>(count);
 }
 

@@ -20,6 +20,7 @@ struct Delivery {
     bool any = false;
     std::uint64_t index = 0;
     std::int64_t availableNs = 0;
+    bool right = false;  // from the right Joy-Con (two controllers)
 };
 Delivery lastDelivery();
 

@@ -30,8 +30,8 @@ std::int16_t clampSwing(double swing) {
     return static_cast<std::int16_t>(swing);
 }
 
-std::int16_t walkSwing(WalkPattern pattern, std::uint64_t n) {
-    if (pattern == WalkPattern::lifts) return n % 2 == 0 ? liftSwing : 0;
+std::int16_t walkSwing(const Walk& walk, std::uint64_t n) {
+    if (walk.pattern == WalkPattern::lifts) return n % walk.liftEvery == 0 ? liftSwing : 0;
     return strideSwing(n);
 }
 
@@ -47,8 +47,17 @@ ReportBuffer walkReport(const Walk& walk, std::uint64_t index) {
     if (index < holdLength) return encodeInputReport(buttonSl, 0);
     if (index == holdLength) return encodeInputReport(0, 0);  // SL let go
     const std::uint64_t n = index - holdLength - 1;
-    if (n < walk.walkReports) return encodeInputReport(0, walkSwing(walk.pattern, n));
+    if (n < walk.walkReports) return encodeInputReport(0, walkSwing(walk, n));
     return encodeInputReport(buttonSr, 0);
+}
+
+ReportBuffer rightWalkReport(const Walk& walk, std::uint64_t index) {
+    constexpr ReportReading right{JoyCon::right, false};
+    if (walk.pattern == WalkPattern::none || index <= holdLength) return encodeInputReport(right, 0, 0);
+    const std::uint64_t n = index - holdLength - 1;
+    if (n >= walk.walkReports) return encodeInputReport(right, 0, 0);
+    const std::uint64_t shifted = walk.pattern == WalkPattern::strides ? n + strideReports / 2 : n;
+    return encodeInputReport(right, 0, walkSwing(walk, shifted));
 }
 
 std::int16_t strideSwing(std::uint64_t n) {

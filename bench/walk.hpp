@@ -21,6 +21,7 @@ enum class WalkPattern {
 struct Walk {
     WalkPattern pattern = WalkPattern::strides;
     std::uint64_t walkReports = 0;  // between the SL hold and the SR hold
+    std::uint64_t liftEvery = 2;    // lifts: a lift in every liftEvery-th report of the walk proper
 };
 
 // The detector's hold, as a count of the walk's reports.
@@ -34,6 +35,12 @@ std::uint64_t reportCount(const Walk& walk);
 // The receive buffer of report `index` (0-based) as the controller sends it: id 0x30, the
 // buttons in byte 5 and the swing at bytes 21-22, everything else 0.
 ReportBuffer walkReport(const Walk& walk, std::uint64_t index);
+
+// The same report of the right Joy-Con beside the left one (joyConMode 2): its own byte of the
+// buttons, its swing the other way round as it reads worn on the right leg, no SL and no SR (the
+// left one's holds switch conversion on and end the run), and its strides half a stride after
+// the left one's.
+ReportBuffer rightWalkReport(const Walk& walk, std::uint64_t index);
 
 // The swing of the n-th report of a strides walk proper.
 std::int16_t strideSwing(std::uint64_t n);

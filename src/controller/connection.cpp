@@ -9,7 +9,6 @@
 namespace {
 
 constexpr unsigned short nintendoVendorId = 0x057E;
-constexpr unsigned short joyConLProductId = 0x2006;
 
 constexpr std::uint8_t gyroOn = 0x01;
 constexpr std::uint8_t allLampsOff = 0x00;
@@ -46,8 +45,8 @@ void waitForPacer(ControllerHandle handle) {
     if (wait > 0) platform::sleepMilliseconds(wait);
 }
 
-bool isJoyConL(const hid_device_info& device) {
-    return device.product_id == joyConLProductId && device.vendor_id == nintendoVendorId;
+bool isJoyCon(const hid_device_info& device, JoyCon joyCon) {
+    return device.product_id == productIdOf(joyCon) && device.vendor_id == nintendoVendorId;
 }
 
 // The motion sensor on and the standard full report mode, each command given its time.
@@ -65,9 +64,9 @@ void selectStandardReports(ControllerHandle handle, StepDone stepDone) {
 
 DeviceList enumerateControllers() { return hid_enumerate(0, 0); }
 
-ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) {
+ControllerSearch openJoyCon(DeviceList list, JoyCon joyCon, StepDone stepDone) {
     for (const hid_device_info* device = list; device != nullptr; device = device->next) {
-        if (!isJoyConL(*device)) continue;
+        if (!isJoyCon(*device, joyCon)) continue;
         stepDone(DebugEvent::joyConFound);
         ControllerHandle handle = hid_open(device->vendor_id, device->product_id, device->serial_number);
         // A device that is listed but cannot be opened (no access, gone meanwhile) is not
@@ -88,7 +87,7 @@ void initializeController(ControllerHandle handle, StepDone stepDone) {
 }
 
 // Runs at every poll step: it stays off the heap.
-ReportPoll readStandardReport(ControllerHandle handle) {
+ReportPoll pollStandardReport(ControllerHandle handle) {
     // Cleared at every step, so that a read which delivers nothing never passes an earlier
     // report off as a new one, and a short report carries zeros, not an older report's bytes,
     // past the length delivered.
@@ -97,8 +96,13 @@ ReportPoll readStandardReport(ControllerHandle handle) {
     // -1: the controller went away (unplugged, switched off, out of range).
     if (delivered < 0) return {PollOutcome::lost, {}};
     if (delivered > 0 && buffer[0] == standardReportId) return {PollOutcome::report, decodeInputReport(buffer)};
-    platform::sleepMilliseconds(pollPauseMilliseconds);
     return {PollOutcome::pending, {}};
+}
+
+ReportPoll readStandardReport(ControllerHandle handle) {
+    const ReportPoll poll = pollStandardReport(handle);
+    if (poll.outcome == PollOutcome::pending) platform::sleepMilliseconds(pollPauseMilliseconds);
+    return poll;
 }
 
 // The commands of the first initialization, the lamp as it was last asked; reads are

@@ -1,11 +1,12 @@
 #pragma once
 
-// The connection to the left Joy-Con over HIDAPI: the operations that the driver calls, in the
+// The connection to a Joy-Con over HIDAPI: the operations that the driver calls, in the
 // order of their first call, and the one they share.
 
 #include <cstdint>
 
 #include "controller/hid_handles.hpp"
+#include "controller/joy_con.hpp"
 #include "controller/reinitialization.hpp"
 #include "controller/reports.hpp"
 #include "controller/rumble.hpp"
@@ -32,9 +33,13 @@ struct ControllerSearch {
 };
 
 DeviceList enumerateControllers();
-ControllerSearch openJoyConL(DeviceList list, StepDone stepDone);
+// Opens the first Joy-Con of this kind that the list holds.
+ControllerSearch openJoyCon(DeviceList list, JoyCon joyCon, StepDone stepDone);
+inline ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) { return openJoyCon(list, JoyCon::left, stepDone); }
 void initializeController(ControllerHandle handle, StepDone stepDone);
 ReportPoll readStandardReport(ControllerHandle handle);
+// One read without the pause: for a poll step that reads another controller after this one.
+ReportPoll pollStandardReport(ControllerHandle handle);
 // For a controller that is there but has stopped sending standard reports (it fell back to
 // another report mode): one command of its initialization again, at once (the caller gives each
 // its pause, see Reinitialization); the lamp command with this value. No event is reported and

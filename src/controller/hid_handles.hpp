@@ -8,4 +8,4 @@ struct hid_device_;
 typedef struct hid_device_ hid_device;
 
 using DeviceList = hid_device_info*;   // every HID device, taken once at start-up
-using ControllerHandle = hid_device*;  // the open left Joy-Con
+using ControllerHandle = hid_device*;  // an open Joy-Con

@@ -1,5 +1,7 @@
 #include "controller/reports.hpp"
 
+#include <cstdint>
+
 namespace {
 
 // Carried in byte 1 of every output report of the run, whatever its subcommand.
@@ -13,6 +15,18 @@ ReportBuffer numberedReport(std::uint8_t id) {
     packetNumber = packetNumber == 15 ? 0 : static_cast<std::uint8_t>(packetNumber + 1);
     return report;
 }
+
+// The right Joy-Con's gyroscope reads negated against the left one's in the same pose, and the
+// mirror image of the left one's pose on the other thigh (the README's way) keeps that: there a
+// lift reads negative on the right one.
+bool negated(ReportReading reading) { return (reading.joyCon == JoyCon::right) != reading.invertSwing; }
+
+std::int16_t withSign(std::int16_t raw, bool negate) {
+    if (!negate) return raw;
+    return raw == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-raw);
+}
+
+std::size_t buttonsByte(JoyCon joyCon) { return joyCon == JoyCon::left ? leftButtonsByte : rightButtonsByte; }
 
 }  // namespace
 
@@ -30,21 +44,28 @@ ReportBuffer buildRumbleReport(const RumbleData& rumble) {
     return report;
 }
 
-InputReport decodeInputReport(const ReportBuffer& buffer) {
+InputReport decodeInputReport(const ReportBuffer& buffer) { return decodeInputReport(buffer, ReportReading{}); }
+
+InputReport decodeInputReport(const ReportBuffer& buffer, ReportReading reading) {
     InputReport report;
     report.buffer = buffer;
-    report.buttons = buffer[5];
+    report.buttons = buffer[buttonsByte(reading.joyCon)];
     const int raw = buffer[21] + 256 * buffer[22];
-    report.legSwing = static_cast<std::int16_t>(raw >= 32768 ? raw - 65536 : raw);
+    report.legSwing = withSign(static_cast<std::int16_t>(raw >= 32768 ? raw - 65536 : raw), negated(reading));
     return report;
 }
 
 ReportBuffer encodeInputReport(std::uint8_t buttons, std::int16_t legSwing, std::uint8_t battery) {
+    return encodeInputReport(ReportReading{}, buttons, legSwing, battery);
+}
+
+ReportBuffer encodeInputReport(ReportReading reading, std::uint8_t buttons, std::int16_t legSwing,
+                               std::uint8_t battery) {
     ReportBuffer buffer{};
     buffer[0] = standardReportId;
     buffer[2] = battery;
-    buffer[5] = buttons;
-    const auto raw = static_cast<std::uint16_t>(legSwing);
+    buffer[buttonsByte(reading.joyCon)] = buttons;
+    const auto raw = static_cast<std::uint16_t>(withSign(legSwing, negated(reading)));
     buffer[21] = static_cast<std::uint8_t>(raw & 0xFF);
     buffer[22] = static_cast<std::uint8_t>(raw >> 8);
     return buffer;

@@ -100,8 +100,17 @@ struct RawPacketLine {
     }
 };
 
+// "LEG UP\n" of the left leg with both worn: "LEG UP(L)\n".
+std::string_view markedText(ShortText& text, std::string_view plain, std::int32_t value) {
+    const bool lineFeed = !plain.empty() && plain.back() == '\n';
+    const std::string_view body = lineFeed ? plain.substr(0, plain.size() - 1) : plain;
+    const std::string_view mark = value == 1 ? texts::leftLegMark : texts::rightLegMark;
+    return formatted(text, std::snprintf(text.data(), text.size(), "%.*s%.*s%s", static_cast<int>(body.size()),
+                                         body.data(), static_cast<int>(mark.size()), mark.data(), lineFeed ? "\n" : ""));
+}
+
 std::string_view eventText(ShortText& text, const char* format, DebugEvent event, std::int32_t value) {
-    if (event != DebugEvent::modeChange) return format;
+    if (event != DebugEvent::modeChange) return value == 1 || value == 2 ? markedText(text, format, value) : format;
     return formatted(text, std::snprintf(text.data(), text.size(), format, static_cast<int>(value)));
 }
 
@@ -159,16 +168,18 @@ void reportEvent(DebugEvent event, std::int32_t value) {
     if (eventLogOn()) logFile.write(eventText(text, eventTexts.log, event, value));
 }
 
-void recordRawPacket(const InputReport& report) {
+void recordRawPacket(const InputReport& report, JoyCon joyCon) {
     if (!rawLogOn()) return;
+    if (joyCon == JoyCon::right) logFile.write(texts::rightControllerMark);
     RawPacketLine line;
     for (std::uint8_t byte : report.buffer) line.addByte(byte);
     line.text[line.length++] = '\n';
     logFile.write({line.text.data(), line.length});
 }
 
-void recordConnectionGap(std::uint32_t milliseconds) {
+void recordConnectionGap(std::uint32_t milliseconds, JoyCon joyCon) {
     if (!rawLogOn()) return;
+    if (joyCon == JoyCon::right) logFile.write(texts::rightControllerMark);
     ShortText text{};
     logFile.write(formatted(text, std::snprintf(text.data(), text.size(), texts::noControllerFormat,
                                                 static_cast<unsigned>(milliseconds))));

@@ -19,10 +19,12 @@ void keepConsoleOpenAtEnd();
 void openDebugLog(const Settings& settings);
 void printDeviceList(DeviceList list);
 void reportEvent(DebugEvent event, std::int32_t value);
-void recordRawPacket(const InputReport& report);
+// A right Joy-Con's report is told from a left one's by a mark before its bytes; a log of the
+// left one alone reads as it always has.
+void recordRawPacket(const InputReport& report, JoyCon joyCon = JoyCon::left);
 // Between the raw packet lines of two connections: the time without a controller, so that a
 // replay of the log can place the later reports in time.
-void recordConnectionGap(std::uint32_t milliseconds);
+void recordConnectionGap(std::uint32_t milliseconds, JoyCon joyCon = JoyCon::left);
 // Writes out what the log holds so far, for a run that is about to be stopped from outside.
 void flushDebugLog();
 void closeDebugLog();

@@ -25,6 +25,15 @@ inline constexpr std::string_view recordEnd = "\n";
 // run was without a controller, in milliseconds.
 inline constexpr const char* noControllerFormat = "NO CONTROLLER FOR %u MS\n";
 
+// In a raw packet log, before a right Joy-Con's report line and its time without a connection;
+// the left Joy-Con's lines have no mark.
+inline constexpr std::string_view rightControllerMark = "R\t";
+
+// With both Joy-Cons worn, after the text of an event about one leg or controller (the event's
+// value, 1 or 2) and before its line feed.
+inline constexpr std::string_view leftLegMark = "(L)";
+inline constexpr std::string_view rightLegMark = "(R)";
+
 inline constexpr std::string_view enterPrompt = "DEBUG:PRESS ENTER KEY TO CLOSE THIS WINDOW";
 
 // Before a console window of the program's own closes, in Shift_JIS, without a line feed.

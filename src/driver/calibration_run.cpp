@@ -35,6 +35,7 @@ std::string twoColumns(std::uint32_t number) {
 // watch for a controller that falls silent, which is initialized again as in a run.
 struct CalibrationConnection {
     ControllerHandle handle;
+    ReportReading reading;
     ConnectionRumble& rumble;
     bool vibration = false;  // rumble on: a re-initialization switches the motor on again too
     std::uint8_t lamps = 0;
@@ -76,14 +77,14 @@ PhaseEnd readFor(CalibrationConnection& connection, std::uint32_t milliseconds, 
                     break;
             }
             watchSilence(connection.silence, connection.reinitialization, handle, connection.lamps,
-                         connection.vibration, platform::clockMilliseconds());
+                         connection.vibration, 0, platform::clockMilliseconds());
             continue;
         }
         connection.silence.reportCame(platform::clockMilliseconds());
-        recordRawPacket(poll.report);
-        if (phase != nullptr)
-            phase->push_back({platform::clockMilliseconds() - start, poll.report.legSwing});
-        srHeld = (poll.report.buttons & buttonSr) != 0 ? srHeld + 1 : 0;
+        recordRawPacket(poll.report, connection.reading.joyCon);
+        const InputReport report = decodeInputReport(poll.report.buffer, connection.reading);
+        if (phase != nullptr) phase->push_back({platform::clockMilliseconds() - start, report.legSwing});
+        srHeld = (report.buttons & buttonSr) != 0 ? srHeld + 1 : 0;
         if (skippable && srHeld >= holdReports) return PhaseEnd::skipped;
     }
 }
@@ -202,7 +203,8 @@ std::string whyNotSaved(SaveOutcome outcome, std::string_view file, std::string_
 
 }  // namespace
 
-CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, ConnectionRumble& rumble,
+CalibrationEnd guideCalibration(ControllerHandle handle, ReportReading reading, const Settings& settings,
+                                ConnectionRumble& rumble,
                                 CalibrationProgress& progress,
                                 std::optional<CalibrationOffer>& offer) {
     if (!progress.introduced)
@@ -214,7 +216,7 @@ CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& setting
         {{calibrationTexts::walkingPrompt, walkingLamps, 20000, false}, &phases.walking},
         {{calibrationTexts::joggingPrompt, joggingLamps, 10000, true}, &phases.jogging},
     }};
-    CalibrationConnection connection{handle, rumble, settings.rumble == 1};
+    CalibrationConnection connection{handle, reading, rumble, settings.rumble == 1};
     PhaseEnd end = PhaseEnd::done;
     for (; progress.phasesDone < guides.size(); ++progress.phasesDone) {
         const auto& [guide, phase] = guides[progress.phasesDone];

@@ -10,6 +10,7 @@
 
 #include "calibration/calibration.hpp"
 #include "controller/hid_handles.hpp"
+#include "controller/joy_con.hpp"
 #include "driver/rumble_pulses.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_file.hpp"
@@ -36,8 +37,10 @@ struct CalibrationProgress {
 // The phases from the first one not done yet, then the values and what they would have done on
 // them; the player lamps are put out at the end unless the controller went away. The controller
 // is initialized again, as in a run, when it falls silent. With `rumble` on, a pulse marks each
-// phase's countdown and the end of its reading.
-CalibrationEnd guideCalibration(ControllerHandle handle, const Settings& settings, ConnectionRumble& rumble,
+// phase's countdown and the end of its reading. `reading`: how this controller's reports give its
+// buttons and swing (the right Joy-Con's SL and SR are in a byte of their own).
+CalibrationEnd guideCalibration(ControllerHandle handle, ReportReading reading, const Settings& settings,
+                                ConnectionRumble& rumble,
                                 CalibrationProgress& progress,
                                 std::optional<CalibrationOffer>& offer);
 

@@ -32,9 +32,16 @@ std::string_view labelOf(const char* format) {
 
 bool startsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
 
-// A line of a debugLog 1 run: an event text or a line of the device list.
+bool endsWith(std::string_view line, std::string_view suffix) {
+    return line.size() >= suffix.size() && line.substr(line.size() - suffix.size()) == suffix;
+}
+
+// A line of a debugLog 1 run: an event text or a line of the device list; with both Joy-Cons an
+// event text may end in the mark of its leg.
 bool isEventLogLine(std::string_view line) {
     namespace texts = diagnosticsTexts;
+    for (std::string_view mark : {texts::leftLegMark, texts::rightLegMark})
+        if (endsWith(line, mark) && line.size() > mark.size()) line = line.substr(0, line.size() - mark.size());
     if (line == withoutLineFeed(texts::deviceListHeading)) return true;
     for (std::string_view label : {labelOf(texts::vendorIdFormat), labelOf(texts::productIdFormat),
                                    texts::manufacturerLabel, texts::productLabel})
@@ -131,17 +138,62 @@ struct LineFault {
     std::string error;
 };
 
+// The slots of a run with the right Joy-Con's reports (LogRun).
+bool twoLegRun(const LogRun& run) { return !run.rightReports.empty(); }
+
+void addLeft(LogRun& run, const InputReport& report) {
+    if (twoLegRun(run) && !isReport(run.reports.back())) {
+        run.reports.back() = report;
+        return;
+    }
+    run.reports.push_back(report);
+    if (twoLegRun(run)) run.rightReports.push_back(InputReport{});
+}
+
+void addRight(LogRun& run, const InputReport& report) {
+    if (!twoLegRun(run)) run.rightReports.resize(run.reports.size());
+    if (!run.reports.empty() && !isReport(run.rightReports.back())) {
+        run.rightReports.back() = report;
+        return;
+    }
+    run.reports.push_back(InputReport{});
+    run.rightReports.push_back(report);
+}
+
+// The slot that a controller's next report will take.
+std::size_t nextSlot(const LogRun& run, bool right) {
+    if (run.reports.empty()) return 0;
+    const InputReport& last = right ? run.rightReports.back() : run.reports.back();
+    return isReport(last) ? run.reports.size() : run.reports.size() - 1;
+}
+
 LineFault readLine(std::string_view line, bool header, LogContent& read, std::size_t lineNumber) {
     if (header) {
-        read.runs.push_back(LogRun{std::string(line), lineNumber, {}, 0, {}});
+        read.runs.push_back(LogRun{std::string(line), lineNumber, {}, 0, {}, {}, {}});
         return {};
     }
     if (read.runs.empty())
         return {"text before the first run header (a run begins with an empty line and a date line such as "
                 "2020-11-3 9:5:7)"};
     LogRun& run = read.runs.back();
+    const std::string_view mark = diagnosticsTexts::rightControllerMark;
+    const bool right = startsWith(line, mark);
+    if (right) line = line.substr(mark.size());
+    if (noControllerMilliseconds(line) && (right || twoLegRun(run))) {
+        run.resumes.push_back(LegResume{nextSlot(run, right), right});
+        return {};
+    }
     if (std::optional<std::uint32_t> gap = noControllerMilliseconds(line)) {
         run.gaps.push_back(ControllerGap{run.reports.size(), *gap});
+        return {};
+    }
+    if (right) {
+        RawLine raw = parseRawLine(line);
+        if (!raw.error.empty()) return {"not a raw packet line of the right Joy-Con: " + raw.error};
+        // The gaps of the left one read so far were the slots' resumes.
+        for (const ControllerGap& gap : run.gaps) run.resumes.push_back(LegResume{gap.beforeReport, false});
+        run.gaps.clear();
+        addRight(run, decodeInputReport(raw.buffer, ReportReading{JoyCon::right, false}));
         return {};
     }
     if (!isDigit(line[0]) && isEventLogLine(line)) {
@@ -153,7 +205,7 @@ LineFault readLine(std::string_view line, bool header, LogContent& read, std::si
                 "event log"};
     RawLine raw = parseRawLine(line);
     if (!raw.error.empty()) return {"not a raw packet line: " + raw.error};
-    run.reports.push_back(decodeInputReport(raw.buffer));
+    addLeft(run, decodeInputReport(raw.buffer));
     return {};
 }
 

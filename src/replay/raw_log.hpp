@@ -19,7 +19,20 @@ struct LogRun {
     std::vector<InputReport> reports;  // one per raw packet line, in order
     std::size_t eventLines = 0;    // event texts and device list lines (a debugLog 1 run)
     std::vector<ControllerGap> gaps;  // times without a controller between the raw packet lines
+    // A run with the right Joy-Con's reports (joyConMode 1 or 2) is read in slots of one report
+    // interval, in the log's order: each slot holds at most one report of each controller, and a
+    // report of a controller whose report the slot already holds opens the next one. `reports`
+    // then holds the left one's report of each slot and `rightReports` the right one's, each an
+    // empty report (isReport false) where the slot has none of that controller; its swing is read
+    // as the right Joy-Con's. Empty for a run of the left Joy-Con alone.
+    std::vector<InputReport> rightReports = {};
+    // In such a run, the slots at which a controller's next connection began (its time without a
+    // connection, which the other one's reports measure, is not added).
+    std::vector<LegResume> resumes = {};
 };
+
+// Whether a slot holds a report of that controller.
+inline bool isReport(const InputReport& report) { return report.buffer[0] == standardReportId; }
 
 struct LogContent {
     std::vector<LogRun> runs;  // at least one

@@ -33,6 +33,8 @@ struct ReplayTimeline {
     std::vector<std::int32_t> stick;
     // SL holds of the recording long enough to switch conversion; the replay ignores them.
     std::size_t conversionSwitches = 0;
+    // A run with the right Joy-Con's reports: its lifts, by slot (the left one's are `lifts`).
+    std::vector<Lift> rightLifts;
     bool stopped = false;           // SR was held long enough to end the program
     std::size_t stopReport = 0;     // when stopped: the report that ended it
 };
@@ -42,6 +44,12 @@ struct ReplayTimeline {
 struct ControllerGap {
     std::size_t beforeReport = 0;
     std::uint32_t milliseconds = 0;
+};
+
+// In a run with both Joy-Cons: the slot at which one controller's next connection began.
+struct LegResume {
+    std::size_t slot = 0;
+    bool right = false;
 };
 
 // Seconds from the run's first report to this one.
@@ -57,3 +65,11 @@ double reportSeconds(std::size_t report, std::uint32_t interval, std::span<const
 // clock on by the gap, and the new connection resumed (the leg down, the holds anew).
 ReplayTimeline replayReports(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval,
                              std::span<const ControllerGap> gaps = {});
+
+// A run with the right Joy-Con's reports, slot by slot (see LogRun): each controller's report of a
+// slot through its own leg's detector as the program's two legs take them, the left one's first,
+// the slots one interval apart; with invertLeftSwing or invertRightSwing that controller's swing
+// the other way. `left` may hold no report at all (the right Joy-Con alone). At each resume the
+// leg does what the program did: its key let go and its connection resumed.
+ReplayTimeline replayTwoLegs(std::span<const InputReport> left, std::span<const InputReport> right,
+                             const Settings& settings, std::uint32_t interval, std::span<const LegResume> resumes = {});

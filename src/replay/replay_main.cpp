@@ -175,7 +175,10 @@ int replay(const ReplayOptions& options) {
 
     std::vector<ReplayTimeline> timelines;
     for (const LogRun& run : read.runs)
-        timelines.push_back(replayReports(run.reports, chosen.settings, options.interval, run.gaps));
+        timelines.push_back(run.rightReports.empty()
+                                ? replayReports(run.reports, chosen.settings, options.interval, run.gaps)
+                                : replayTwoLegs(run.reports, run.rightReports, chosen.settings, options.interval,
+                                                run.resumes));
     std::string text = heading(options.logPath, read.runs.size(), chosen, options.interval);
     std::vector<PlottedRun> plotted;
     for (std::size_t i = 0; i < read.runs.size(); ++i) {

@@ -44,6 +44,9 @@ std::string liftLines(const ReplayTimeline& timeline, std::size_t reportCount) {
     if (peaks.count > 0)
         text += formatText("  legSwing peak of the lifts: minimum %d, median %d, maximum %d\n", peaks.minimum,
                        peaks.median, peaks.maximum);
+    if (!timeline.rightLifts.empty())
+        text += "  the right leg: " + plural(timeline.rightLifts.size(), "lift", "lifts") +
+                " beside the left leg's above, the key down while either leg held it\n";
     return text;
 }
 

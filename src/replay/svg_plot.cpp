@@ -28,6 +28,9 @@ constexpr std::int32_t largestDrawnThreshold = 32768;
 
 constexpr const char* swingColour = "#1f5fa8";
 constexpr const char* liftColour = "#d1342b";
+// The right Joy-Con's leg, in a run with its reports.
+constexpr const char* rightSwingColour = "#2a9d5c";
+constexpr const char* rightLiftColour = "#8a5a00";
 constexpr const char* movingThresholdColour = "#e07b00";
 constexpr const char* stickColour = "#7a3fb0";
 constexpr double stickReach = 32767;  // the axis all the way forward
@@ -123,10 +126,11 @@ Frame frameFor(const PlottedRun& plotted, double top, std::int32_t threshold, st
     frame.width = std::max(minimumPlotWidth, frame.seconds * scale);
     double low = std::clamp(threshold, -largestDrawnThreshold, 0);
     double high = std::clamp(threshold, 0, largestDrawnThreshold);
-    for (const InputReport& report : plotted.run->reports) {
-        low = std::min<double>(low, report.legSwing);
-        high = std::max<double>(high, report.legSwing);
-    }
+    for (const auto* reports : {&plotted.run->reports, &plotted.run->rightReports})
+        for (const InputReport& report : *reports) {
+            low = std::min<double>(low, report.legSwing);
+            high = std::max<double>(high, report.legSwing);
+        }
     const double pad = std::max(high - low, 100.0) * 0.05;
     frame.low = low - pad;
     frame.high = high + pad;
@@ -332,36 +336,54 @@ std::string stickSeries(const PlottedRun& plotted, const Frame& frame, std::uint
 }
 
 // One line per connection: none is drawn across a time without a controller.
-std::string swingSeries(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+// One controller's swing: a polyline per connection, through every report of a run of the left
+// Joy-Con alone, through the slots that hold that controller's reports in a run with both.
+std::string swingLine(const PlottedRun& plotted, const std::vector<InputReport>& reports, const Frame& frame,
+                      std::uint32_t interval, const char* name, const char* colour) {
+    const bool slots = !plotted.run->rightReports.empty();
     std::string svg;
-    const auto& reports = plotted.run->reports;
     for (std::size_t start = 0; start < reports.size();) {
         std::string points;
         std::size_t i = start;
         do {
-            points += formatText("%s%.1f,%.1f", i == start ? "" : " ",
-                                 frame.x(reportSeconds(i, interval, plotted.run->gaps)), frame.y(reports[i].legSwing));
+            if (!slots || isReport(reports[i]))
+                points += formatText("%s%.1f,%.1f", points.empty() ? "" : " ",
+                                     frame.x(reportSeconds(i, interval, plotted.run->gaps)), frame.y(reports[i].legSwing));
             ++i;
         } while (i < reports.size() && !startsConnection(*plotted.run, i));
-        svg += formatText("<polyline class=\"legSwing\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" "
-                          "stroke-linejoin=\"round\" points=\"",
-                          swingColour) +
-               points + "\"/>\n";
+        if (!points.empty())
+            svg += formatText("<polyline class=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" "
+                              "stroke-linejoin=\"round\" points=\"",
+                              name, colour) +
+                   points + "\"/>\n";
         start = i;
     }
     return svg;
 }
 
-std::string liftMarks(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+std::string swingSeries(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    return swingLine(plotted, plotted.run->reports, frame, interval, "legSwing", swingColour) +
+           swingLine(plotted, plotted.run->rightReports, frame, interval, "rightLegSwing", rightSwingColour);
+}
+
+std::string liftCircles(const PlottedRun& plotted, const std::vector<Lift>& lifts, const std::vector<InputReport>& reports,
+                        const Frame& frame, std::uint32_t interval, const char* name, const char* colour) {
     std::string svg;
-    for (const Lift& lift : plotted.timeline->lifts)
-        svg += formatText("<circle class=\"lift\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\" stroke=\"white\"/>\n",
+    for (const Lift& lift : lifts)
+        svg += formatText("<circle class=\"%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\" stroke=\"white\"/>\n", name,
                       frame.x(reportSeconds(lift.report, interval, plotted.run->gaps)),
-                      frame.y(plotted.run->reports[lift.report].legSwing), liftColour);
+                      frame.y(reports[lift.report].legSwing), colour);
     return svg;
 }
 
-std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool withGaps, bool moving, bool stick) {
+std::string liftMarks(const PlottedRun& plotted, const Frame& frame, std::uint32_t interval) {
+    return liftCircles(plotted, plotted.timeline->lifts, plotted.run->reports, frame, interval, "lift", liftColour) +
+           liftCircles(plotted, plotted.timeline->rightLifts, plotted.run->rightReports, frame, interval, "rightLift",
+                       rightLiftColour);
+}
+
+std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool withGaps, bool moving, bool stick,
+                   bool right) {
     const double y = frame.top + 40;
     const double x = marginLeft;
     std::string svg;
@@ -401,6 +423,14 @@ std::string legend(const Frame& frame, std::int32_t threshold, bool runKey, bool
                           nextX, y, nextX + 24, y, stickColour);
         svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">stick forward (bottom 0, top all the way)</text>\n",
                           nextX + 30, y + 4);
+        nextX += 290;
+    }
+    if (right) {
+        svg += formatText("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>",
+                          nextX, y, nextX + 24, y, rightSwingColour);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">right leg's legSwing</text>\n", nextX + 30, y + 4);
+        svg += formatText("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>", nextX + 170, y, rightLiftColour);
+        svg += formatText("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">its lift</text>\n", nextX + 180, y + 4);
     }
     return svg;
 }
@@ -411,8 +441,13 @@ std::string title(const PlottedRun& plotted, const Frame& frame, const Settings&
     if (settings.runKeyTime != 0) text += formatText(", runKeyTime %d ms", settings.runKeyTime);
     if (settings.adaptiveDetection == 1) text += ", adaptiveDetection 1";
     if (settings.gamepadMode == 1) text += ", gamepadMode 1";
-    text += formatText(": %zu lifts, %zu key presses", plotted.timeline->lifts.size(),
-                       plotted.timeline->keySpans.size());
+    if (plotted.run->rightReports.empty())
+        text += formatText(": %zu lifts, %zu key presses", plotted.timeline->lifts.size(),
+                           plotted.timeline->keySpans.size());
+    else
+        text += formatText(": %zu lifts of the left leg, %zu of the right leg, %zu key presses",
+                           plotted.timeline->lifts.size(), plotted.timeline->rightLifts.size(),
+                           plotted.timeline->keySpans.size());
     if (settings.runKeyTime != 0) text += formatText(", %zu run key presses", plotted.timeline->runKeySpans.size());
     return formatText("<text class=\"title\" x=\"%.1f\" y=\"%.1f\" font-size=\"15\" font-weight=\"bold\">", marginLeft,
                   frame.top + 20) +
@@ -423,7 +458,8 @@ std::string panel(const PlottedRun& plotted, const Frame& frame, const Settings&
     std::string svg = "<g class=\"run\">\n";
     svg += title(plotted, frame, settings);
     svg += legend(frame, settings.legUpThreshold, settings.runKeyTime != 0, !plotted.run->gaps.empty(),
-                  !plotted.timeline->movingThreshold.empty(), !plotted.timeline->stick.empty());
+                  !plotted.timeline->movingThreshold.empty(), !plotted.timeline->stick.empty(),
+                  !plotted.run->rightReports.empty());
     svg += noControllerSpans(plotted, frame, interval);
     svg += keyDownSpans(plotted, frame, interval);
     svg += runKeyDownSpans(plotted, frame, interval);

@@ -22,6 +22,12 @@ struct Settings {
     std::int32_t gamepadWalkStride = 0;
     std::int32_t gamepadRunStride = 0;
     std::int32_t rumble = 0;          // 0 or 1: short rumble pulses tell what the lamp shows
+    std::int32_t joyConMode = 0;        // 0: the left Joy-Con alone; 1: the right Joy-Con alone; 2: both,
+                                        // the left on the left thigh and the right on the right thigh
+    // 1: the leg swing of that controller read with the other sign, for a controller worn the
+    // other way round than the README shows (or the right Joy-Con alone on the left leg)
+    std::int32_t invertLeftSwing = 0;
+    std::int32_t invertRightSwing = 0;
 };
 
 // The strides of real walks and runs (a thigh's gyroscope, one lift per stride of that leg): about

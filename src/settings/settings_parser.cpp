@@ -27,7 +27,7 @@ struct Key {
 };
 
 // Tested in this order; no prefix begins another, so a line matches at most one entry.
-constexpr std::array<Key, 13> keyTable = {{
+constexpr std::array<Key, 16> keyTable = {{
     {"prsKeyTime ", &Settings::prsKeyTime, unbounded, settingsTexts::incorrectPrsKeyTime},
     {"upArrowMode ", &Settings::upArrowMode, unbounded, settingsTexts::incorrectUpArrowMode},
     {"legUpThreshold ", &Settings::legUpThreshold, unbounded, settingsTexts::incorrectLegUpThreshold},
@@ -42,6 +42,9 @@ constexpr std::array<Key, 13> keyTable = {{
     {"gamepadWalkStride ", &Settings::gamepadWalkStride, unbounded, settingsTexts::incorrectGamepadWalkStride},
     {"gamepadRunStride ", &Settings::gamepadRunStride, unbounded, settingsTexts::incorrectGamepadRunStride},
     {"rumble ", &Settings::rumble, 1, settingsTexts::incorrectRumble},
+    {"joyConMode ", &Settings::joyConMode, 2, settingsTexts::incorrectJoyConMode},
+    {"invertLeftSwing ", &Settings::invertLeftSwing, 1, settingsTexts::incorrectInvertLeftSwing},
+    {"invertRightSwing ", &Settings::invertRightSwing, 1, settingsTexts::incorrectInvertRightSwing},
 }};
 
 using Failure = std::optional<std::string_view>;

@@ -21,6 +21,9 @@ inline constexpr std::string_view incorrectAutoReconnect = "setting.cfg: Incorre
 inline constexpr std::string_view incorrectAdaptiveDetection = "setting.cfg: Incorrect adaptiveDetection value.\n";
 inline constexpr std::string_view incorrectScanCodeMode = "setting.cfg: Incorrect scanCodeMode value.\n";
 inline constexpr std::string_view incorrectGamepadMode = "setting.cfg: Incorrect gamepadMode value.\n";
+inline constexpr std::string_view incorrectJoyConMode = "setting.cfg: Incorrect joyConMode value.\n";
+inline constexpr std::string_view incorrectInvertLeftSwing = "setting.cfg: Incorrect invertLeftSwing value.\n";
+inline constexpr std::string_view incorrectInvertRightSwing = "setting.cfg: Incorrect invertRightSwing value.\n";
 inline constexpr std::string_view incorrectGamepadWalkStride = "setting.cfg: Incorrect gamepadWalkStride value.\n";
 // Also for a running stride that is not shorter than the walking one.
 inline constexpr std::string_view incorrectGamepadRunStride = "setting.cfg: Incorrect gamepadRunStride value.\n";

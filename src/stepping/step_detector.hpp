@@ -139,6 +139,11 @@ public:
     // new connection's initialization put out, is asked for again when it was lit.
     StepActions resumeConnection();
 
+    // With a second leg's detector beside this one: conversion as SL on the other controller left
+    // it. The lamp follows at this detector's next report, and a key held with conversion off
+    // comes up there, as after this detector's own SL.
+    void followConversion(std::int32_t converting) { state_.converting = converting; }
+
     const StepState& state() const { return state_; }
     // The adaptive rules of adaptiveDetection 1, for the moving threshold and the learnt stride.
     const AdaptiveLift& adaptive() const { return adaptive_; }

@@ -183,6 +183,22 @@ TEST(SimulatedProgram, CalibrationCtrlCAtTheQuestionLeavesTheFile) {
     EXPECT_EQ(run.out.find(leftAsItWas), std::string::npos);
 }
 
+// The right Joy-Con worn alone is read as a run reads it: its swing the other way round, and its SR
+// in its own byte skips the jog.
+TEST(SimulatedProgram, CalibrationReadsTheRightJoyConWornAlone) {
+    Sandbox box;
+    box.writeFile("setting.cfg", SettingsFile{.joyConMode = 1}.text());
+    box.writeScenario(sim::calibrationScenario(true, sim::onTheRightJoyCon));
+    const RunResult run = box.run(Program::simulated, std::chrono::seconds(90), {},
+                                  Launch{.arguments = {"--calibrate"}, .input = "\n"});
+    EXPECT_RUN(run, 0);
+    EXPECT_NE(run.out.find(calibration::jogSkipped), std::string::npos) << run.out;
+    EXPECT_EQ(lampsShown(run.trace), (std::vector<int>{0x00, 0x01, 0x03, 0x07, 0x00}));
+    const std::string after = box.readFile("setting.cfg").value_or("");
+    EXPECT_EQ(valueOf(after, "legUpThreshold"), 1680) << run.out;
+    EXPECT_EQ(valueOf(after, "runKeyTime"), -1);
+}
+
 // The wearer's minute with the walk broken by `gap` (the scenario's lines), after eight of its
 // strides and before the last `after` of them: standing, walking, then the jog skipped with SR.
 std::string brokenWalk(const std::string& gap, int after) {

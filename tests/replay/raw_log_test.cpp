@@ -96,6 +96,34 @@ TEST(RawLog, ReadsTheTimesWithoutAControllerOfARun) {
     EXPECT_EQ(read.value.runs[0].gaps[1].milliseconds, 0u);
 }
 
+// A log of both Joy-Cons: the right one's marked lines in slots beside the left one's, a slot
+// taking at most one report of each, its swing read as the right one's; marked event lines are
+// event lines.
+TEST(RawLog, ReadsBothControllersReportsInSlots) {
+    const std::string right = "R\t" + rawPacketLine(decodeInputReport(encodeInputReport(ReportReading{JoyCon::right},
+                                                                                         buttonSr, 900)));
+    const ParseResult<LogContent> read = readLog(header() + goodLine + right + goodLine + goodLine + right + right +
+                                                 "R\tNO CONTROLLER FOR 50 MS\n" + right + "LEG UP(R)\n");
+    ASSERT_TRUE(read.ok) << read.line << ": " << read.message;
+    const LogRun& run = read.value.runs[0];
+    // Slots: (L R) (L) (L R) (R) (R)
+    ASSERT_EQ(run.reports.size(), 5u);
+    ASSERT_EQ(run.rightReports.size(), 5u);
+    const std::vector<bool> left{true, true, true, false, false}, rightIn{true, false, true, true, true};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(isReport(run.reports[i]), left[i]) << i;
+        EXPECT_EQ(isReport(run.rightReports[i]), rightIn[i]) << i;
+    }
+    EXPECT_EQ(run.rightReports[0].legSwing, 900);
+    EXPECT_EQ(run.rightReports[0].buttons, buttonSr);
+    EXPECT_EQ(run.reports[0].legSwing, 100);
+    ASSERT_EQ(run.resumes.size(), 1u);
+    EXPECT_EQ(run.resumes[0].slot, 4u);
+    EXPECT_TRUE(run.resumes[0].right);
+    EXPECT_TRUE(run.gaps.empty());
+    EXPECT_EQ(run.eventLines, 1u);
+}
+
 struct BadLog {
     const char* what;
     std::string text;

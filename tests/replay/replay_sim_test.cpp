@@ -179,6 +179,48 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
     EXPECT_NE(directory.read("back.svg").find("class=\"noController\""), std::string::npos);
 }
 
+// Both Joy-Cons (joyConMode 2): the log holds both controllers' reports, and the replay through
+// the two legs presses the key as often as the program did, with each leg's lifts, and draws
+// both legs.
+TEST(ReplayOfTheProgramsLog, ReplaysATwoControllerRunThroughBothLegs) {
+    TemporaryDirectory directory;
+    directory.write("setting.cfg", onDisk(SettingsFile{.prsKeyTime = 300, .debugLog = 2, .joyConMode = 2}.text()));
+    // Left lifts at about 2000 and 3500 ms, the right's at about 2250 ms (pressing nothing new)
+    // and 5000 ms (a press of its own).
+    directory.write("both.scn",
+                    sim::leftJoyCon() + sim::rightJoyCon() + "interval 15\n" + sim::switchOn() +
+                        "report count=20\n" + sim::lift() + "report count=99\n" + sim::lift() +
+                        "report count=300\n" + sim::srHold() + sim::rightTimeline() + "interval 15\n" +
+                        "report count=125\n" + sim::lift(-3000) + "report count=199\n" + sim::lift(-3000) +
+                        "report count=400\n");
+    const ProcessResult program = runSimulatedProgram(directory, "both.scn");
+    ASSERT_FALSE(program.timedOut);
+    ASSERT_EQ(program.status, 0) << program.out << program.err;
+
+    const ParseResult<LogContent> log = readLog(fromDisk(directory.read("stepwright.log")));
+    ASSERT_TRUE(log.ok) << log.line << ": " << log.message;
+    const LogRun& run = log.value.runs[0];
+    ASSERT_FALSE(run.rightReports.empty());
+    Settings settings;
+    settings.legUpThreshold = 2000;
+    settings.prsKeyTime = 300;
+    const ReplayTimeline timeline = replayTwoLegs(run.reports, run.rightReports, settings, 15, run.resumes);
+    EXPECT_EQ(timeline.lifts.size(), 2u);
+    EXPECT_EQ(timeline.rightLifts.size(), 2u);
+    EXPECT_EQ(timeline.keySpans.size(), keyDownsInTrace(sim::readTrace(directory.path() / "trace.txt")));
+    EXPECT_EQ(timeline.keySpans.size(), 3u);
+    EXPECT_TRUE(timeline.stopped);
+
+    const ProcessResult replay = testSupport::runProcess(
+        {.program = STEPWRIGHT_REPLAY_EXE, .arguments = {"--svg", "both.svg"}, .workingDirectory = directory.path()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.out.find("the right leg: 2 lifts"), std::string::npos) << replay.out;
+    const std::string svg = directory.read("both.svg");
+    EXPECT_NE(svg.find("class=\"rightLegSwing\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"rightLift\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"legSwing\""), std::string::npos);
+}
+
 // A log whose last run was cut off mid-line (a kill, a power cut, a full disk), and a run of the
 // program appended to it: the cut line stands alone, and the replay leaves it out with one
 // warning and replays both runs.

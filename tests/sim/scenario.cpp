@@ -102,6 +102,7 @@ struct TimelineCursor {
     std::int64_t pendingWait = 0;
     int nextIndex = 0;
     bool disconnected = false;
+    bool begun = false;  // a report, raw, wait or disconnect has been read
 
     // The time at which the next point becomes available.
     std::int64_t nextAt() const { return (lastReportAt < 0 ? 0 : lastReportAt + interval) + pendingWait; }
@@ -109,7 +110,7 @@ struct TimelineCursor {
 
 class Parser {
 public:
-    explicit Parser(Scenario& scenario) : scenario_(scenario) {}
+    explicit Parser(Scenario& scenario) : scenario_(scenario), cursors_(1) {}
 
     Problem directive(const std::vector<Token>& tokens) {
         const Token& name = tokens[0];
@@ -117,12 +118,12 @@ public:
         if (name.quoted) return "expected a directive, found a string";
         if (name.text == "device") return device(args);
         if (name.text == "open-fails") return noArguments(args, [this] { scenario_.openFails = true; });
-        if (name.text == "interval") return pause(args, cursor_.interval);
+        if (name.text == "interval") return pause(args, cursor().interval);
         if (name.text == "wait") {
             std::int64_t ms = 0;
             Problem problem = pause(args, ms);
-            cursor_.pendingWait += ms;
-            timelineBegun_ = true;
+            cursor().pendingWait += ms;
+            cursor().begun = true;
             return problem;
         }
         if (name.text == "report") return report(args);
@@ -130,6 +131,7 @@ public:
         if (name.text == "disconnect") return noArguments(args, [this] { disconnect(); });
         if (name.text == "appear") return appear(args);
         if (name.text == "reappear") return reappear(args);
+        if (name.text == "controller") return controller(args);
         return "unknown directive '" + name.text + "'";
     }
 
@@ -163,7 +165,7 @@ private:
     }
 
     Problem report(const std::vector<Token>& args) {
-        std::int64_t id = 0x30, buttons = 0, swing = 0, battery = 0, count = 1;
+        std::int64_t id = 0x30, buttons = 0, right = 0, swing = 0, battery = 0, count = 1;
         struct Key {
             const char* name;
             std::int64_t* value;
@@ -171,6 +173,7 @@ private:
             bool seen;
         } keys[] = {{"id", &id, 0, 0xFF, false},
                     {"buttons", &buttons, 0, 0xFF, false},
+                    {"right", &right, 0, 0xFF, false},
                     {"swing", &swing, -32768, 32767, false},
                     {"battery", &battery, 0, 0xFF, false},
                     {"count", &count, 1, mostReports, false}};
@@ -193,6 +196,7 @@ private:
                               static_cast<std::uint8_t>(battery));
         std::vector<std::uint8_t> bytes(encoded.begin(), encoded.begin() + reportLength);
         bytes[0] = static_cast<std::uint8_t>(id);
+        bytes[3] = static_cast<std::uint8_t>(right);
         for (std::int64_t i = 0; i < count; ++i) queue(bytes);
         return {};
     }
@@ -212,50 +216,86 @@ private:
     }
 
     void queue(std::vector<std::uint8_t> bytes) {
-        const int index = cursor_.nextIndex++;
-        timelineBegun_ = true;
-        if (cursor_.disconnected) return;
-        const std::int64_t at = cursor_.nextAt();
-        timeline().push_back({TimelineKind::report, at, index, std::move(bytes)});
-        cursor_.lastReportAt = at;
-        cursor_.pendingWait = 0;
+        TimelineCursor& at = cursor();
+        const int index = at.nextIndex++;
+        at.begun = true;
+        if (at.disconnected) return;
+        const std::int64_t time = at.nextAt();
+        points().push_back({TimelineKind::report, time, index, std::move(bytes)});
+        at.lastReportAt = time;
+        at.pendingWait = 0;
     }
 
     void disconnect() {
-        timelineBegun_ = true;
-        if (cursor_.disconnected) return;
-        timeline().push_back({TimelineKind::disconnect, cursor_.nextAt(), 0, {}});
-        cursor_.disconnected = true;
+        TimelineCursor& at = cursor();
+        at.begun = true;
+        if (at.disconnected) return;
+        points().push_back({TimelineKind::disconnect, at.nextAt(), 0, {}});
+        at.disconnected = true;
     }
 
     Problem appear(const std::vector<Token>& args) {
-        if (timelineBegun_)
-            return "appear comes before the first report, raw, wait or disconnect";
-        return pause(args, scenario_.appearAfter);
+        if (cursor().begun) return "appear comes before the first report, raw, wait or disconnect";
+        return pause(args, timeline().appearAfter);
     }
 
     // The next timeline is the new handle's: it starts afresh, with the interval in force.
     Problem reappear(const std::vector<Token>& args) {
-        if (!cursor_.disconnected) return "reappear comes after a disconnect";
+        TimelineCursor& at = cursor();
+        if (!at.disconnected) return "reappear comes after a disconnect";
         Reappearance next;
         if (Problem p = pause(args, next.after); !p.empty()) return p;
-        scenario_.reappearances.push_back(std::move(next));
-        cursor_.lastReportAt = -1;
-        cursor_.pendingWait = 0;
-        cursor_.disconnected = false;
+        timeline().reappearances.push_back(std::move(next));
+        at.lastReportAt = -1;
+        at.pendingWait = 0;
+        at.disconnected = false;
         return {};
     }
 
-    std::vector<TimelinePoint>& timeline() {
-        return scenario_.reappearances.empty() ? scenario_.timeline : scenario_.reappearances.back().timeline;
+    // The directives after it are the timeline of the first device record listed so far with
+    // this product id: the first timeline for the first record, else the record's own.
+    Problem controller(const std::vector<Token>& args) {
+        if (args.size() != 1) return "controller takes one product id";
+        std::int64_t productId = 0;
+        if (Problem p = parseNumber(args[0], 0, 0xFFFF, productId); !p.empty()) return p;
+        const auto& devices = scenario_.devices;
+        std::size_t device = 0;
+        while (device < devices.size() && devices[device].productId != productId) ++device;
+        if (device == devices.size()) return "controller '" + args[0].text + "' names no device record before it";
+        current_ = scenario_.timelineOf(device);
+        if (current_ == 0 && device != 0) {
+            current_ = scenario_.timelines.size();
+            scenario_.timelines.push_back(Timeline{device, 0, {}, {}});
+            cursors_.emplace_back();
+        }
+        return {};
+    }
+
+    Timeline& timeline() { return scenario_.timelines[current_]; }
+    TimelineCursor& cursor() { return cursors_[current_]; }
+
+    std::vector<TimelinePoint>& points() {
+        Timeline& now = timeline();
+        return now.reappearances.empty() ? now.points : now.reappearances.back().timeline;
     }
 
     Scenario& scenario_;
-    TimelineCursor cursor_;
-    bool timelineBegun_ = false;  // a report, raw, wait or disconnect has been read
+    std::vector<TimelineCursor> cursors_;  // one per timeline, in the same order
+    std::size_t current_ = 0;              // the timeline that directives go to
 };
 
 }  // namespace
+
+std::size_t Scenario::timelineOf(std::size_t device) const {
+    for (std::size_t t = 1; t < timelines.size(); ++t)
+        if (timelines[t].device == device) return t;
+    return 0;
+}
+
+std::optional<std::uint16_t> Scenario::traceTag(std::size_t timeline) const {
+    if (timeline == 0) return std::nullopt;
+    return devices[timelines[timeline].device].productId;
+}
 
 ScenarioResult parseScenario(std::string_view text, std::string_view fileName) {
     Scenario scenario;

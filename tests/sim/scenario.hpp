@@ -1,8 +1,8 @@
 #pragma once
 
-// A scenario of the simulated left Joy-Con, read from its text file: the devices that the
-// enumeration lists, whether opening fails, and the timeline of input reports and of the
-// disconnect. Shared by every player of scenarios (the simulated HIDAPI, the virtual device
+// A scenario of the simulated Joy-Cons, read from its text file: the devices that the
+// enumeration lists, whether opening fails, and each device's timeline of input reports and of
+// its disconnect. Shared by every player of scenarios (the simulated HIDAPI, the virtual device
 // of the real-kernel tests), so that all of them read a file the same way.
 
 #include <cstdint>
@@ -38,19 +38,34 @@ struct TimelinePoint {
 // effect, with a timeline of its own that starts when its new handle reads non-blocking.
 struct Reappearance {
     std::int64_t after = 0;
-    std::vector<TimelinePoint> timeline;  // as Scenario::timeline
+    std::vector<TimelinePoint> timeline;  // as Timeline::points
+};
+
+// One device's timeline: the directives before the first `controller` line, or those after a
+// `controller` line that names the device. Report indexes count the reports of this timeline.
+struct Timeline {
+    std::size_t device = 0;  // the device record's 0-based place among the `device` lines
+    // Enumerations made earlier than this many ms after the first HIDAPI call do not list it.
+    std::int64_t appearAfter = 0;
+    // Ends with the first disconnect, if there is one: later reports never become available,
+    // unless a reappearance follows it.
+    std::vector<TimelinePoint> points;
+    // In file order, each after the disconnect that ends the timeline before it.
+    std::vector<Reappearance> reappearances;
 };
 
 struct Scenario {
     std::vector<ScenarioDevice> devices;
     bool openFails = false;
-    // Enumerations made earlier than this many ms after the first HIDAPI call list no device.
-    std::int64_t appearAfter = 0;
-    // Ends with the first disconnect, if there is one: later reports never become available,
-    // unless a reappearance follows it.
-    std::vector<TimelinePoint> timeline;
-    // In file order, each after the disconnect that ends the timeline before it.
-    std::vector<Reappearance> reappearances;
+    // The first is the first device record's, played as well by every record that no
+    // `controller` line names (in a scenario without one, by every record, as one device);
+    // then one per device record named by a `controller` line, in the order of first naming.
+    std::vector<Timeline> timelines{Timeline{}};
+
+    // The place in `timelines` of the timeline that the device record at `device` plays.
+    std::size_t timelineOf(std::size_t device) const;
+    // The product id that trace lines of this timeline's handles carry; none for the first.
+    std::optional<std::uint16_t> traceTag(std::size_t timeline) const;
 };
 
 // A parsed scenario, or the message "sim: <file>:<line>: <what is wrong>" (no line feed).

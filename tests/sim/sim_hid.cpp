@@ -1,5 +1,5 @@
-// The simulated left Joy-Con: serves the HIDAPI calls from the scenario file named by
-// STEPWRIGHT_SIM_SCENARIO and writes each of them to the trace.
+// The simulated Joy-Cons: serve the HIDAPI calls from the scenario file named by
+// STEPWRIGHT_SIM_SCENARIO and write each of them to the trace.
 
 #include <hidapi.h>
 
@@ -11,6 +11,8 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,10 +20,11 @@
 #include "sim/scenario.hpp"
 #include "sim/trace.hpp"
 
-// The handle is opaque to the program; here it is one open device of the scenario, of the
-// connection that was present when it was opened.
+// The handle is opaque to the program; here it is one open device of the scenario: the timeline
+// that the device plays, and its connection that was present when it was opened.
 struct hid_device_ {
     bool nonblocking = false;
+    std::size_t timeline = 0;
     std::size_t connection = 0;
 };
 
@@ -50,7 +53,8 @@ struct Simulation {
     std::vector<hid_device_info*> liveLists;   // returned by hid_enumerate, not yet freed
     std::vector<hid_device_info*> freedLists;  // heads already freed
     std::vector<hid_device*> openHandles;
-    std::vector<Connection> connections;
+    // Per timeline of the scenario: its first connection, then one per reappearance.
+    std::vector<std::vector<Connection>> connections;
 };
 
 constinit HidCallHook hidCallHook = nullptr;
@@ -75,10 +79,29 @@ void load(Simulation& sim) {
         if (!result.scenario) fail(badScenarioStatus, result.error);
         sim.scenario = std::move(*result.scenario);
     }
-    sim.connections.emplace_back().points = &sim.scenario.timeline;
-    for (const Reappearance& reappearance : sim.scenario.reappearances)
-        sim.connections.emplace_back().points = &reappearance.timeline;
+    for (const Timeline& timeline : sim.scenario.timelines) {
+        std::vector<Connection>& connections = sim.connections.emplace_back();
+        connections.emplace_back().points = &timeline.points;
+        for (const Reappearance& reappearance : timeline.reappearances)
+            connections.emplace_back().points = &reappearance.timeline;
+    }
 }
+
+// What a line about the handle starts with: "@0x2007 " for a device with a timeline of its own
+// beside the first, nothing for the first.
+struct HandleTag {
+    char text[16] = "";
+};
+
+HandleTag tagOf(const Simulation& sim, const hid_device* dev) {
+    HandleTag tag;
+    if (dev == nullptr) return tag;
+    if (const std::optional<std::uint16_t> productId = sim.scenario.traceTag(dev->timeline))
+        std::snprintf(tag.text, sizeof tag.text, "@0x%04x ", *productId);
+    return tag;
+}
+
+Connection& connectionOf(Simulation& sim, const hid_device* dev) { return sim.connections[dev->timeline][dev->connection]; }
 
 // What every call does first.
 Simulation& enter() {
@@ -107,12 +130,13 @@ void waitForNextPoint(const Connection& connection) {
 }
 
 // Once the timeline has reached its disconnect, every read and write fails; the first says so.
-bool reachedDisconnect(Connection& connection) {
+bool reachedDisconnect(Simulation& sim, const hid_device* dev) {
+    Connection& connection = connectionOf(sim, dev);
     if (connection.lost) return true;
     const TimelinePoint* point = availablePoint(connection);
     if (point == nullptr || point->kind != TimelineKind::disconnect) return false;
     connection.lost = true;
-    traceLine("lost");
+    traceFormat("%slost", tagOf(sim, dev).text);
     return true;
 }
 
@@ -124,21 +148,25 @@ std::optional<Clock::time_point> disconnectTime(const Connection& connection) {
     return connection.timelineStart + std::chrono::milliseconds(last.at);
 }
 
-// The connection whose device the enumeration lists now; none before `appear` and between a
-// disconnect and the reappearance after it (for ever after a disconnect without one).
-std::optional<std::size_t> presentConnection(const Simulation& sim) {
+// The connection of the timeline whose devices the enumeration lists now; none before its
+// `appear` and between a disconnect and the reappearance after it (for ever after a disconnect
+// without one).
+std::optional<std::size_t> presentConnection(const Simulation& sim, std::size_t timeline) {
+    const Timeline& script = sim.scenario.timelines[timeline];
+    const std::vector<Connection>& connections = sim.connections[timeline];
     const Clock::time_point now = Clock::now();
-    if (now < sim.firstCall + std::chrono::milliseconds(sim.scenario.appearAfter)) return std::nullopt;
+    if (now < sim.firstCall + std::chrono::milliseconds(script.appearAfter)) return std::nullopt;
     for (std::size_t c = 0;; ++c) {
-        const std::optional<Clock::time_point> gone = disconnectTime(sim.connections[c]);
+        const std::optional<Clock::time_point> gone = disconnectTime(connections[c]);
         if (!gone || now < *gone) return c;
-        if (c + 1 >= sim.connections.size()) return std::nullopt;
-        if (now < *gone + std::chrono::milliseconds(sim.scenario.reappearances[c].after)) return std::nullopt;
+        if (c + 1 >= connections.size()) return std::nullopt;
+        if (now < *gone + std::chrono::milliseconds(script.reappearances[c].after)) return std::nullopt;
     }
 }
 
-// "<kind> <number> <hex bytes>", kept off the heap for every length the program writes or reads.
-void traceBytes(const char* kind, std::size_t number, const std::uint8_t* bytes, std::size_t count) {
+// "[tag]<kind> <number> <hex bytes>", kept off the heap for every length the program writes or reads.
+void traceBytes(const HandleTag& tag, const char* kind, std::size_t number, const std::uint8_t* bytes,
+                std::size_t count) {
     constexpr std::size_t shortest = 1024;
     char onStack[64 + 3 * shortest];
     std::vector<char> onHeap;
@@ -149,7 +177,8 @@ void traceBytes(const char* kind, std::size_t number, const std::uint8_t* bytes,
         line = onHeap.data();
         size = onHeap.size();
     }
-    char* end = std::copy(kind, kind + std::char_traits<char>::length(kind), line);
+    char* end = std::copy(tag.text, tag.text + std::char_traits<char>::length(tag.text), line);
+    end = std::copy(kind, kind + std::char_traits<char>::length(kind), end);
     *end++ = ' ';
     end = std::to_chars(end, line + size, number).ptr;
     if (count > 0) *end++ = ' ';
@@ -230,12 +259,13 @@ hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_
     hid_device_info* head = nullptr;
     hid_device_info** tail = &head;
     int count = 0;
-    const bool present = presentConnection(sim).has_value();
-    for (const ScenarioDevice& device : sim.scenario.devices) {
-        if (!present) break;
-        if (!matches(device, vendor_id, product_id)) continue;
-        *tail = makeRecord(device, static_cast<std::size_t>(count++));
+    const std::vector<ScenarioDevice>& devices = sim.scenario.devices;
+    for (std::size_t place = 0; place < devices.size(); ++place) {
+        if (!matches(devices[place], vendor_id, product_id)) continue;
+        if (!presentConnection(sim, sim.scenario.timelineOf(place))) continue;
+        *tail = makeRecord(devices[place], place);
         tail = &(*tail)->next;
+        ++count;
     }
     if (head != nullptr) {
         sim.liveLists.push_back(head);
@@ -257,30 +287,68 @@ void hid_free_enumeration(hid_device_info* devs) {
     deleteList(devs);
 }
 
-hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const wchar_t* serial_number) {
-    Simulation& sim = enter();
-    bool found = false;
-    for (const ScenarioDevice& device : sim.scenario.devices) {
-        if (device.vendorId == vendor_id && device.productId == product_id && sameSerial(device.serial, serial_number)) {
-            found = true;
-            break;
-        }
+namespace sim {
+namespace {
+
+// Opens the device record at `place`, none for a place past the records, while its timeline's
+// device is listed; the trace names the ids asked for.
+hid_device* openRecord(Simulation& sim, std::optional<std::size_t> place, unsigned short vendorId,
+                       unsigned short productId) {
+    std::optional<std::size_t> connection;
+    std::size_t timeline = 0;
+    if (place) {
+        timeline = sim.scenario.timelineOf(*place);
+        connection = presentConnection(sim, timeline);
     }
-    const std::optional<std::size_t> connection = presentConnection(sim);
-    const bool opens = found && connection && !sim.scenario.openFails;
-    traceFormat("open 0x%04x 0x%04x %s", vendor_id, product_id, opens ? "ok" : "fail");
+    const bool opens = connection && !sim.scenario.openFails;
+    traceFormat("open 0x%04x 0x%04x %s", vendorId, productId, opens ? "ok" : "fail");
     if (!opens) return nullptr;
-    auto* handle = new hid_device{false, *connection};
+    auto* handle = new hid_device{false, timeline, *connection};
     sim.openHandles.push_back(handle);
     return handle;
 }
 
+// The place that a path "sim/N" names.
+std::optional<std::size_t> placeOfPath(const Simulation& sim, const char* path) {
+    constexpr std::string_view prefix = "sim/";
+    const std::string_view text = path == nullptr ? std::string_view{} : std::string_view(path);
+    if (!text.starts_with(prefix)) return std::nullopt;
+    std::size_t place = 0;
+    const char* digits = text.data() + prefix.size();
+    const auto [end, error] = std::from_chars(digits, text.data() + text.size(), place);
+    if (error != std::errc{} || end != text.data() + text.size() || end == digits) return std::nullopt;
+    if (place >= sim.scenario.devices.size()) return std::nullopt;
+    return place;
+}
+
+}  // namespace
+}  // namespace sim
+
+hid_device* hid_open(unsigned short vendor_id, unsigned short product_id, const wchar_t* serial_number) {
+    Simulation& sim = enter();
+    const std::vector<ScenarioDevice>& devices = sim.scenario.devices;
+    std::optional<std::size_t> place;
+    for (std::size_t p = 0; p < devices.size() && !place; ++p)
+        if (devices[p].vendorId == vendor_id && devices[p].productId == product_id &&
+            sameSerial(devices[p].serial, serial_number))
+            place = p;
+    return openRecord(sim, place, vendor_id, product_id);
+}
+
+hid_device* hid_open_path(const char* path) {
+    Simulation& sim = enter();
+    const std::optional<std::size_t> place = placeOfPath(sim, path);
+    const ScenarioDevice none;
+    const ScenarioDevice& device = place ? sim.scenario.devices[*place] : none;
+    return openRecord(sim, place, device.vendorId, device.productId);
+}
+
 int hid_set_nonblocking(hid_device* dev, int nonblock) {
     Simulation& sim = enter();
-    traceFormat("nonblocking %d", nonblock);
+    traceFormat("%snonblocking %d", tagOf(sim, dev).text, nonblock);
     if (dev == nullptr) return -1;
     dev->nonblocking = nonblock != 0;
-    Connection& connection = sim.connections[dev->connection];
+    Connection& connection = connectionOf(sim, dev);
     if (dev->nonblocking && !connection.timelineStarted) {
         connection.timelineStarted = true;
         connection.timelineStart = Clock::now();
@@ -290,32 +358,32 @@ int hid_set_nonblocking(hid_device* dev, int nonblock) {
 
 int hid_write(hid_device* dev, const unsigned char* data, size_t length) {
     Simulation& sim = enter();
-    if (dev == nullptr || reachedDisconnect(sim.connections[dev->connection])) return -1;
-    traceBytes("write", length, data, length);
+    if (dev == nullptr || reachedDisconnect(sim, dev)) return -1;
+    traceBytes(tagOf(sim, dev), "write", length, data, length);
     return static_cast<int>(length);
 }
 
 int hid_read(hid_device* dev, unsigned char* data, size_t length) {
     Simulation& sim = enter();
     if (dev == nullptr) return -1;
-    Connection& connection = sim.connections[dev->connection];
+    Connection& connection = connectionOf(sim, dev);
     if (!dev->nonblocking && !connection.lost) waitForNextPoint(connection);
-    if (reachedDisconnect(connection)) return -1;
+    if (reachedDisconnect(sim, dev)) return -1;
     const TimelinePoint* point = availablePoint(connection);
     if (point == nullptr) return 0;  // nothing waiting: the buffer stays as it was
     ++connection.nextPoint;
     const std::size_t delivered = std::min(length, point->bytes.size());
     std::copy(point->bytes.begin(), point->bytes.begin() + static_cast<std::ptrdiff_t>(delivered), data);
-    traceBytes("deliver", static_cast<std::size_t>(point->index), data, delivered);
+    traceBytes(tagOf(sim, dev), "deliver", static_cast<std::size_t>(point->index), data, delivered);
     return static_cast<int>(delivered);
 }
 
 void hid_close(hid_device* dev) {
     Simulation& sim = enter();
-    traceLine("close");
+    const bool open = std::find(sim.openHandles.begin(), sim.openHandles.end(), dev) != sim.openHandles.end();
+    traceFormat("%sclose", open ? tagOf(sim, dev).text : "");
     if (dev == nullptr) return;
-    if (std::find(sim.openHandles.begin(), sim.openHandles.end(), dev) == sim.openHandles.end())
-        fail(badReleaseStatus, "sim: hid_close: not an open handle of hid_open");
+    if (!open) fail(badReleaseStatus, "sim: hid_close: not an open handle of hid_open");
     std::erase(sim.openHandles, dev);
     delete dev;
 }

@@ -1,5 +1,6 @@
 #include "sim/trace_reader.hpp"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,14 @@ std::optional<std::size_t> Trace::delivery(int index) const {
     return std::nullopt;
 }
 
+Trace Trace::ofDevice(std::uint16_t device) const {
+    Trace out;
+    out.exists = exists;
+    for (const TraceLine& line : lines)
+        if (line.device == device) out.lines.push_back(line);
+    return out;
+}
+
 Trace readTrace(const std::filesystem::path& path) {
     Trace trace;
     std::ifstream in(path, std::ios::binary);
@@ -48,6 +57,11 @@ Trace readTrace(const std::filesystem::path& path) {
         std::istringstream words(line);
         TraceLine parsed;
         words >> parsed.t >> parsed.kind;
+        if (parsed.kind.starts_with("@0x")) {
+            const std::string& tag = parsed.kind;
+            std::from_chars(tag.data() + 3, tag.data() + tag.size(), parsed.device, 16);
+            words >> parsed.kind;
+        }
         for (std::string word; words >> word;) parsed.fields.push_back(word);
         const std::size_t space = line.find(' ');
         parsed.text = space == std::string::npos ? std::string() : line.substr(space + 1);

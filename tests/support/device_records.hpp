@@ -21,6 +21,8 @@ struct DeviceRecord {
 
 // A left Joy-Con as the Bluetooth stack lists it.
 inline constexpr DeviceRecord leftJoyCon{0x057E, 0x2006, L"Nintendo", L"Joy-Con (L)"};
+// A right Joy-Con as the Bluetooth stack lists it.
+inline constexpr DeviceRecord rightJoyCon{0x057E, 0x2007, L"Nintendo", L"Joy-Con (R)"};
 
 class DeviceRecords {
 public:

@@ -49,6 +49,43 @@ inline constexpr std::string_view batteryCritical =
     "Joy-Con(L)の電池残量がほとんどありません - Joy-Con(L) battery almost empty\n";
 inline constexpr std::string_view batteryProbablyEmpty =
     "電池切れの可能性があります - the battery is probably empty: charge the Joy-Con(L)\n";
+// The right Joy-Con's, and the instructions with it alone and with both.
+inline constexpr std::string_view notFoundR = "Joy-Con(R)が見つかりません - Joy-Con(R) not found\n";
+inline constexpr std::string_view cannotOpenR = "Joy-Con(R)を開けません - cannot open Joy-Con(R)\n";
+inline constexpr std::string_view connectionLostR = "Joy-Con(R)との接続が切れました - Joy-Con(R) connection lost\n";
+inline constexpr std::string_view waitingR = "Joy-Con(R)を待っています - waiting for Joy-Con(R)\n";
+inline constexpr std::string_view connectedR = "Joy-Con(R)に接続しました - Joy-Con(R) connected\n";
+inline constexpr std::string_view batteryLowR = "Joy-Con(R)の電池残量が少なくなっています - Joy-Con(R) battery low\n";
+inline constexpr std::string_view batteryCriticalR =
+    "Joy-Con(R)の電池残量がほとんどありません - Joy-Con(R) battery almost empty\n";
+inline constexpr std::string_view batteryProbablyEmptyR =
+    "電池切れの可能性があります - the battery is probably empty: charge the Joy-Con(R)\n";
+inline constexpr std::array<std::string_view, 11> instructionsRight = {
+    "Japanese:\n",
+    "Joy-Con(R)をホルスターに挿入し、足に装着してください。\n",
+    "変換を開始するにはJoy-Con(R)のSLボタンを押してください(押し間違い防止のため、長めに押してください)。\n",
+    "もう一度押すと変換を停止します。\n",
+    "SRボタンを押すと変換を停止してプログラムを終了します。\n",
+    "\n",
+    "English:\n",
+    "Insert Joy-Con(R) to holster, wear it to leg.\n",
+    "Press SL button of Joy-Con(R) to convert start(press for a while to prevent mistouch).\n",
+    "Press SL button again to stop the convert.\n",
+    "Press SR button to stop convert and this program.\n\n",
+};
+inline constexpr std::array<std::string_view, 11> instructionsBoth = {
+    "Japanese:\n",
+    "Joy-Con(L)とJoy-Con(R)をホルスターに挿入し、左右の足に装着してください。\n",
+    "変換を開始するにはどちらかのJoy-ConのSLボタンを押してください(押し間違い防止のため、長めに押してください)。\n",
+    "もう一度押すと変換を停止します。\n",
+    "SRボタンを押すと変換を停止してプログラムを終了します。\n",
+    "\n",
+    "English:\n",
+    "Insert Joy-Con(L) and Joy-Con(R) to holsters, wear them to left and right leg.\n",
+    "Press SL button of either Joy-Con to convert start(press for a while to prevent mistouch).\n",
+    "Press SL button again to stop the convert.\n",
+    "Press SR button to stop convert and this program.\n\n",
+};
 inline constexpr std::string_view gameRunsElevated =
     "ゲームが管理者として実行されているため、キーが届きません。Stepwrightも管理者として実行してください - the game "
     "runs as administrator, so Windows drops the keys: run Stepwright as administrator too\n";

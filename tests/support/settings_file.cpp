@@ -20,6 +20,9 @@ std::string SettingsFile::text() const {
     if (gamepadWalkStride) out << "gamepadWalkStride = " << *gamepadWalkStride << "\n";
     if (gamepadRunStride) out << "gamepadRunStride = " << *gamepadRunStride << "\n";
     if (rumble) out << "rumble = " << *rumble << "\n";
+    if (joyConMode) out << "joyConMode = " << *joyConMode << "\n";
+    if (invertLeftSwing) out << "invertLeftSwing = " << *invertLeftSwing << "\n";
+    if (invertRightSwing) out << "invertRightSwing = " << *invertRightSwing << "\n";
     return out.str();
 }
 

@@ -9,7 +9,7 @@
 namespace testSupport {
 
 // runKeyTime only when it is not 0; autoReconnect, adaptiveDetection, scanCodeMode, gamepadMode, the
-// gamepad's strides and rumble only when they are set.
+// gamepad's strides, rumble, joyConMode and the swing signs only when they are set.
 struct SettingsFile {
     int upArrowMode = 0;
     int prsKeyTime = 1000;
@@ -24,6 +24,9 @@ struct SettingsFile {
     std::optional<int> gamepadWalkStride{};
     std::optional<int> gamepadRunStride{};
     std::optional<int> rumble{};
+    std::optional<int> joyConMode{};
+    std::optional<int> invertLeftSwing{};
+    std::optional<int> invertRightSwing{};
 
     // The file's text, with line feeds.
     std::string text() const;

@@ -160,6 +160,30 @@ TEST_F(DiagnosticsTest, RawPacketLineHoldsAllSixtyFiveBytesInDecimal) {
                                zeros(17) + "\r\n" + "48\t7\t" + zeros(63) + "\r\n");
 }
 
+// With both Joy-Cons: an event of one leg or controller names it, and the right one's raw lines
+// and its time without a connection carry its mark; value 0 and the left one's lines as ever.
+TEST_F(DiagnosticsTest, TwoControllersEventsAndRawLinesNameTheirController) {
+    openDebugLogAt(levels(0, 1), fixedTime());
+    reportEvent(DebugEvent::legUp, 1);
+    reportEvent(DebugEvent::legDown, 2);
+    reportEvent(DebugEvent::controllerSilent, 2);
+    reportEvent(DebugEvent::keyDown, 0);
+    reportEvent(DebugEvent::modeChange, 1);
+    closeDebugLog();
+    EXPECT_EQ(logOnDisk(), std::string(header) +
+                               "LEG UP(L)\r\nLEG DOWN(R)\r\nCONTROLLER SILENT, INITIALIZING AGAIN(R)\r\nKEY DOWN\r\n"
+                               "MODE CHANGE(1)\r\n");
+
+    std::remove("stepwright.log");
+    openDebugLogAt(levels(0, 2), fixedTime());
+    recordRawPacket(knownReport(), JoyCon::right);
+    recordRawPacket(knownReport(), JoyCon::left);
+    recordConnectionGap(120, JoyCon::right);
+    closeDebugLog();
+    EXPECT_EQ(logOnDisk(), std::string(header) + "R\t48\t7\t" + zeros(63) + "\r\n48\t7\t" + zeros(63) +
+                               "\r\nR\tNO CONTROLLER FOR 120 MS\r\n");
+}
+
 TEST_F(DiagnosticsTest, RunsAreAppendedWithOneEmptyLineBetweenThem) {
     openDebugLogAt(levels(0, 1), fixedTime());
     printDeviceList(nullptr);

@@ -517,9 +517,20 @@ TEST(ConsoleTextsTest, AreTheShiftJisBytesOfTheirReadableForm) {
                              {consoleTexts::batteryLow, readable::batteryLow},
                              {consoleTexts::batteryCritical, readable::batteryCritical},
                              {consoleTexts::batteryProbablyEmpty, readable::batteryProbablyEmpty},
-                             {consoleTexts::gameRunsElevated, readable::gameRunsElevated}};
-    for (std::size_t i = 0; i < consoleTexts::instructions.size(); ++i)
+                             {consoleTexts::gameRunsElevated, readable::gameRunsElevated},
+                             {consoleTexts::notFoundR, readable::notFoundR},
+                             {consoleTexts::cannotOpenR, readable::cannotOpenR},
+                             {consoleTexts::connectionLostR, readable::connectionLostR},
+                             {consoleTexts::waitingR, readable::waitingR},
+                             {consoleTexts::connectedR, readable::connectedR},
+                             {consoleTexts::batteryLowR, readable::batteryLowR},
+                             {consoleTexts::batteryCriticalR, readable::batteryCriticalR},
+                             {consoleTexts::batteryProbablyEmptyR, readable::batteryProbablyEmptyR}};
+    for (std::size_t i = 0; i < consoleTexts::instructions.size(); ++i) {
         rows.push_back({consoleTexts::instructions[i], readable::instructions[i]});
+        rows.push_back({consoleTexts::instructionsRight[i], readable::instructionsRight[i]});
+        rows.push_back({consoleTexts::instructionsBoth[i], readable::instructionsBoth[i]});
+    }
     for (const Row& row : rows) EXPECT_EQ(row.text, testSupport::toShiftJis(row.readable)) << row.readable;
 }
 

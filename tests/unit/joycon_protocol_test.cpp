@@ -60,7 +60,7 @@ TEST(JoyConProtocol, EverySubcommandIsAckedWithItsIdInAFullSizeReply) {
 TEST(JoyConProtocol, RepliesAndReportsAtRestCarryTheBatteryOfTheStandardReports) {
     vm::JoyConProtocol joyCon(mac);
     const auto battery = [&joyCon] {
-        return std::vector<int>{(*joyCon.answer(subcommand(0x30)))[2], joyCon.restReport(0)[2]};
+        return std::vector<int>{(*joyCon.answer(subcommand(0x30)))[2], joyCon.restReport(false)[2]};
     };
     Bytes report(48, 0);
     report[0] = 0x30;
@@ -110,11 +110,23 @@ TEST(JoyConProtocol, RepliesCarryTheButtonsAndSticksOfTheLastStandardReport) {
     EXPECT_NE(reply[1], first[1]) << "the timer moves on";
 }
 
-TEST(JoyConProtocol, DeviceInfoNamesALeftJoyConAndItsAddress) {
-    vm::JoyConProtocol joyCon(mac);
-    const Bytes reply = *joyCon.answer(subcommand(0x02));
-    EXPECT_EQ(reply[17], 0x01);
-    EXPECT_EQ(Bytes(reply.begin() + 19, reply.begin() + 25), Bytes(mac.begin(), mac.end()));
+// The driver takes the controller's side from the device information (byte 2 of its data),
+// and the ids tell which side a virtual Joy-Con plays.
+TEST(JoyConProtocol, DeviceInfoNamesTheSideAndTheAddress) {
+    struct Case {
+        std::uint16_t productId;
+        std::uint8_t type;
+    } cases[] = {{0x2006, 0x01}, {0x2007, 0x02}};
+    for (const Case c : cases) {
+        const std::optional<vm::JoyConSide> side = vm::joyConSideOf(0x057e, c.productId);
+        ASSERT_TRUE(side) << std::hex << c.productId;
+        vm::JoyConProtocol joyCon(mac, *side);
+        const Bytes reply = *joyCon.answer(subcommand(0x02));
+        EXPECT_EQ(reply[17], c.type) << std::hex << c.productId;
+        EXPECT_EQ(Bytes(reply.begin() + 19, reply.begin() + 25), Bytes(mac.begin(), mac.end()));
+    }
+    EXPECT_FALSE(vm::joyConSideOf(0x057e, 0x2009));
+    EXPECT_FALSE(vm::joyConSideOf(0x1234, 0x2006));
 }
 
 TEST(JoyConProtocol, TheAddressComesFromASerialWrittenAsOne) {
@@ -187,9 +199,9 @@ TEST(JoyConProtocol, PlayerLampsAreKeptAndReadBack) {
     EXPECT_EQ(joyCon.lamps(), 0x00);
 }
 
-TEST(JoyConProtocol, AtRestItKeepsTheSticksWithOnlyTheGivenButtonsAndNoMotion) {
+TEST(JoyConProtocol, AtRestItKeepsTheSticksWithOnlyTheShoulderButtonAndNoMotion) {
     vm::JoyConProtocol joyCon(mac);
-    const Bytes neutral = joyCon.restReport(0x00);
+    const Bytes neutral = joyCon.restReport(false);
     ASSERT_EQ(neutral.size(), 49u);
     EXPECT_EQ(neutral[0], 0x30);
     EXPECT_EQ(neutral[2] >> 5, 4);
@@ -202,13 +214,20 @@ TEST(JoyConProtocol, AtRestItKeepsTheSticksWithOnlyTheGivenButtonsAndNoMotion) {
     report[7] = 0x42;
     report[21] = 0xd0;
     joyCon.sent(report);
-    const Bytes pressed = joyCon.restReport(vm::buttonL);
+    const Bytes pressed = joyCon.restReport(true);
     ASSERT_EQ(pressed.size(), 49u);
     EXPECT_EQ(pressed[2], 0x6e) << "the battery as the last standard report told it";
+    EXPECT_EQ(pressed[3], 0x00);
     EXPECT_EQ(pressed[4], 0x00);
     EXPECT_EQ(pressed[5], vm::buttonL);
     EXPECT_EQ(pressed[7], 0x42);
     EXPECT_EQ(pressed[21], 0x00) << "a swing would be a leg lift to the program";
+
+    // The right Joy-Con's shoulder button is R, in its own byte.
+    vm::JoyConProtocol right(mac, vm::JoyConSide::right);
+    const Bytes rightPressed = right.restReport(true);
+    EXPECT_EQ(rightPressed[3], vm::buttonR);
+    EXPECT_EQ(rightPressed[5], 0x00);
 }
 
 }  // namespace

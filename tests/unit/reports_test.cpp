@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -131,6 +133,37 @@ TEST(EncodeInputReportTest, RoundTripsThroughTheDecoder) {
         EXPECT_EQ(report.buttons, row.buttons);
         EXPECT_EQ(report.legSwing, row.legSwing);
         EXPECT_EQ(report.buffer, buffer);
+    }
+}
+
+// Each controller's buttons from its own byte, and the swing with the sign of its wearing: a
+// raw swing of 2000 with the other byte's buttons set, read by each controller and wearing.
+TEST(DecodeInputReportTest, ReadsEachControllersButtonsAndSwingSign) {
+    struct Row {
+        ReportReading reading;
+        std::uint8_t low;
+        std::uint8_t high;
+        std::uint8_t buttons;
+        std::int16_t legSwing;
+    };
+    constexpr ReportReading left{JoyCon::left, false}, leftInverted{JoyCon::left, true};
+    constexpr ReportReading right{JoyCon::right, false}, rightInverted{JoyCon::right, true};
+    for (const Row row : {Row{left, 0xD0, 0x07, buttonSl, 2000}, Row{leftInverted, 0xD0, 0x07, buttonSl, -2000},
+                          Row{right, 0xD0, 0x07, buttonSr, -2000}, Row{rightInverted, 0xD0, 0x07, buttonSr, 2000},
+                          // -32768 read the other way is the largest swing, not a wrap to itself.
+                          Row{right, 0x00, 0x80, buttonSr, 32767}, Row{leftInverted, 0xFF, 0x7F, buttonSl, -32767}}) {
+        SCOPED_TRACE(std::string(toString(row.reading.joyCon)) + (row.reading.invertSwing ? " inverted" : ""));
+        ReportBuffer buffer = receivedReport(buttonSl, row.low, row.high);
+        buffer[rightButtonsByte] = buttonSr;
+        const InputReport report = decodeInputReport(buffer, row.reading);
+        EXPECT_EQ(report.buttons, row.buttons);
+        EXPECT_EQ(report.legSwing, row.legSwing);
+        EXPECT_EQ(report.buffer, buffer);
+        if (row.legSwing == 32767 || row.legSwing == -32767) continue;  // the clamped one has no way back
+        const ReportBuffer encoded = encodeInputReport(row.reading, row.buttons, row.legSwing);
+        EXPECT_EQ(encoded[row.reading.joyCon == JoyCon::left ? leftButtonsByte : rightButtonsByte], row.buttons);
+        EXPECT_EQ(decodeInputReport(encoded, row.reading).legSwing, row.legSwing);
+        EXPECT_EQ(decodeInputReport(encoded).legSwing, decodeInputReport(buffer).legSwing);
     }
 }
 

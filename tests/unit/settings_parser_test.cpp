@@ -20,7 +20,9 @@ std::string describe(const Settings& s) {
            ", adaptiveDetection " + std::to_string(s.adaptiveDetection) + ", scanCodeMode " +
            std::to_string(s.scanCodeMode) + ", gamepadMode " + std::to_string(s.gamepadMode) +
            ", gamepadWalkStride " + std::to_string(s.gamepadWalkStride) + ", gamepadRunStride " +
-           std::to_string(s.gamepadRunStride) + ", rumble " + std::to_string(s.rumble);
+           std::to_string(s.gamepadRunStride) + ", rumble " + std::to_string(s.rumble) + ", joyConMode " +
+           std::to_string(s.joyConMode) + ", invertLeftSwing " + std::to_string(s.invertLeftSwing) +
+           ", invertRightSwing " + std::to_string(s.invertRightSwing);
 }
 
 std::string describe(const ParseResult<Settings>& parse) {
@@ -151,6 +153,16 @@ std::vector<FileCase> fileCases() {
         {"GamepadModeZeroAfterOne", "gamepadMode = 1\ngamepadMode = 0\n", gives({})},
         {"GamepadModeTwo", "gamepadMode = 2\ngamepadMode = 1\n", fails("setting.cfg: Incorrect gamepadMode value.\n")},
         {"GamepadModeWrapsToOne", "gamepadMode = 4294967297\n", fails("setting.cfg: Incorrect gamepadMode value.\n")},
+        // The controllers worn, and each leg's sign.
+        {"JoyConModeRight", "joyConMode = 1\n", gives({.joyConMode = 1})},
+        {"JoyConModeBoth", templateText() + "joyConMode = 2\n",
+         gives({.prsKeyTime = 1000, .legUpThreshold = 2000, .joyConMode = 2})},
+        {"JoyConModeThree", "joyConMode = 3\n", fails("setting.cfg: Incorrect joyConMode value.\n")},
+        {"JoyConModeWrapsToOne", "joyConMode = 4294967297\n", fails("setting.cfg: Incorrect joyConMode value.\n")},
+        {"InvertBothSwings", "invertLeftSwing = 1\ninvertRightSwing = 1\n",
+         gives({.invertLeftSwing = 1, .invertRightSwing = 1})},
+        {"InvertLeftSwingTwo", "invertLeftSwing = 2\n", fails("setting.cfg: Incorrect invertLeftSwing value.\n")},
+        {"InvertRightSwingTwo", "invertRightSwing = 2\n", fails("setting.cfg: Incorrect invertRightSwing value.\n")},
         // The stick's two strides: any values with the running one the shorter, each against the
         // other's default when only one is set.
         {"GamepadStrides", "gamepadWalkStride = 1100\ngamepadRunStride = 600\n",

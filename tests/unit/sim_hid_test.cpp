@@ -197,6 +197,108 @@ TEST_F(SimHidTest, AppearsLateAndReappearsWithANewHandleAfterADisconnect) {
               "close\n");
 }
 
+// The left Joy-Con and the right, each on its own timeline: the right listed from 100 ms on,
+// opened by its path, its reports timed from its own switch to non-blocking reads, lost 200 ms
+// after it and back 300 ms later with a new handle, while the left stays listed and readable.
+void twoControllers() {
+    hid_device_info* list = hid_enumerate(0x057e, 0);
+    CHECK(list != nullptr && list->next == nullptr && std::string(list->path) == "sim/0");
+    hid_free_enumeration(list);
+    hid_device* left = hid_open(0x057e, 0x2006, nullptr);
+    CHECK(left != nullptr && hid_set_nonblocking(left, 1) == 0);
+    unsigned char buffer[48] = {};
+    CHECK(hid_read(left, buffer, 48) == 48 && buffer[5] == 0x20);
+    CHECK(hid_open(0x057e, 0x2007, nullptr) == nullptr);
+    sleepMs(130);
+    list = hid_enumerate(0x057e, 0);
+    CHECK(list != nullptr && list->next != nullptr && std::string(list->next->path) == "sim/1");
+    hid_free_enumeration(list);
+    hid_device* right = hid_open_path("sim/1");
+    CHECK(right != nullptr && hid_set_nonblocking(right, 1) == 0);
+    CHECK(hid_read(right, buffer, 48) == 0);  // due 50 ms after the right's own switch
+    CHECK(hid_read(left, buffer, 48) == 48 && buffer[5] == 0x10);
+    sleepMs(80);
+    CHECK(hid_read(right, buffer, 48) == 48 && buffer[3] == 0x20 && buffer[5] == 0);
+    sleepMs(200);
+    CHECK(hid_read(right, buffer, 48) == -1);
+    const unsigned char command[3] = {0x01, 0x00, 0x40};
+    CHECK(hid_write(left, command, 3) == 3);
+    list = hid_enumerate(0x057e, 0);
+    CHECK(list != nullptr && list->next == nullptr && list->product_id == 0x2006);
+    hid_free_enumeration(list);
+    sleepMs(350);
+    hid_device* again = hid_open_path("sim/1");
+    CHECK(again != nullptr && again != right && hid_set_nonblocking(again, 1) == 0);
+    CHECK(hid_read(again, buffer, 48) == 48 && buffer[3] == 0x10);
+    CHECK(hid_read(right, buffer, 48) == -1);
+    hid_close(again);
+    hid_close(right);
+    hid_close(left);
+    endChild();
+}
+
+TEST_F(SimHidTest, EachControllerPlaysItsOwnTimelineAndTagsItsLines) {
+    useScenario(
+        "device 0x057e 0x2006\n"
+        "device 0x057e 0x2007\n"
+        "interval 0\n"
+        "report buttons=0x20\n"
+        "report buttons=0x10\n"
+        "controller 0x2007\n"
+        "appear 100\n"
+        "interval 0\n"
+        "wait 50\n"
+        "report right=0x20\n"
+        "wait 150\n"
+        "disconnect\n"
+        "reappear 300\n"
+        "report right=0x10\n");
+    EXPECT_EXIT(twoControllers(), ::testing::ExitedWithCode(0), "");
+    std::string rest;
+    for (int i = 6; i < 48; ++i) rest += " 00";
+    EXPECT_EQ(traceText(),
+              "enumerate 1\n"
+              "free\n"
+              "open 0x057e 0x2006 ok\n"
+              "nonblocking 1\n"
+              "deliver 0 30 00 00 00 00 20" + rest + "\n"
+              "open 0x057e 0x2007 fail\n"
+              "enumerate 2\n"
+              "free\n"
+              "open 0x057e 0x2007 ok\n"
+              "@0x2007 nonblocking 1\n"
+              "deliver 1 30 00 00 00 00 10" + rest + "\n"
+              "@0x2007 deliver 0 30 00 00 20 00 00" + rest + "\n"
+              "@0x2007 lost\n"
+              "write 3 01 00 40\n"
+              "enumerate 1\n"
+              "free\n"
+              "open 0x057e 0x2007 ok\n"
+              "@0x2007 nonblocking 1\n"
+              "@0x2007 deliver 1 30 00 00 10 00 00" + rest + "\n"
+              "@0x2007 close\n"
+              "@0x2007 close\n"
+              "close\n");
+    const sim::Trace right = sim::readTrace(trace()).ofDevice(0x2007);
+    EXPECT_EQ(right.ofKind("deliver").size(), 2u);
+    EXPECT_EQ(right.lines.size(), 7u);
+}
+
+// A path that names no record opens nothing; the trace gives it no ids.
+TEST_F(SimHidTest, OpenByPathFailsForPathsThatNameNoRecord) {
+    useScenario("device 0x057e 0x2006\n");
+    EXPECT_EXIT(
+        {
+            for (const char* path : {"sim/1", "sim/", "sim/0x", "usb/0", "", static_cast<const char*>(nullptr)})
+                CHECK(hid_open_path(path) == nullptr);
+            endChild();
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string expected;
+    for (int i = 0; i < 6; ++i) expected += "open 0x0000 0x0000 fail\n";
+    EXPECT_EQ(traceText(), expected);
+}
+
 TEST_F(SimHidTest, WithoutAScenarioNothingIsListedOrOpened) {
     unsetenv("STEPWRIGHT_SIM_SCENARIO");
     EXPECT_EXIT(

@@ -31,7 +31,7 @@ TEST(ScenarioTest, DevicesKeepFileOrderAndAbsentStrings) {
 TEST(ScenarioTest, ReportBytesAndRaw) {
     const auto result = parseScenario("report buttons=0x30 swing=-2 battery=0x9e id=0x21\nraw 30 Ab 00\n", "s");
     ASSERT_TRUE(result.scenario) << result.error;
-    const auto& timeline = result.scenario->timeline;
+    const auto& timeline = result.scenario->timelines[0].points;
     ASSERT_EQ(timeline.size(), 2u);
     std::vector<std::uint8_t> expected(48, 0);
     expected[0] = 0x21;
@@ -61,7 +61,7 @@ TEST(ScenarioTest, TimelineTimes) {
         "s");
     ASSERT_TRUE(result.scenario) << result.error;
     EXPECT_TRUE(result.scenario->openFails);
-    const auto& timeline = result.scenario->timeline;
+    const auto& timeline = result.scenario->timelines[0].points;
     ASSERT_EQ(timeline.size(), 5u);
     const std::int64_t at[] = {5, 20, 20, 130, 140};
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(timeline[i].at, at[i]) << i;
@@ -86,24 +86,96 @@ TEST(ScenarioTest, AppearAndReappearances) {
         "report\n",         // 0
         "s");
     ASSERT_TRUE(result.scenario) << result.error;
-    const sim::Scenario& scenario = *result.scenario;
-    EXPECT_EQ(scenario.appearAfter, 3000);
-    ASSERT_EQ(scenario.timeline.size(), 3u);
-    EXPECT_EQ(scenario.timeline[2].kind, TimelineKind::disconnect);
-    EXPECT_EQ(scenario.timeline[2].at, 20);
-    ASSERT_EQ(scenario.reappearances.size(), 2u);
-    const sim::Reappearance& first = scenario.reappearances[0];
+    ASSERT_EQ(result.scenario->timelines.size(), 1u);
+    const sim::Timeline& timeline = result.scenario->timelines[0];
+    EXPECT_EQ(timeline.appearAfter, 3000);
+    ASSERT_EQ(timeline.points.size(), 3u);
+    EXPECT_EQ(timeline.points[2].kind, TimelineKind::disconnect);
+    EXPECT_EQ(timeline.points[2].at, 20);
+    ASSERT_EQ(timeline.reappearances.size(), 2u);
+    const sim::Reappearance& first = timeline.reappearances[0];
     EXPECT_EQ(first.after, 2000);
     ASSERT_EQ(first.timeline.size(), 2u);
     EXPECT_EQ(first.timeline[0].at, 5);
     EXPECT_EQ(first.timeline[0].index, 2);
     EXPECT_EQ(first.timeline[1].kind, TimelineKind::disconnect);
     EXPECT_EQ(first.timeline[1].at, 15);
-    const sim::Reappearance& second = scenario.reappearances[1];
+    const sim::Reappearance& second = timeline.reappearances[1];
     EXPECT_EQ(second.after, 0);
     ASSERT_EQ(second.timeline.size(), 1u);
     EXPECT_EQ(second.timeline[0].at, 0);
     EXPECT_EQ(second.timeline[0].index, 4);
+}
+
+// A timeline in short: its device record's place, its appear, then its points (rINDEX@AT for a
+// report, x@AT for the disconnect), each reappearance after " | AFTER:".
+std::string summary(const sim::Timeline& timeline) {
+    std::string out = "d" + std::to_string(timeline.device) + " appear=" + std::to_string(timeline.appearAfter);
+    const auto points = [&out](const std::vector<sim::TimelinePoint>& points) {
+        for (const sim::TimelinePoint& point : points)
+            out += (point.kind == TimelineKind::report ? " r" + std::to_string(point.index) : std::string(" x")) + "@" +
+                   std::to_string(point.at);
+    };
+    points(timeline.points);
+    for (const sim::Reappearance& reappearance : timeline.reappearances) {
+        out += " | " + std::to_string(reappearance.after) + ":";
+        points(reappearance.timeline);
+    }
+    return out;
+}
+
+// `controller PID` sends the directives after it to the first record with that product id: the
+// first timeline for the first record, else the record's own, which keeps its own interval,
+// report indexes, appear, disconnect and reappearances however often the file switches.
+TEST(ScenarioTest, ControllerLinesGiveEachDeviceItsOwnTimeline) {
+    const std::string two = "device 0x057e 0x2006\ndevice 0x057e 0x2007\n";
+    struct Case {
+        std::string text;
+        std::vector<std::string> timelines;
+    } cases[] = {
+        {two + "report count=2\n", {"d0 appear=0 r0@0 r1@15"}},
+        {two + "interval 0\nreport\ncontroller 0x2007\nreport count=2\ncontroller 0x2006\nreport\n",
+         {"d0 appear=0 r0@0 r1@0", "d1 appear=0 r0@0 r1@15"}},
+        {two + "controller 0x2007\nappear 500\ninterval 10\nreport\ndisconnect\nreappear 40\nreport\n"
+               "controller 0x2006\nappear 20\nreport\ncontroller 0x2007\nreport\n",
+         {"d0 appear=20 r0@0", "d1 appear=500 r0@0 x@10 | 40: r1@0 r2@10"}},
+        {two + "disconnect\ncontroller 0x2007\nwait 7\nreport\n", {"d0 appear=0 x@0", "d1 appear=0 r0@7"}},
+        {"device 1 0x2007\ndevice 0x057e 0x2007\ndevice 2 0x2006\ncontroller 0x2006\nreport\n"
+         "controller 0x2007\nreport\n",
+         {"d0 appear=0 r0@0", "d2 appear=0 r0@0"}},
+        {two + "controller 0x2007\n", {"d0 appear=0", "d1 appear=0"}},
+    };
+    for (const Case& c : cases) {
+        const auto result = parseScenario(c.text, "s");
+        ASSERT_TRUE(result.scenario) << c.text << result.error;
+        std::vector<std::string> got;
+        for (const sim::Timeline& timeline : result.scenario->timelines) got.push_back(summary(timeline));
+        EXPECT_EQ(got, c.timelines) << c.text;
+    }
+}
+
+// The device that plays each timeline, and the tag that its handles' trace lines carry: none
+// for the first timeline, which every record without a `controller` line of its own plays too.
+TEST(ScenarioTest, RecordsWithoutATimelineOfTheirOwnPlayTheFirst) {
+    const auto result = parseScenario(
+        "device 0x057e 0x2007\ndevice 0x057e 0x2006\ndevice 0x057e 0x2009\ncontroller 0x2006\n", "s");
+    ASSERT_TRUE(result.scenario) << result.error;
+    const sim::Scenario& scenario = *result.scenario;
+    EXPECT_EQ(scenario.timelineOf(0), 0u);
+    EXPECT_EQ(scenario.timelineOf(1), 1u);
+    EXPECT_EQ(scenario.timelineOf(2), 0u);
+    EXPECT_EQ(scenario.traceTag(0), std::nullopt);
+    EXPECT_EQ(scenario.traceTag(1), 0x2006);
+}
+
+TEST(ScenarioTest, RightButtonsAreByteThree) {
+    const auto result = parseScenario("report right=0x20 buttons=0x10\n", "s");
+    ASSERT_TRUE(result.scenario) << result.error;
+    std::vector<std::uint8_t> expected(48, 0);
+    expected[0] = 0x30;
+    expected[3] = 0x20;
+    expected[5] = 0x10;
+    EXPECT_EQ(result.scenario->timelines[0].points[0].bytes, expected);
 }
 
 TEST(ScenarioTest, BadLinesNameFileLineAndProblem) {
@@ -137,6 +209,15 @@ TEST(ScenarioTest, BadLinesNameFileLineAndProblem) {
         {"report\nreappear 10\n", "sim: f:2: reappear comes after a disconnect"},
         {"disconnect\nreappear 1\nreappear 1\n", "sim: f:3: reappear comes after a disconnect"},
         {"device 1 2 \"\xe3\x81\x82\"\n", "sim: f:1: not plain ASCII text"},
+        {"report right=0x100\n", "sim: f:1: '0x100' is out of range (0 to 255)"},
+        {"report right=1 right=2\n", "sim: f:1: report field 'right' given twice"},
+        {"controller\n", "sim: f:1: controller takes one product id"},
+        {"device 1 2\ncontroller 2 3\n", "sim: f:2: controller takes one product id"},
+        {"device 1 2\ncontroller \"2\"\n", "sim: f:2: expected a number, found a string"},
+        {"controller 0x2007\ndevice 0x057e 0x2007\n", "sim: f:1: controller '0x2007' names no device record before it"},
+        {"device 1 2\ndevice 1 3\ncontroller 3\nreport\nappear 5\n",
+         "sim: f:5: appear comes before the first report, raw, wait or disconnect"},
+        {"device 1 2\ndevice 1 3\ndisconnect\ncontroller 3\nreappear 5\n", "sim: f:5: reappear comes after a disconnect"},
     };
     for (const Case& c : cases) {
         const auto result = parseScenario(c.text, "f");

@@ -1,23 +1,31 @@
-// The virtual left Joy-Con of the real-kernel tests: makes the scenario's devices through
-// uhid, answers every subcommand as a left Joy-Con does, plays the scenario's timeline to the
-// left Joy-Con in real time and writes the output reports that it receives to the trace.
+// The virtual Joy-Cons of the real-kernel tests: makes the scenario's devices through uhid,
+// answers every subcommand as a left or a right Joy-Con does, plays each Joy-Con its own
+// timeline of the scenario in real time and writes the output reports that it receives to the
+// trace.
 //
 //   stepwright-vm-player [--driver] SCENARIO TRACE READY
 //
-// READY is created once every device has its hidraw node, so that the program, which
-// enumerates only once, finds them; with --driver (the kernel's Joy-Con driver is loaded)
-// only once the driver has also made each left Joy-Con's motion sensor device, the last step
-// of its set-up. Output reports that come before READY are the kernel's own and go to the
-// trace as "driver" lines; those after it as "write" lines. With --driver, once the timeline
-// has run out, the left Joy-Con goes on as a real one at rest: a standard report every 15 ms
-// (the driver counts a longer gap as lost reports and warns); SIGUSR1 then holds L through a
-// few of them ("press" in the trace). Without it nothing comes after the timeline, as the
-// scenario format says. With `appear`, READY is created at once and the devices come that much
-// later. At a disconnect the left Joy-Con is destroyed; with a `reappear` after it, it is made
-// again (a new hidraw node, "created" in the trace) and its next timeline played. Ends at a
-// disconnect that nothing follows, or on SIGTERM. With --driver, each standard report whose
-// battery byte (byte 2) differs from the one before is followed in the trace by what the
-// driver's power supply devices show once the kernel has taken the report in ("battery").
+// READY is created once every device made at the start has its hidraw node, so that the
+// program, which enumerates only once, finds them; with --driver (the kernel's Joy-Con driver
+// is loaded) only once the driver has also made each Joy-Con's motion sensor device, the last
+// step of its set-up. Output reports that come before READY are the kernel's own and go to the
+// trace as "driver" lines; those after it as "write" lines. With --driver, once its timeline
+// has run out, a Joy-Con goes on as a real one at rest: a standard report every 15 ms (the
+// driver counts a longer gap as lost reports and warns); SIGUSR1 then holds its shoulder button
+// (L on the left, R on the right) through a few of them ("press" in the trace). Without it
+// nothing comes after the timeline, as the scenario format says. A device whose timeline has an
+// `appear` is made that much later ("created" in the trace); READY does not wait for it. At a
+// disconnect the Joy-Con is destroyed; with a `reappear` after it, it is made again (a new
+// hidraw node, "created") and its next timeline played. Ends once every Joy-Con that plays a
+// timeline has reached a disconnect that nothing follows, or on SIGTERM. With --driver, each
+// standard report whose battery byte (byte 2) differs from the one before is followed in the
+// trace by what the driver's power supply devices show once the kernel has taken the report in
+// ("battery").
+//
+// The first timeline is played to the first left Joy-Con among the records that no
+// `controller` line names (a right one when there is no left one); each other timeline to its
+// own record. Lines about a Joy-Con with a timeline of its own beside the first carry its
+// product id, "T @0x2007 write ...", as the simulated controller's trace does.
 
 #include <dirent.h>
 #include <poll.h>
@@ -36,9 +44,6 @@
 #include "vm_trace.hpp"
 
 namespace {
-
-constexpr std::uint16_t joyConVendor = 0x057e;
-constexpr std::uint16_t joyConLProduct = 0x2006;
 
 // The program switches to non-blocking reads right after its third output report (the lamp
 // command, with no pause after it), which is where a scenario's timeline starts. The player
@@ -116,55 +121,88 @@ std::string powerSupplies() {
 }
 
 struct VirtualDevice {
-    std::unique_ptr<vm::UhidDevice> uhid;
-    std::optional<vm::JoyConProtocol> joyCon;  // the protocol of a left Joy-Con, spoken by it alone
+    std::unique_ptr<vm::UhidDevice> uhid = std::make_unique<vm::UhidDevice>();
+    std::optional<vm::JoyConSide> side;        // none for a device that is no Joy-Con
+    std::optional<vm::JoyConProtocol> joyCon;  // the protocol of a Joy-Con, while it is made
+    std::string tag;                           // what its trace lines start with: "@0x2007 " or nothing
+    std::optional<std::size_t> controller;     // the place of the Joy-Con that plays a timeline to it
 };
 
-struct Player {
-    sim::Scenario scenario;
-    std::vector<VirtualDevice> devices;
-    VirtualDevice* joyCon = nullptr;  // the first left Joy-Con: the one the program opens
-    const sim::ScenarioDevice* joyConRecord = nullptr;
-    std::size_t joyCons = 0;
-    bool driver = false;
-    vm::TraceFile trace;
-    std::string readyPath;
-    bool ready = false;
-    std::int64_t createAt = -1;  // when the devices, or the Joy-Con again, are to be made
+// A Joy-Con that plays one timeline of the scenario.
+struct Controller {
+    std::size_t device = 0;    // its place among the devices (and the scenario's records)
+    std::size_t timeline = 0;  // its place among the scenario's timelines
+    std::int64_t createAt = -1;  // when it is to be made again after a disconnect
     std::size_t connection = 0;  // 0: the first timeline; n: that of the n-th reappearance
     int writes = 0;              // of this connection
     std::int64_t timelineStart = -1;
     std::size_t next = 0;  // the next point of the connection's timeline
     std::int64_t lastReportAt = -1;
-    int pressLeft = 0;  // standard reports still to send with L held
-    int lastBattery = -1;  // byte 2 of the last standard report sent to the left Joy-Con; -1: none
+    int pressLeft = 0;     // standard reports still to send with the shoulder button held
+    int lastBattery = -1;  // byte 2 of the last standard report sent; -1: none
+    bool gone = false;     // at a disconnect that no reappearance follows
 };
 
-bool createDevices(Player& player) {
-    for (const sim::ScenarioDevice& record : player.scenario.devices) {
-        VirtualDevice device{std::make_unique<vm::UhidDevice>(), std::nullopt};
-        std::string error;
-        if (!device.uhid->create(record, error)) {
-            std::fprintf(stderr, "player: %s\n", error.c_str());
-            return false;
-        }
-        if (record.vendorId == joyConVendor && record.productId == joyConLProduct) {
-            device.joyCon.emplace(vm::macFromSerial(record.serial));
-            ++player.joyCons;
-        }
-        player.devices.push_back(std::move(device));
-    }
-    for (std::size_t i = 0; i < player.devices.size(); ++i) {
-        if (!player.devices[i].joyCon || player.joyCon != nullptr) continue;
-        player.joyCon = &player.devices[i];
-        player.joyConRecord = &player.scenario.devices[i];
-    }
-    return true;
+struct Player {
+    sim::Scenario scenario;
+    std::vector<VirtualDevice> devices;  // one per record, made or not
+    std::vector<Controller> controllers;
+    std::vector<std::int64_t> appearAt;  // per timeline: when its devices are to be made; -1 once made
+    bool driver = false;
+    vm::TraceFile trace;
+    std::string readyPath;
+    bool ready = false;
+};
+
+std::string tagOf(const sim::Scenario& scenario, std::size_t timeline) {
+    const std::optional<std::uint16_t> productId = scenario.traceTag(timeline);
+    if (!productId) return {};
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "@0x%04x ", *productId);
+    return tag;
 }
 
-const std::vector<sim::TimelinePoint>& timelineOf(const Player& player) {
-    return player.connection == 0 ? player.scenario.timeline
-                                  : player.scenario.reappearances[player.connection - 1].timeline;
+// The record that plays the first timeline: the first left Joy-Con among those that no
+// `controller` line names, else the first right one.
+std::optional<std::size_t> firstTimelinePlayer(const Player& player) {
+    for (const vm::JoyConSide side : {vm::JoyConSide::left, vm::JoyConSide::right})
+        for (std::size_t d = 0; d < player.devices.size(); ++d)
+            if (player.devices[d].side == side && player.scenario.timelineOf(d) == 0) return d;
+    return std::nullopt;
+}
+
+void setUp(Player& player) {
+    const sim::Scenario& scenario = player.scenario;
+    for (std::size_t d = 0; d < scenario.devices.size(); ++d) {
+        VirtualDevice& device = player.devices.emplace_back();
+        device.side = vm::joyConSideOf(scenario.devices[d].vendorId, scenario.devices[d].productId);
+        device.tag = tagOf(scenario, scenario.timelineOf(d));
+    }
+    const auto plays = [&player](std::size_t device, std::size_t timeline) {
+        player.devices[device].controller = player.controllers.size();
+        player.controllers.push_back({.device = device, .timeline = timeline});
+    };
+    if (const std::optional<std::size_t> first = firstTimelinePlayer(player)) plays(*first, 0);
+    for (std::size_t t = 1; t < scenario.timelines.size(); ++t) plays(scenario.timelines[t].device, t);
+    const std::int64_t now = vm::monotonicMilliseconds();
+    for (const sim::Timeline& timeline : scenario.timelines) player.appearAt.push_back(now + timeline.appearAfter);
+}
+
+const std::vector<sim::TimelinePoint>& timelineOf(const Player& player, const Controller& controller) {
+    const sim::Timeline& timeline = player.scenario.timelines[controller.timeline];
+    return controller.connection == 0 ? timeline.points : timeline.reappearances[controller.connection - 1].timeline;
+}
+
+bool make(Player& player, std::size_t d) {
+    VirtualDevice& device = player.devices[d];
+    const sim::ScenarioDevice& record = player.scenario.devices[d];
+    std::string error;
+    if (!device.uhid->create(record, error)) {
+        std::fprintf(stderr, "player: %s\n", error.c_str());
+        return false;
+    }
+    if (device.side) device.joyCon.emplace(vm::macFromSerial(record.serial), *device.side);
+    return true;
 }
 
 void markReady(Player& player) {
@@ -172,29 +210,39 @@ void markReady(Player& player) {
     if (std::FILE* marker = std::fopen(player.readyPath.c_str(), "w")) std::fclose(marker);
 }
 
+// Ready once the devices made so far have their hidraw nodes (and, with the driver, the Joy-Cons
+// their motion sensor devices); at once when none is made yet.
 void checkReady(Player& player) {
-    if (player.ready || hidrawNodes() < player.devices.size()) return;
-    if (player.driver && motionSensorDevices() < player.joyCons) return;
+    if (player.ready) return;
+    std::size_t made = 0;
+    std::size_t joyCons = 0;
+    for (const VirtualDevice& device : player.devices) {
+        if (device.uhid->descriptor() < 0) continue;
+        ++made;
+        if (device.side) ++joyCons;
+    }
+    if (made > 0 && hidrawNodes() < made) return;
+    if (player.driver && motionSensorDevices() < joyCons) return;
     markReady(player);
 }
 
-// Makes what is due: the late devices, or the Joy-Con back after its disconnect, as new. False
-// when it cannot be made.
+// Makes what is due: each timeline's devices at its `appear` (at once without one), and each
+// Joy-Con back after its disconnect, as new. False when one cannot be made.
 bool createDue(Player& player) {
-    if (player.createAt < 0 || vm::monotonicMilliseconds() < player.createAt) return true;
-    player.createAt = -1;
-    if (player.devices.empty()) {
-        if (!createDevices(player)) return false;
-        player.trace.line("created");
-        return true;
+    const std::int64_t now = vm::monotonicMilliseconds();
+    for (std::size_t t = 0; t < player.appearAt.size(); ++t) {
+        if (player.appearAt[t] < 0 || now < player.appearAt[t]) continue;
+        for (std::size_t d = 0; d < player.devices.size(); ++d)
+            if (player.scenario.timelineOf(d) == t && !make(player, d)) return false;
+        if (player.scenario.timelines[t].appearAfter > 0) player.trace.line(tagOf(player.scenario, t) + "created");
+        player.appearAt[t] = -1;
     }
-    std::string error;
-    if (!player.joyCon->uhid->create(*player.joyConRecord, error)) {
-        std::fprintf(stderr, "player: %s\n", error.c_str());
-        return false;
+    for (Controller& controller : player.controllers) {
+        if (controller.createAt < 0 || now < controller.createAt) continue;
+        controller.createAt = -1;
+        if (!make(player, controller.device)) return false;
+        player.trace.line(player.devices[controller.device].tag + "created");
     }
-    player.joyCon->joyCon.emplace(vm::macFromSerial(player.joyConRecord->serial));
-    player.trace.line("created");
     return true;
 }
 
@@ -202,14 +250,15 @@ void sendInput(Player& player, VirtualDevice& device, const std::vector<std::uin
     if (bytes.empty()) return;
     if (device.joyCon) device.joyCon->sent(bytes);
     device.uhid->sendInput(bytes);
-    if (&device != player.joyCon || bytes[0] != standardReportId) return;
-    player.lastReportAt = vm::monotonicMilliseconds();
+    if (!device.controller || bytes[0] != standardReportId) return;
+    Controller& controller = player.controllers[*device.controller];
+    controller.lastReportAt = vm::monotonicMilliseconds();
     // The kernel has handled the report when the write returns: its power supply shows it now.
-    if (!player.driver || bytes.size() < 3 || bytes[2] == player.lastBattery) return;
-    player.lastBattery = bytes[2];
+    if (!player.driver || bytes.size() < 3 || bytes[2] == controller.lastBattery) return;
+    controller.lastBattery = bytes[2];
     char battery[8] = {};
     std::snprintf(battery, sizeof battery, "0x%02x", bytes[2]);
-    player.trace.line(std::string("battery ") + battery + powerSupplies());
+    player.trace.line(device.tag + "battery " + battery + powerSupplies());
 }
 
 // A scenario's `report` holds the 48 bytes that the program reads; a Joy-Con sends a standard
@@ -228,69 +277,98 @@ bool takeEvent(Player& player, VirtualDevice& device) {
     if (!output) return true;
     const std::int64_t now = vm::monotonicMilliseconds();
     const std::string kind = player.ready ? "write " : "driver ";
-    player.trace.line(now, kind + vm::lengthAndHex(output->bytes.data(), output->bytes.size()));
+    player.trace.line(now, device.tag + kind + vm::lengthAndHex(output->bytes.data(), output->bytes.size()));
     if (device.joyCon) {
         if (std::optional<std::vector<std::uint8_t>> reply = device.joyCon->answer(output->bytes))
             sendInput(player, device, *reply);
     }
-    if (&device == player.joyCon && player.ready && ++player.writes == writesBeforeTimeline)
-        player.timelineStart = now;
+    if (!device.controller || !player.ready) return true;
+    Controller& controller = player.controllers[*device.controller];
+    if (++controller.writes == writesBeforeTimeline) controller.timelineStart = now;
     return true;
 }
 
-bool timelineDone(const Player& player) {
-    return player.timelineStart >= 0 && player.next >= timelineOf(player).size();
+bool timelineDone(const Player& player, const Controller& controller) {
+    return controller.timelineStart >= 0 && controller.next >= timelineOf(player, controller).size();
 }
 
-// Plays every point that is due, and once the timeline has run out the reports that a
-// controller sends by itself; false at a disconnect that no reappearance follows.
-bool playDue(Player& player) {
-    if (player.timelineStart < 0) return true;
-    const std::vector<sim::TimelinePoint>& timeline = timelineOf(player);
-    while (player.next < timeline.size() &&
-           player.timelineStart + timeline[player.next].at <= vm::monotonicMilliseconds()) {
-        const sim::TimelinePoint& point = timeline[player.next++];
+// Plays every point of the controller's timeline that is due, and once the timeline has run out
+// the reports that a controller sends by itself.
+void playDue(Player& player, Controller& controller) {
+    if (controller.gone || controller.timelineStart < 0) return;
+    VirtualDevice& device = player.devices[controller.device];
+    const std::vector<sim::TimelinePoint>& timeline = timelineOf(player, controller);
+    while (controller.next < timeline.size() &&
+           controller.timelineStart + timeline[controller.next].at <= vm::monotonicMilliseconds()) {
+        const sim::TimelinePoint& point = timeline[controller.next++];
         if (point.kind == sim::TimelineKind::disconnect) {
-            player.trace.line("lost");
-            player.joyCon->uhid->destroy();
-            if (player.connection >= player.scenario.reappearances.size()) return false;
-            player.createAt = vm::monotonicMilliseconds() + player.scenario.reappearances[player.connection].after;
-            ++player.connection;
-            player.writes = 0;
-            player.timelineStart = -1;
-            player.next = 0;
-            player.lastReportAt = -1;
-            player.lastBattery = -1;
-            return true;
+            player.trace.line(device.tag + "lost");
+            device.uhid->destroy();
+            device.joyCon.reset();
+            const std::vector<sim::Reappearance>& reappearances =
+                player.scenario.timelines[controller.timeline].reappearances;
+            if (controller.connection >= reappearances.size()) {
+                controller.gone = true;
+                return;
+            }
+            controller.createAt = vm::monotonicMilliseconds() + reappearances[controller.connection].after;
+            ++controller.connection;
+            controller.writes = 0;
+            controller.timelineStart = -1;
+            controller.next = 0;
+            controller.lastReportAt = -1;
+            controller.lastBattery = -1;
+            return;
         }
-        sendInput(player, *player.joyCon, fullSize(point.bytes));
+        sendInput(player, device, fullSize(point.bytes));
     }
-    if (!player.driver || !timelineDone(player)) return true;
-    if (pressRequested != 0) {
-        pressRequested = 0;
-        player.pressLeft = pressReports;
+    if (!player.driver || !timelineDone(player, controller) || !device.joyCon) return;
+    if (controller.lastReportAt >= 0 && vm::monotonicMilliseconds() < controller.lastReportAt + reportInterval)
+        return;
+    if (controller.pressLeft == pressReports) player.trace.line(device.tag + "press");
+    const bool shoulder = controller.pressLeft > 0;
+    if (controller.pressLeft > 0) --controller.pressLeft;
+    sendInput(player, device, device.joyCon->restReport(shoulder));
+}
+
+// A press asked for goes to every Joy-Con at rest once one is.
+void takePressRequest(Player& player) {
+    if (pressRequested == 0 || !player.driver) return;
+    bool taken = false;
+    for (Controller& controller : player.controllers) {
+        if (controller.gone || !timelineDone(player, controller)) continue;
+        controller.pressLeft = pressReports;
+        taken = true;
     }
-    if (player.lastReportAt >= 0 && vm::monotonicMilliseconds() < player.lastReportAt + reportInterval) return true;
-    if (player.pressLeft == pressReports) player.trace.line("press");
-    const std::uint8_t buttons = player.pressLeft > 0 ? vm::buttonL : 0;
-    if (player.pressLeft > 0) --player.pressLeft;
-    sendInput(player, *player.joyCon, player.joyCon->joyCon->restReport(buttons));
-    return true;
+    if (taken) pressRequested = 0;
 }
 
 // How long to wait for the kernel before something else is due, -1 for as long as it takes.
 int waitMilliseconds(const Player& player) {
     if (!player.ready) return readyPollMilliseconds;
-    if (player.createAt >= 0) {
-        const std::int64_t due = player.createAt - vm::monotonicMilliseconds();
-        return due < 0 ? 0 : static_cast<int>(due);
+    std::optional<std::int64_t> dueAt;
+    const auto due = [&dueAt](std::int64_t at) {
+        if (!dueAt || at < *dueAt) dueAt = at;
+    };
+    for (const std::int64_t at : player.appearAt)
+        if (at >= 0) due(at);
+    for (const Controller& controller : player.controllers) {
+        if (controller.createAt >= 0) due(controller.createAt);
+        if (controller.gone || controller.timelineStart < 0) continue;
+        const std::vector<sim::TimelinePoint>& timeline = timelineOf(player, controller);
+        if (controller.next < timeline.size()) due(controller.timelineStart + timeline[controller.next].at);
+        else if (player.driver) due(controller.lastReportAt + reportInterval);
     }
-    if (player.timelineStart < 0 || (!player.driver && timelineDone(player))) return -1;
-    const std::vector<sim::TimelinePoint>& timeline = timelineOf(player);
-    const std::int64_t dueAt = player.next < timeline.size() ? player.timelineStart + timeline[player.next].at
-                                                             : player.lastReportAt + reportInterval;
-    const std::int64_t due = dueAt - vm::monotonicMilliseconds();
-    return due < 0 ? 0 : static_cast<int>(due);
+    if (!dueAt) return -1;
+    const std::int64_t wait = *dueAt - vm::monotonicMilliseconds();
+    return wait < 0 ? 0 : static_cast<int>(wait);
+}
+
+bool allGone(const Player& player) {
+    if (player.controllers.empty()) return false;
+    for (const Controller& controller : player.controllers)
+        if (!controller.gone) return false;
+    return true;
 }
 
 int play(Player& player) {
@@ -311,7 +389,7 @@ int play(Player& player) {
     while (stopRequested == 0) {
         if (!createDue(player)) return 1;
         checkReady(player);
-        // A destroyed device's descriptor is -1, which ppoll passes over.
+        // A device not made, or destroyed, has the descriptor -1, which ppoll passes over.
         std::vector<pollfd> fds;
         for (const VirtualDevice& device : player.devices) fds.push_back({device.uhid->descriptor(), POLLIN, 0});
         const int wait = waitMilliseconds(player);
@@ -320,7 +398,9 @@ int play(Player& player) {
             for (std::size_t i = 0; i < fds.size(); ++i)
                 if ((fds[i].revents & POLLIN) != 0 && !takeEvent(player, player.devices[i])) return 1;
         }
-        if (!playDue(player)) return 0;
+        takePressRequest(player);
+        for (Controller& controller : player.controllers) playDue(player, controller);
+        if (allGone(player)) return 0;
     }
     return 0;
 }
@@ -354,12 +434,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     player.readyPath = argv[3];
-    if (player.scenario.appearAfter > 0) {
-        // The program starts now and finds nothing; the devices come later.
-        player.createAt = vm::monotonicMilliseconds() + player.scenario.appearAfter;
-        markReady(player);
-    } else if (!createDevices(player)) {
-        return 1;
-    }
+    setUp(player);
     return play(player);
 }

@@ -17,7 +17,12 @@ constexpr std::uint8_t setPlayerLamps = 0x30;
 constexpr std::uint8_t getPlayerLamps = 0x31;
 
 constexpr std::uint8_t plainAck = 0x80;
-constexpr std::uint8_t leftJoyCon = 0x01;
+
+constexpr std::uint16_t nintendo = 0x057e;
+constexpr std::uint16_t leftJoyConProduct = 0x2006;
+constexpr std::uint16_t rightJoyConProduct = 0x2007;
+constexpr std::size_t rightButtonsByte = 3;
+constexpr std::size_t leftButtonsByte = 5;
 
 constexpr std::size_t replyDataByte = 15;
 constexpr std::size_t replyDataSize = joyConInputSize - replyDataByte;
@@ -64,6 +69,13 @@ const std::map<std::uint32_t, std::vector<std::uint8_t>>& flashImage() {
 
 }  // namespace
 
+std::optional<JoyConSide> joyConSideOf(std::uint16_t vendorId, std::uint16_t productId) {
+    if (vendorId != nintendo) return std::nullopt;
+    if (productId == leftJoyConProduct) return JoyConSide::left;
+    if (productId == rightJoyConProduct) return JoyConSide::right;
+    return std::nullopt;
+}
+
 MacAddress macFromSerial(const std::optional<std::string>& serial) {
     if (!serial) return fallbackMac;
     unsigned part[6] = {};
@@ -101,8 +113,8 @@ std::optional<std::vector<std::uint8_t>> JoyConProtocol::answer(const std::vecto
     };
     switch (subcommand) {
         case requestDeviceInfo: {
-            // Firmware 4.06, a left Joy-Con, its address, colours kept in the flash.
-            std::vector<std::uint8_t> info{0x04, 0x06, leftJoyCon, 0x02};
+            // Firmware 4.06, the controller's side, its address, colours kept in the flash.
+            std::vector<std::uint8_t> info{0x04, 0x06, static_cast<std::uint8_t>(side), 0x02};
             info.insert(info.end(), mac.begin(), mac.end());
             info.push_back(0x01);
             info.push_back(0x01);
@@ -142,9 +154,13 @@ std::vector<std::uint8_t> JoyConProtocol::reply(std::uint8_t subcommand, std::ui
     return bytes;
 }
 
-std::vector<std::uint8_t> JoyConProtocol::restReport(std::uint8_t buttons) {
-    const ReportBuffer standard = encodeInputReport(buttons, 0);
+std::vector<std::uint8_t> JoyConProtocol::restReport(bool shoulder) {
+    const ReportBuffer standard = encodeInputReport(0, 0);
     std::vector<std::uint8_t> bytes(standard.begin(), standard.begin() + joyConInputSize);
+    if (shoulder) {
+        if (side == JoyConSide::left) bytes[leftButtonsByte] = buttonL;
+        else bytes[rightButtonsByte] = buttonR;
+    }
     bytes[1] = timer++;
     bytes[2] = batteryAndConnection;
     std::copy(held.begin() + 3, held.end(), bytes.begin() + 6);  // the sticks where they were

@@ -25,35 +25,36 @@ bool isStandardReport(const sim::TimelinePoint& point) {
     return point.kind == sim::TimelineKind::report && !point.bytes.empty() && point.bytes[0] == standardReportId;
 }
 
-std::vector<Write> writesOf(const std::vector<sim::TraceLine>& player) {
+std::vector<Write> writesOf(const std::vector<sim::TraceLine>& player, std::uint16_t device) {
     std::vector<Write> found;
     for (const sim::TraceLine& line : player)
-        if (line.kind == "write") found.push_back({line.t, line.bytes(1)});
+        if (line.kind == "write" && line.device == device) found.push_back({line.t, line.bytes(1)});
     return found;
 }
 
 std::int64_t timelineStartOf(const std::vector<Write>& writes) { return writes.size() >= 3 ? writes[2].at : -1; }
 
-std::vector<std::int64_t> liftsOf(const sim::Scenario& scenario, int threshold) {
+std::vector<std::int64_t> liftsOf(const sim::Scenario& scenario, int threshold, const JoyConPart& part) {
     std::vector<std::int64_t> lifts;
     bool up = false;
-    for (const sim::TimelinePoint& point : scenario.timeline) {
+    for (const sim::TimelinePoint& point : scenario.timelines.at(part.timeline).points) {
         const std::optional<InputReport> report = standardReportOf(point);
         if (!report) continue;
-        if (!up && report->legSwing > threshold) lifts.push_back(point.at);
-        if (report->legSwing > threshold) up = true;
-        if (report->legSwing < 1) up = false;
+        const int swing = report->legSwing * part.liftSign;
+        if (!up && swing > threshold) lifts.push_back(point.at);
+        if (swing > threshold) up = true;
+        if (swing < 1) up = false;
     }
     return lifts;
 }
 
-std::int64_t holdCompleteOf(const sim::Scenario& scenario, std::uint8_t buttons, int n) {
+std::int64_t holdCompleteOf(const sim::Scenario& scenario, std::uint8_t buttons, int n, const JoyConPart& part) {
     int run = 0;
     int holds = 0;
-    for (const sim::TimelinePoint& point : scenario.timeline) {
-        const std::optional<InputReport> report = standardReportOf(point);
-        if (!report) continue;
-        run = (report->buttons & buttons) != 0 ? run + 1 : 0;
+    for (const sim::TimelinePoint& point : scenario.timelines.at(part.timeline).points) {
+        if (!isStandardReport(point)) continue;
+        const std::uint8_t held = part.buttonsByte < point.bytes.size() ? point.bytes[part.buttonsByte] : 0;
+        run = (held & buttons) != 0 ? run + 1 : 0;
         if (run == holdReports && ++holds == n) return point.at;
     }
     return -1;

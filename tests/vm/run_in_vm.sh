@@ -5,10 +5,10 @@
 #
 #   run_in_vm.sh --stepwright BIN --player BIN --observer BIN --job BIN --init SCRIPT --cache DIR CASE OUT
 #
-# CASE holds setting.cfg, scenario and case.env (UINPUT=0|1, HID_NINTENDO=0|1, TIME_LIMIT=seconds,
-# and SIGNALS, a plan of signals for the observer to send to stepwright, or empty). OUT receives
-# what the VM sent back (stdout, stderr, status, stepwright.log, the traces, the programs'
-# messages, dmesg) and console.log, the kernel's and the init's output. The kernel is the newest
+# CASE holds setting.cfg, scenario and case.env (UINPUT=0|1, HID_NINTENDO=0|1, RIGHT_GAMEPAD=0|1,
+# TIME_LIMIT=seconds, and SIGNALS, a plan of signals for the observer to send to stepwright, or
+# empty). OUT receives what the VM sent back (stdout, stderr, status, stepwright.log, the traces,
+# the programs' messages, dmesg) and console.log, the kernel's and the init's output. The kernel is the newest
 # /boot/vmlinuz-* whose modules are installed, or STEPWRIGHT_VM_KERNEL (a vmlinuz path).
 # Exit status 0 when the VM sent its results back; 77 when a part of the VM is missing here;
 # otherwise 1. The reason goes to stderr.

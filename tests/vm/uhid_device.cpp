@@ -13,7 +13,8 @@ namespace vm {
 
 namespace {
 
-// The report descriptor of a left Joy-Con on Bluetooth, with its real report sizes: a game pad
+// The report descriptor of a Joy-Con on Bluetooth (the left and the right give the same one;
+// the ids and the device information tell them apart), with its real report sizes: a game pad
 // with the subcommand reply 0x21 and the standard full report 0x30 (48 bytes after the id),
 // the report 0x31 with its larger data (361 bytes), the simple report 0x3f (16 buttons, a hat
 // switch, four 16-bit axes), and the outputs 0x01 (subcommand) and 0x10 (rumble only), 48
@@ -83,7 +84,7 @@ bool UhidDevice::create(const sim::ScenarioDevice& record, std::string& error) {
     std::strncpy(reinterpret_cast<char*>(create.phys), "stepwright-vm", sizeof create.phys - 1);
     create.rd_size = sizeof joyConDescriptor;
     std::memcpy(create.rd_data, joyConDescriptor, sizeof joyConDescriptor);
-    create.bus = BUS_BLUETOOTH;  // a left Joy-Con reaches a desktop over Bluetooth alone
+    create.bus = BUS_BLUETOOTH;  // a Joy-Con reaches a desktop over Bluetooth alone
     create.vendor = record.vendorId;
     create.product = record.productId;
     if (!writeEvent(fd, event)) {

@@ -1,6 +1,7 @@
 #!/bin/busybox sh
 # The test VM's init: loads the HID and input modules (with HID_NINTENDO=1 the kernel's Joy-Con
-# driver too), starts the key observer and the virtual Joy-Con, runs stepwright in a fresh
+# driver too, and with RIGHT_GAMEPAD=1 beside it an observer of its right Joy-Con's gamepad),
+# starts the key observer and the virtual Joy-Cons, runs stepwright in a fresh
 # directory with the case's setting.cfg once the Joy-Con is ready (its hidraw node exists;
 # with the driver, the driver's motion sensor device too, made last when it has set the
 # Joy-Con up), presses a button on the Joy-Con after the run, and sends what the run left on
@@ -44,6 +45,10 @@ if [ "${HID_NINTENDO:-0}" = 1 ]; then
     # The driver's gamepad, as another program would see it.
     stepwright-vm-observer "Nintendo Switch Left Joy-Con" /out/gamepad.trace 2>/out/gamepad.err &
     gamepad=$!
+    if [ "${RIGHT_GAMEPAD:-0}" = 1 ]; then
+        stepwright-vm-observer "Nintendo Switch Right Joy-Con" /out/gamepad_right.trace 2>/out/gamepad_right.err &
+        gamepad_right=$!
+    fi
 fi
 stepwright-vm-player $player_options /case/scenario /out/player.trace /run/ready 2>/out/player.err &
 player=$!
@@ -69,7 +74,7 @@ cd /
 [ "${HID_NINTENDO:-0}" = 1 ] && kill -USR1 $player 2>/dev/null && sleep 0.4
 # Whatever the observers have not written yet is a key event the kernel has already stamped.
 sleep 0.3
-kill $player $observer $gamepad 2>/dev/null
+kill $player $observer $gamepad $gamepad_right 2>/dev/null
 wait
 # With each line's level, "<4>" a warning and below it worse.
 dmesg -r >/out/dmesg

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -33,6 +34,10 @@ constexpr int buttonSl = 0x137;  // BTN_TR
 constexpr int buttonSr = 0x139;  // BTN_TR2
 constexpr int buttonL = 0x136;   // BTN_TL
 constexpr int keyLeftShift = 42;  // KEY_LEFTSHIFT
+// The same driver's gamepad of a right Joy-Con: its SL, its SR and R.
+constexpr int buttonSlOfTheRight = 0x136;  // BTN_TL
+constexpr int buttonSrOfTheRight = 0x138;  // BTN_TL2
+constexpr int buttonR = 0x137;             // BTN_TR
 
 const std::string connectionLost(testSupport::readable::connectionLost);
 const std::string noVirtualKeyboard(testSupport::readable::cannotCreateKeyboard);
@@ -54,6 +59,7 @@ struct Case {
     bool uinput = true;
     bool joyConDriver = false;  // hid-nintendo loaded, and bound to the virtual Joy-Con
     std::string signals = {};  // the observer's plan: "TSTP+300,CONT+1000"
+    bool rightGamepad = false;  // with the driver, its right Joy-Con's gamepad watched too
 };
 
 // What one run in the VM left behind.
@@ -65,10 +71,11 @@ struct VmRun {
     std::vector<sim::TraceLine> player;
     std::vector<sim::TraceLine> observer;
     std::vector<sim::TraceLine> gamepad;  // the Joy-Con driver's gamepad, when it was loaded
+    std::vector<sim::TraceLine> gamepadRight;  // its right Joy-Con's gamepad, when that was watched
     std::string kernelLog;                // dmesg -r: each line with its level
     sim::Scenario scenario;
 
-    std::vector<Write> writes() const { return vm::writesOf(player); }
+    std::vector<Write> writes(const vm::JoyConPart& part = {}) const { return vm::writesOf(player, part.traceTag); }
 
     std::vector<KeyEvent> keys() const { return vm::keyEvents(observer); }
 
@@ -81,29 +88,29 @@ struct VmRun {
     }
 
     // When the player's timeline started: at the third output report.
-    std::int64_t timelineStart() const { return vm::timelineStartOf(writes()); }
+    std::int64_t timelineStart(const vm::JoyConPart& part = {}) const { return vm::timelineStartOf(writes(part)); }
 
     // When the report with this index in the script became available.
     std::int64_t reportAt(int index) const {
-        for (const sim::TimelinePoint& point : scenario.timeline)
+        for (const sim::TimelinePoint& point : scenario.timelines[0].points)
             if (point.kind == sim::TimelineKind::report && point.index == index) return timelineStart() + point.at;
         ADD_FAILURE() << "the scenario has no report " << index;
         return 0;
     }
 
     // When each lift began: a report above the threshold after one at or below 0.
-    std::vector<std::int64_t> liftsAt(int threshold) const {
-        std::vector<std::int64_t> lifts = vm::liftsOf(scenario, threshold);
-        for (std::int64_t& lift : lifts) lift += timelineStart();
+    std::vector<std::int64_t> liftsAt(int threshold, const vm::JoyConPart& part = {}) const {
+        std::vector<std::int64_t> lifts = vm::liftsOf(scenario, threshold, part);
+        for (std::int64_t& lift : lifts) lift += timelineStart(part);
         return lifts;
     }
 
     // When the report that completes the n-th hold (counted from 1) of these buttons came:
     // the last report of the hold.
-    std::int64_t holdCompleteAt(std::uint8_t buttons, int n) const {
-        const std::int64_t at = vm::holdCompleteOf(scenario, buttons, n);
+    std::int64_t holdCompleteAt(std::uint8_t buttons, int n, const vm::JoyConPart& part = {}) const {
+        const std::int64_t at = vm::holdCompleteOf(scenario, buttons, n, part);
         if (at < 0) ADD_FAILURE() << "the scenario has no hold " << n << " of buttons " << int(buttons);
-        return timelineStart() + at;
+        return timelineStart(part) + at;
     }
 };
 
@@ -112,7 +119,8 @@ class RealKernelTest : public vm::VmCase {
 protected:
     RealKernelTest()
         : VmCase({"console.log", "qemu.log", "dmesg", "stdout", "stderr", "status", "stepwright.log", "player.trace",
-                  "player.err", "observer.trace", "observer.err", "gamepad.trace", "gamepad.err"}) {}
+                  "player.err", "observer.trace", "observer.err", "gamepad.trace", "gamepad.err",
+                  "gamepad_right.trace", "gamepad_right.err"}) {}
 
     // Boots the VM for the case; `run.booted` stays false (the test failed or skipped) when
     // it gave no run.
@@ -129,6 +137,7 @@ protected:
              .settings = test.settings,
              .environment = {{"UINPUT", test.uinput ? "1" : "0"},
                              {"HID_NINTENDO", test.joyConDriver ? "1" : "0"},
+                             {"RIGHT_GAMEPAD", test.rightGamepad ? "1" : "0"},
                              {"TIME_LIMIT", "60"},
                              {"SIGNALS", test.signals}}});
         if (!scenario) return;
@@ -139,6 +148,7 @@ protected:
         run.player = outTrace("player.trace");
         run.observer = outTrace("observer.trace");
         run.gamepad = outTrace("gamepad.trace");
+        run.gamepadRight = outTrace("gamepad_right.trace");
         run.kernelLog = outFile("dmesg");
         run.booted = true;
     }
@@ -397,44 +407,62 @@ std::string upperCase(std::string text) {
     return text;
 }
 
-// The driver set the Joy-Con up (its motion sensor device is the last thing its probe makes)
-// with the address that the device information gave, bound the device instead of hid-generic,
-// and said nothing worse than information from then to the end of the VM.
+// The driver set up the Joy-Con of this record (its motion sensor device is the last thing its
+// probe makes) as the side that its ids give, with the address that the device information gave,
+// and bound it instead of hid-generic.
+void expectDriverSetUp(const VmRun& run, std::size_t record) {
+    const std::string& log = run.kernelLog;
+    ASSERT_LT(record, run.scenario.devices.size());
+    const sim::ScenarioDevice& device = run.scenario.devices[record];
+    char id[16];
+    std::snprintf(id, sizeof id, "0005:%04X:%04X.", device.vendorId, device.productId);
+    const std::string side = device.productId == 0x2007 ? "Right" : "Left";
+    EXPECT_NE(log.find(std::string("nintendo ") + id), std::string::npos) << log;
+    ASSERT_TRUE(device.serial);
+    EXPECT_NE(log.find("controller MAC = " + upperCase(*device.serial)), std::string::npos) << log;
+    EXPECT_NE(log.find("input: Nintendo Switch " + side + " Joy-Con IMU as "), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::string("hid-generic ") + id), std::string::npos) << log;
+}
+
+// The driver set the first record's Joy-Con up with factory calibration and said nothing worse
+// than information from then to the end of the VM.
 void expectDriverSetUpAndSilent(const VmRun& run) {
     const std::string& log = run.kernelLog;
-    EXPECT_NE(log.find("nintendo 0005:057E:2006."), std::string::npos) << log;
     EXPECT_NE(log.find("hidraw0: BLUETOOTH HID v"), std::string::npos) << log;
-    ASSERT_FALSE(run.scenario.devices.empty());
-    ASSERT_TRUE(run.scenario.devices[0].serial);
-    EXPECT_NE(log.find("controller MAC = " + upperCase(*run.scenario.devices[0].serial)), std::string::npos) << log;
+    expectDriverSetUp(run, 0);
     EXPECT_NE(log.find("using factory cal for left stick"), std::string::npos) << log;
     EXPECT_NE(log.find("using factory cal for IMU"), std::string::npos) << log;
-    EXPECT_NE(log.find("input: Nintendo Switch Left Joy-Con IMU as "), std::string::npos) << log;
-    EXPECT_EQ(log.find("hid-generic 0005:057E:2006."), std::string::npos) << log;
     EXPECT_EQ(driverComplaints(log), std::vector<std::string>{});
     // The driver's own commands reached the device before the program started.
     EXPECT_TRUE(std::any_of(run.player.begin(), run.player.end(),
                             [](const sim::TraceLine& line) { return line.kind == "driver"; }));
 }
 
-// L pressed on the Joy-Con after the program ended reached the driver's gamepad.
-void expectGamepadAfterTheRun(const VmRun& run) {
-    const auto press = std::find_if(run.player.begin(), run.player.end(),
-                                    [](const sim::TraceLine& line) { return line.kind == "press"; });
+// The shoulder button pressed on the Joy-Con after the program ended (L on the left one) reached
+// the driver's gamepad of that Joy-Con.
+void expectGamepadAfterTheRun(const VmRun& run, const std::vector<sim::TraceLine>& gamepad, int button = buttonL,
+                              std::uint16_t traceTag = 0) {
+    const auto press = std::find_if(run.player.begin(), run.player.end(), [traceTag](const sim::TraceLine& line) {
+        return line.kind == "press" && line.device == traceTag;
+    });
     ASSERT_NE(press, run.player.end()) << "the virtual Joy-Con pressed nothing after the run";
     std::vector<int> values;
-    for (const KeyEvent& key : vm::keyEvents(run.gamepad))
-        if (key.code == buttonL && key.at >= press->t) values.push_back(key.value);
+    for (const KeyEvent& key : vm::keyEvents(gamepad))
+        if (key.code == button && key.at >= press->t) values.push_back(key.value);
     EXPECT_EQ(values, (std::vector<int>{1, 0}));
 }
 
+void expectGamepadAfterTheRun(const VmRun& run) { expectGamepadAfterTheRun(run, run.gamepad); }
+
 // The values that one button of the driver's gamepad took during the run, in order.
-std::vector<int> gamepadValues(const VmRun& run, int code) {
+std::vector<int> gamepadValues(const std::vector<sim::TraceLine>& gamepad, int code) {
     std::vector<int> values;
-    for (const KeyEvent& key : vm::keyEvents(run.gamepad))
+    for (const KeyEvent& key : vm::keyEvents(gamepad))
         if (key.code == code) values.push_back(key.value);
     return values;
 }
+
+std::vector<int> gamepadValues(const VmRun& run, int code) { return gamepadValues(run.gamepad, code); }
 
 TEST_F(RealKernelTest, BesideTheJoyConDriverAWalkPressesWAndLetsItUp) {
     VmRun run;
@@ -488,6 +516,89 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverAnUnplugLetsWUpAndEndsWithStatusOne)
 }
 
 
+// The right Joy-Con's share of right_walk.scn: the second timeline, its SL and SR in byte 3, and
+// a lift with a negative raw swing.
+const vm::JoyConPart rightWalk{.timeline = 1, .traceTag = 0x2007, .buttonsByte = 3, .liftSign = -1};
+
+// Beside the kernel's Joy-Con driver, which binds both virtual Joy-Cons, the right one as a right
+// Joy-Con, the program walks on the right leg, with the right Joy-Con alone (the left one, though
+// there, is never opened) and with both (the left one set up first, then the right one, one
+// packet number after the other, and conversion shown on both lamps): the right Joy-Con's SL
+// switches conversion on, W goes down at its first lift and up after the hold time, and its SR
+// ends the run with the lamps put out; the driver's gamepad of the right Joy-Con sees SL, SR,
+// and R after the run.
+TEST_F(RealKernelTest, BesideTheJoyConDriverBothJoyConsAreBoundAndTheRightLegWalks) {
+    using Writes = std::vector<std::vector<std::uint8_t>>;
+    struct ModeCase {
+        const char* name;
+        int joyConMode;
+        Writes leftWrites;
+        std::array<std::uint8_t, 3> rightPackets;  // of its first command, its lamp lit and put out
+        const char* legMark;                       // what the event log adds to a leg event
+    };
+    const ModeCase cases[] = {
+        {"driver_right_alone", 1, {}, {0, 3, 4}, ""},
+        {"driver_right_leg", 2,
+         {enableGyro, setDataMode, lampsOff, subcommandReport(7, 0x30, 0x01), subcommandReport(8, 0x30, 0x00)},
+         {3, 6, 9}, "(R)"}};
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VmRun run;
+        boot({c.name, "right_walk.scn", SettingsFile{.prsKeyTime = 600, .debugLog = 1, .joyConMode = c.joyConMode}.text(),
+              true, true, {}, true},
+             run);
+        if (!run.booted) return;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("connection lost"), std::string::npos) << run.output;
+
+        const auto bytesOf = [](const std::vector<Write>& writes) {
+            Writes bytes;
+            for (const Write& write : writes) bytes.push_back(write.bytes);
+            return bytes;
+        };
+        const std::vector<Write> left = run.writes();
+        EXPECT_EQ(bytesOf(left), c.leftWrites);
+        const auto [first, lit, out] = c.rightPackets;
+        const std::vector<Write> writes = run.writes(rightWalk);
+        EXPECT_EQ(bytesOf(writes), (Writes{subcommandReport(first, 0x40, 0x01), subcommandReport(first + 1, 0x03, 0x30),
+                                           subcommandReport(first + 2, 0x30, 0x00), subcommandReport(lit, 0x30, 0x01),
+                                           subcommandReport(out, 0x30, 0x00)}));
+        ASSERT_EQ(writes.size(), 5u);
+        EXPECT_GE(writes[1].at - writes[0].at, startupPause - stampSlack);
+        EXPECT_GE(writes[2].at - writes[1].at, startupPause - stampSlack);
+        EXPECT_GE(writes[3].at, run.holdCompleteAt(0x20, 1, rightWalk));
+        EXPECT_GE(writes[4].at, run.holdCompleteAt(0x10, 1, rightWalk));
+        if (left.size() == 5) {
+            EXPECT_LE(left[2].at, writes[0].at) << "the left Joy-Con is set up before the right one";
+            EXPECT_GE(left[3].at, run.holdCompleteAt(0x20, 1, rightWalk));
+        }
+
+        const std::vector<KeyEvent> keys = run.keys();
+        ASSERT_EQ(keys.size(), 2u);
+        const std::vector<std::int64_t> lifts = run.liftsAt(2000, rightWalk);
+        ASSERT_EQ(lifts.size(), 3u);
+        EXPECT_EQ(keys[0], (KeyEvent{keys[0].at, keyW, 1}));
+        EXPECT_GE(keys[0].at, lifts[0]);
+        EXPECT_LT(keys[0].at, lifts[1]);
+        EXPECT_EQ(keys[1], (KeyEvent{keys[1].at, keyW, 0}));
+        EXPECT_GE(keys[1].at - lifts[2], 600);
+        EXPECT_LT(keys[1].at, writes[4].at);
+
+        EXPECT_NE(run.log.find("vendor_id:1406\r\nproduct_id:8199\r\n"), std::string::npos) << run.log;
+        const std::string mark = c.legMark;
+        EXPECT_TRUE(run.log.ends_with("MODE CHANGE(1)\r\nLEG UP" + mark + "\r\nKEY DOWN\r\nLEG DOWN" + mark +
+                                      "\r\nLEG UP" + mark + "\r\nLEG DOWN" + mark + "\r\nLEG UP" + mark +
+                                      "\r\nLEG DOWN" + mark + "\r\nKEY UP\r\nPROGRAM END"))
+            << run.log;
+
+        expectDriverSetUpAndSilent(run);
+        expectDriverSetUp(run, 1);
+        EXPECT_NE(run.kernelLog.find("using factory cal for right stick"), std::string::npos) << run.kernelLog;
+        EXPECT_EQ(gamepadValues(run.gamepadRight, buttonSlOfTheRight), (std::vector<int>{1, 0}));
+        EXPECT_EQ(gamepadValues(run.gamepadRight, buttonSrOfTheRight), (std::vector<int>{1, 0}));
+        expectGamepadAfterTheRun(run, run.gamepadRight, buttonR, rightWalk.traceTag);
+    }
+}
 
 // What the Joy-Con driver's power supply showed after each change of the battery byte: the byte,
 // and the capacity level and status of the controller's battery device.

@@ -500,4 +500,65 @@ TEST_F(WindowsWalk, AReconnectLetsWUpAtTheLossAndTheNextLiftPressesItAgain) {
     EXPECT_FALSE(wintest::keyIsDown('W'));
 }
 
+// Both Joy-Cons (joyConMode 2), each on its own simulated timeline: SL held on the left one
+// switches conversion on and both lamps show it, a lift of the left leg presses W and one of the
+// right leg (its raw swing negative, worn as the README shows) presses it again after it came up,
+// and SR held on the right one ends the run with both lamps put out. The desktop sees W go down
+// and up twice.
+TEST_F(WindowsWalk, BothJoyConsWalkOnEitherLegAndEitherEndsTheRun) {
+    SettingsFile settings{.prsKeyTime = 200};
+    settings.joyConMode = 2;
+    SimRun sim("both", settings.text(),
+               sim::leftJoyCon() + sim::rightJoyCon() +
+                   "interval 5\n" +
+                   sim::switchOn() +  // SL held on the left: conversion on
+                   "report count=3\n" +
+                   sim::lift() +  // the left leg's lift: W down
+                   "report count=600\n" +  // standing on the left leg to the end
+                   sim::rightTimeline() +
+                   "interval 5\n"
+                   "report count=300\n" +  // standing on the right leg for 1.5 s
+                   sim::lift(-3000) +  // the right leg's lift, long after W came up: W down again
+                   "report count=80\n" +
+                   sim::rightSrHold());  // SR held on the right: the end
+    const ProcessResult run = sim.run();
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    const sim::Trace trace = sim::readTrace(sim.trace());
+    const auto writesOf = [&trace](std::uint16_t device) {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const TraceLine& line : trace.ofDevice(device).ofKind("write")) bytes.push_back(line.bytes(1));
+        return bytes;
+    };
+    using testSupport::subcommandReport;
+    EXPECT_EQ(writesOf(0), (std::vector<std::vector<std::uint8_t>>{
+                               subcommandReport(0, 0x40, 0x01), subcommandReport(1, 0x03, 0x30),
+                               subcommandReport(2, 0x30, 0x00), subcommandReport(6, 0x30, 0x01),
+                               subcommandReport(8, 0x30, 0x00)}));
+    EXPECT_EQ(writesOf(0x2007), (std::vector<std::vector<std::uint8_t>>{
+                                    subcommandReport(3, 0x40, 0x01), subcommandReport(4, 0x03, 0x30),
+                                    subcommandReport(5, 0x30, 0x00), subcommandReport(7, 0x30, 0x01),
+                                    subcommandReport(9, 0x30, 0x00)}));
+
+    std::vector<std::string> states;
+    std::vector<std::size_t> downs;
+    for (std::size_t i = 0; i < trace.lines.size(); ++i) {
+        if (trace.lines[i].kind != "keystate") continue;
+        states.push_back(trace.lines[i].text.substr(9));
+        if (trace.lines[i].text == "keystate W down") downs.push_back(i);
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"W down", "W up", "W down", "W up"}));
+    EXPECT_EQ(countLines(trace.lines, "sendinput "), 4);
+    // Each W down follows its own leg's lift: the left Joy-Con's report 104, the right one's 300.
+    const int leftLift = findLine(trace.lines, "deliver 104 ");
+    const int rightLift = findLine(trace.lines, "@0x2007 deliver 300 ");
+    ASSERT_GE(leftLift, 0);
+    ASSERT_GE(rightLift, 0);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_GT(static_cast<int>(downs[0]), leftLift);
+    EXPECT_GT(static_cast<int>(downs[1]), rightLift);
+    EXPECT_FALSE(wintest::keyIsDown('W'));
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // stepwright.exe, unchanged, on a real HID stack: HIDAPI's Windows back end under Wine, whose
-// HID class reaches a virtual left Joy-Con (uhid, hidraw) through winebus, inside a VM with the
-// real kernel; its keys go through Wine's SendInput to the desktop that the key watcher polls.
+// HID class reaches a virtual Joy-Con, or two (uhid, hidraw), through winebus, inside a VM with
+// the real kernel; its keys go through Wine's SendInput to the desktop that the key watcher polls.
 // Each test boots one VM (run_windows_vm.sh) and checks what the run left behind.
 //
 // Wine's clocks and the VM's differ by a varying amount, so times are compared within one trace
@@ -224,6 +224,45 @@ TEST_F(WindowsVmTest, DestroyedControllerLetsWUpAndEndsWithStatusOne) {
     EXPECT_EQ(log.find("PROGRAM END"), std::string::npos) << log;
 }
 
+// Both Joy-Cons (joyConMode 2) through Wine's HID class: the program finds each by its ids, sets
+// the left one up, then the right one, and walks on the right leg: its SL switches conversion on
+// and both lamps show it, W stays down from its first lift until the hold time after the last,
+// and its SR ends the run with both lamps put out.
+TEST_F(WindowsVmTest, BothJoyConsAreFoundAndTheRightLegWalks) {
+    WindowsVmRun run;
+    SettingsFile settings{.prsKeyTime = 600, .legUpThreshold = threshold, .debugLog = 1};
+    settings.joyConMode = 2;
+    boot("both", settings, run);
+    if (!run.booted) return;
+    EXPECT_EQ(run.status, 0) << "SR on the right Joy-Con ends the run";
+    EXPECT_EQ(run.output.find(connectionLost()), std::string::npos) << run.output;
+
+    expectWrites(run, {enableGyro, setDataMode, lampsOff, lamp(7, 0x01), lamp(8, 0x00)});
+    const vm::JoyConPart right{.timeline = 1, .traceTag = 0x2007, .buttonsByte = 3, .liftSign = -1};
+    const std::vector<Write> writes = vm::writesOf(run.player, right.traceTag);
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const Write& write : writes) bytes.push_back(write.bytes);
+    EXPECT_EQ(bytes, (std::vector<std::vector<std::uint8_t>>{subcommandReport(3, 0x40, 0x01),
+                                                             subcommandReport(4, 0x03, 0x30), lamp(5, 0x00),
+                                                             lamp(6, 0x01), lamp(9, 0x00)}));
+    ASSERT_EQ(writes.size(), 5u);
+    EXPECT_GE(writes[0].at, run.writes()[2].at) << "the right Joy-Con set up after the left one";
+    const std::int64_t start = vm::timelineStartOf(writes);
+    EXPECT_GE(writes[3].at, start + vm::holdCompleteOf(run.scenario, 0x20, 1, right));
+    EXPECT_GE(writes[4].at, start + vm::holdCompleteOf(run.scenario, 0x10, 1, right));
+
+    const std::vector<std::int64_t> lifts = vm::liftsOf(run.scenario, threshold, right);
+    ASSERT_EQ(lifts.size(), 3u);
+    expectOnePress(run, "W", lifts[2] - lifts[0] + 600 + reportInterval);
+
+    // Wine's HID class listed both, each under its ids.
+    const std::string log = withoutCarriageReturns(run.log);
+    for (const char* ids : {"vendor_id:1406\nproduct_id:8198\n", "vendor_id:1406\nproduct_id:8199\n"})
+        EXPECT_NE(log.find(ids), std::string::npos) << ids << log;
+    EXPECT_NE(log.find("MODE CHANGE(1)\nLEG UP(R)\nKEY DOWN\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("KEY UP\nPROGRAM END")) << log;
+}
+
 // debugLog 2: the raw packet log holds every standard report that the Joy-Con sent, in order
 // and byte for byte, none lost in the HID class's report buffer on the way; the subcommand
 // answers ahead of them are passed over.
@@ -238,7 +277,7 @@ TEST_F(WindowsVmTest, RawLogHoldsEveryStandardReportThePlayerSent) {
     const std::vector<InputReport>& logged = read.value.runs[0].reports;
 
     std::vector<std::vector<std::uint8_t>> sent;
-    for (const sim::TimelinePoint& point : run.scenario.timeline)
+    for (const sim::TimelinePoint& point : run.scenario.timelines[0].points)
         if (vm::isStandardReport(point)) sent.push_back(point.bytes);
     ASSERT_EQ(logged.size(), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {

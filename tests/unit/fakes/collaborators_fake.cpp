@@ -37,8 +37,8 @@ DeviceList enumerateControllers() {
 
 // Reports its events as the connection does: joyConFound once the entry is found, deviceOpen
 // once the open call has returned.
-ControllerSearch openJoyConL(DeviceList list, StepDone stepDone) {
-    record("openJoyConL " + name(list));
+ControllerSearch openJoyCon(DeviceList list, JoyCon joyCon, StepDone stepDone) {
+    record(std::string(joyCon == JoyCon::left ? "openJoyConL " : "openJoyConR ") + name(list));
     fake::World& w = world();
     SearchOutcome outcome = w.search;
     if (!w.searches.empty()) outcome = w.searches[std::min(w.nextSearch++, w.searches.size() - 1)];
@@ -76,6 +76,12 @@ ReportPoll readStandardReport(ControllerHandle handle) {
     }
     w.pendingGiven = 0;
     return {PollOutcome::report, w.reports[w.nextReport++]};
+}
+
+// Not called while one controller is worn; the driver's tests wear one.
+ReportPoll pollStandardReport(ControllerHandle handle) {
+    record("pollStandardReport " + name(handle));
+    return {PollOutcome::pending, {}};
 }
 
 void showLamp(ControllerHandle handle, std::uint8_t value) {
@@ -132,9 +138,13 @@ void reportEvent(DebugEvent event, std::int32_t value) {
     record(std::string("reportEvent ") + toString(event) + " " + std::to_string(value));
 }
 
-void recordRawPacket(const InputReport& report) { record("recordRawPacket " + fake::reportTag(report)); }
+void recordRawPacket(const InputReport& report, JoyCon joyCon) {
+    record(std::string(joyCon == JoyCon::left ? "" : "right ") + "recordRawPacket " + fake::reportTag(report));
+}
 
-void recordConnectionGap(std::uint32_t milliseconds) { record("recordConnectionGap " + std::to_string(milliseconds)); }
+void recordConnectionGap(std::uint32_t milliseconds, JoyCon joyCon) {
+    record(std::string(joyCon == JoyCon::left ? "" : "right ") + "recordConnectionGap " + std::to_string(milliseconds));
+}
 
 void flushDebugLog() { record("flushDebugLog"); }
 
