@@ -101,16 +101,16 @@ double phaseSeconds(const std::vector<TimedSwing>& phase) {
 
 std::string formatCalibrations(const CalibratedPack& calibrated) {
     std::string text = "Calibration per participant (phases in s: still / walking / running)\n";
-    char line[256];
+    char line[320];
     for (const auto& [participant, entry] : calibrated.participants) {
         const Calibration& c = entry.calibration;
         std::snprintf(line, sizeof line,
                       "  %-5s %4.1f / %4.1f / %4.1f  stillPeak %5d  typicalStep %5d  strides %4u..%4u ms  "
-                      "legUpThreshold %s  prsKeyTime %s  runKeyTime %s\n",
+                      "legUpThreshold %s  prsKeyTime %s  runKeyTime %s  adaptiveDetection %s\n",
                       participant.c_str(), phaseSeconds(entry.phases.still), phaseSeconds(entry.phases.walking),
                       phaseSeconds(entry.phases.jogging), c.stillPeak, c.typicalStep, c.medianStride, c.slowestStride,
                       valueText(c.legUpThreshold).c_str(), valueText(c.prsKeyTime).c_str(),
-                      valueText(c.runKeyTime).c_str());
+                      valueText(c.runKeyTime).c_str(), valueText(c.adaptiveDetection).c_str());
         text += line;
     }
     return text + "\n";

@@ -2,8 +2,9 @@
 
 // The guided calibration on recorded legs: for each participant, 5 s of standing, 20 s of walking
 // and 10 s of running taken from their recordings as the calibration's three phases (the labels
-// stand for the prompts, which tell the wearer what to do when), the values computed by the
-// program's own calibration, and the rest of the participant's recordings scored with them.
+// stand for the prompts, which tell the wearer what to do when), the values and the detector
+// chosen by the program's own calibration, and the rest of the participant's recordings scored
+// with them.
 
 #include <map>
 #include <span>

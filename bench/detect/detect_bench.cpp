@@ -19,9 +19,10 @@ const std::string_view detectBenchHelp =
     "  --legUpThreshold N   in place of the template's 2000\n"
     "  --prsKeyTime MS      in place of the template's 1000\n"
     "  --runKeyTime MS      the run key (the template has none: the Shift figures are null)\n"
-    "  --calibrated         each participant's legUpThreshold, prsKeyTime and runKeyTime from the\n"
+    "  --calibrated         each participant's legUpThreshold, prsKeyTime, runKeyTime and detector from the\n"
     "                       program's calibration on 5 s of their standing, 20 s of walking and 10 s\n"
     "                       of running; the rest of their recordings scored with them\n"
+    "  --calibrationLeftOut the given settings, scored on the reports that --calibrated scores\n"
     "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
     "  --events             under the table, every start and end of walking, slowest first\n"
@@ -88,6 +89,10 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
         }
         if (name == "--calibrated" && !value) {
             parse.options.calibrated = true;
+            continue;
+        }
+        if (name == "--calibrationLeftOut" && !value) {
+            parse.options.calibrationLeftOut = true;
             continue;
         }
         if (name == "--suggestedLegUpThreshold" || name == "--suggestedRunKeyTime") {
@@ -178,9 +183,11 @@ int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out,
     const PackRead pack = readPacks(parse.options.packs);
     if (!pack.ok) return fail(err, pack.error);
     BenchResult result;
-    if (parse.options.calibrated) {
+    if (parse.options.calibrated || parse.options.calibrationLeftOut) {
         const CalibratedPack calibrated = calibratePack(pack.recordings, parse.options.settings);
-        result = runBench(calibrated.scored, calibratedDetection(calibrated), parse.options.settings);
+        result = runBench(calibrated.scored,
+                          parse.options.calibrated ? calibratedDetection(calibrated) : chooseDetection(parse.options),
+                          parse.options.settings);
     } else {
         result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);
     }

@@ -24,6 +24,7 @@ struct BenchOptions {
     std::vector<std::filesystem::path> packs;
     bool events = false;           // list every start and end of walking under the table
     bool calibrated = false;       // each participant's settings from a calibration on their own recordings
+    bool calibrationLeftOut = false;  // the given settings, on the reports that --calibrated scores
     bool help = false;
 };
 

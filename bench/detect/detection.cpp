@@ -32,6 +32,7 @@ bool hasBothPaces(const GaitRecording& recording, const ReplayTimeline& timeline
 
 struct AdviceCounts {
     std::size_t thresholds = 0;    // recordings with a suggested legUpThreshold
+    std::size_t detectors = 0;     // recordings with a suggested adaptiveDetection 1
     std::size_t recordings = 0;
     std::size_t bothPaces = 0;     // recordings with walking and running strides
     std::size_t bothPacesFound = 0;  // of them, those with a suggested runKeyTime
@@ -43,7 +44,7 @@ struct AdviceCounts {
 Detection replayAdvice(ReplayAdvice advice) {
     Detection detection = stepDetector();
     detection.name = "the step detector, stepwright-replay's suggested";
-    detection.name += advice.threshold ? " legUpThreshold" : "";
+    detection.name += advice.threshold ? " adaptiveDetection and legUpThreshold" : "";
     detection.name += advice.threshold && advice.runKeyTime ? " and" : "";
     detection.name += advice.runKeyTime ? " runKeyTime" : "";
     detection.name += " in place of the given where it suggests one,";
@@ -54,7 +55,11 @@ Detection replayAdvice(ReplayAdvice advice) {
         const std::vector<InputReport> reports = reportsOf(recording.legSwing);
         ++counts->recordings;
         if (advice.threshold) {
-            const ThresholdAdvice suggestion = adviseThreshold(swingsOf(reports), given.legUpThreshold, reportInterval);
+            // The replay's advice: the detector first, then the threshold for the detector it suggests.
+            settings = advisedDetector(adviseDetector(reports, given, reportInterval), given);
+            counts->detectors += settings.adaptiveDetection != given.adaptiveDetection ? 1 : 0;
+            const ThresholdAdvice suggestion =
+                adviseThreshold(detectorSwings(reports, settings), given.legUpThreshold, reportInterval);
             if (suggestion.found) {
                 settings.legUpThreshold = suggestion.suggested;
                 ++counts->thresholds;
@@ -78,8 +83,8 @@ Detection replayAdvice(ReplayAdvice advice) {
     detection.summary = [advice, counts] {
         std::string text;
         if (advice.threshold)
-            text += formatText("a suggested legUpThreshold for %zu of the %zu recordings\n", counts->thresholds,
-                               counts->recordings);
+            text += formatText("a suggested legUpThreshold for %zu of the %zu recordings, adaptiveDetection 1 for %zu\n",
+                               counts->thresholds, counts->recordings, counts->detectors);
         if (advice.runKeyTime)
             text += formatText("a suggested runKeyTime for %zu of the %zu recordings, %zu of the %zu with walking and "
                                "running strides\n",

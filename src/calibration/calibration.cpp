@@ -186,7 +186,7 @@ void findHoldTime(const CalibrationPhases& phases, const Settings& settings, Cal
         if (stride < missedLiftRatio * median) slowest = stride;
     calibration.medianStride = median;
     calibration.slowestStride = slowest;
-    calibration.prsKeyTime = foundValue(roundUpToStep(std::max(stridesHeld * median, slowStrideMargin * slowest)));
+    calibration.prsKeyTime = foundValue(roundUpToStep(adaptiveStridesHeld * slowest));
 }
 
 double runKeyShare(const PhaseOutcome& outcome) {
@@ -272,7 +272,8 @@ PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& sett
 Calibration calibrate(const CalibrationPhases& phases, const Settings& current) {
     Calibration calibration;
     Settings inForce = current;
-    findThreshold(phases, current, calibration);
+    inForce.adaptiveDetection = chosenDetection;
+    findThreshold(phases, inForce, calibration);
     if (calibration.legUpThreshold.found()) inForce.legUpThreshold = calibration.legUpThreshold.value;
     if (calibration.legUpThreshold.outcome == CalibrationOutcome::noSwing) {
         calibration.prsKeyTime = notFound(CalibrationOutcome::noSwing);
@@ -280,6 +281,10 @@ Calibration calibrate(const CalibrationPhases& phases, const Settings& current) 
         findHoldTime(phases, inForce, calibration);
     }
     if (calibration.prsKeyTime.found()) inForce.prsKeyTime = calibration.prsKeyTime.value;
+    // The detector is chosen with a value that was computed for it, and only then.
+    calibration.adaptiveDetection = calibration.legUpThreshold.found() || calibration.prsKeyTime.found()
+                                        ? foundValue(chosenDetection)
+                                        : notFound(calibration.prsKeyTime.outcome);
     if (calibration.legUpThreshold.outcome == CalibrationOutcome::noSwing) {
         calibration.runKeyTime = notFound(phases.jogging.empty() ? CalibrationOutcome::jogSkipped
                                                                  : CalibrationOutcome::noSwing);
@@ -294,6 +299,7 @@ Settings calibratedSettings(const Calibration& calibration, const Settings& curr
     if (calibration.legUpThreshold.found()) settings.legUpThreshold = calibration.legUpThreshold.value;
     if (calibration.prsKeyTime.found()) settings.prsKeyTime = calibration.prsKeyTime.value;
     if (calibration.runKeyTime.found()) settings.runKeyTime = calibration.runKeyTime.value;
+    if (calibration.adaptiveDetection.found()) settings.adaptiveDetection = calibration.adaptiveDetection.value;
     return settings;
 }
 

@@ -4,8 +4,9 @@
 // the wearer stood still, walked in place and (unless skipped) jogged in place, and each phase's
 // standard reports come with their clock readings. legUpThreshold, prsKeyTime and runKeyTime
 // are found from them through the program's own StepDetector, so that the strides are counted
-// exactly as the keys count them, and from the swings as the detector in force counts them
-// (adaptiveDetection 1 lifts at no one-report jolt).
+// exactly as the keys count them, and for the detector that the calibration chooses:
+// adaptiveDetection 1, which lifts at no one-report jolt, presses on no sit-down and lets the key
+// up once the steps stop, so that prsKeyTime is its ceiling, the longest hold.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,7 @@ struct Calibration {
     CalibratedValue legUpThreshold;
     CalibratedValue prsKeyTime;
     CalibratedValue runKeyTime;
+    CalibratedValue adaptiveDetection;  // 1, found with legUpThreshold or prsKeyTime: they are for it
     // What the values were drawn from.
     std::int32_t stillPeak = 0;    // the highest swing peak of the still phase, 0 or more
     std::int32_t typicalStep = 0;  // the walk's typical step peak; 0 without a swing
@@ -58,19 +60,23 @@ struct Calibration {
     std::uint32_t slowestStride = 0;  // of the walking phase's strides that are no missed lift
 };
 
-// A step's swing lifts the leg at this share of a typical step: a weaker step, down to 70% of
-// the usual, still counts.
-inline constexpr double stepCatchShare = 0.7;
+// legUpThreshold lies at this share of a typical step. The adaptive rules lift at half the
+// wearer's median peak, about half a typical step, between a floor of half legUpThreshold and a
+// ceiling of legUpThreshold: at 80% the floor (40%) lies under a weak step, and the ceiling a
+// step's swing still reaches when the steps weaken together.
+inline constexpr double stepCatchShare = 0.8;
 // The threshold stands this much above the largest swing of the still phase.
 inline constexpr double stillMargin = 1.5;
 // At the threshold, the detector must lift in at least this share of the walk's steps.
 inline constexpr double caughtShare = 0.5;
 // A stride this many usual ones long or longer holds a lift that did not count.
 inline constexpr double missedLiftRatio = 1.8;
-// prsKeyTime spans this many usual strides, so that one lift too weak to count does not let the
-// key up in the middle of a walk, and is this much longer than the slowest stride.
-inline constexpr double stridesHeld = 2.0;
-inline constexpr double slowStrideMargin = 1.25;
+// The adaptive rules let the key up soon after the last step, at most 1.1 strides
+// after a lift (in place); prsKeyTime, their ceiling counted from the lift's end, is that hold of
+// the slowest stride, so that it never cuts a stride of the walk short, and no longer.
+inline constexpr double adaptiveStridesHeld = 1.1;
+// The detector that the calibration chooses.
+inline constexpr std::int32_t chosenDetection = 1;
 // runKeyTime lies between the pace of the walk and that of the jog: the walk may show the run key
 // at no more than this share of its strides, and the jog must show it at least at the other share.
 inline constexpr double walkingShiftShare = 0.1;
@@ -81,7 +87,8 @@ inline constexpr std::int32_t timeStep = 10;
 inline constexpr std::int32_t longestPaceTime = 2000;
 
 // `current` holds the settings in force: a value that the phases cannot give is taken from it
-// where a later value needs it (the threshold for the strides, the hold time for the pace).
+// where a later value needs it (the threshold for the strides, the hold time for the pace). The
+// values are computed for adaptiveDetection 1 whatever `current` has.
 Calibration calibrate(const CalibrationPhases& phases, const Settings& current);
 
 // The settings with the values that were found put in.

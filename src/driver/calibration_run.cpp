@@ -138,11 +138,12 @@ struct NamedValue {
     const CalibratedValue* value;
 };
 
-std::array<NamedValue, 3> namedValues(const Calibration& calibration) {
+std::array<NamedValue, 4> namedValues(const Calibration& calibration) {
     return {{
         {"legUpThreshold", &Settings::legUpThreshold, &calibration.legUpThreshold},
         {"prsKeyTime", &Settings::prsKeyTime, &calibration.prsKeyTime},
         {"runKeyTime", &Settings::runKeyTime, &calibration.runKeyTime},
+        {"adaptiveDetection", &Settings::adaptiveDetection, &calibration.adaptiveDetection},
     }};
 }
 

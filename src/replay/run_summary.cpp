@@ -98,6 +98,19 @@ std::string adviceLines(const ThresholdAdvice& advice, std::int32_t threshold) {
     return text;
 }
 
+// Said for a run with a walk replayed with adaptiveDetection 0.
+std::string detectorLines(const DetectorAdvice& advice, std::int32_t threshold) {
+    if (advice.steps == 0) return {};
+    std::string text = advice.suggested ? "  suggested adaptiveDetection: 1 (the threshold advice below is for it)\n"
+                                        : "  adaptiveDetection 1 is not suggested for this run\n";
+    text += formatText("    at legUpThreshold %d, adaptiveDetection 1 keeps the key down at %zu of the %zu steps and\n"
+                       "    presses %s; adaptiveDetection 0 at %zu and %s\n",
+                       threshold, advice.adaptive.stepsCaught, advice.steps,
+                       plural(advice.adaptive.presses, "time", "times").c_str(), advice.fixed.stepsCaught,
+                       plural(advice.fixed.presses, "time", "times").c_str());
+    return text;
+}
+
 std::string runKeyLines(const ReplayTimeline& timeline, std::size_t reportCount, std::uint32_t interval) {
     const std::size_t down = downReports(timeline.runKeySpans);
     return formatText("  the run key (Left Shift) pressed at %zu of the %zu lifts, down for %.2f s (%.1f%% of the "
@@ -239,7 +252,11 @@ std::string describeRun(const LogRun& run, std::size_t number, const ReplayTimel
     if (settings.adaptiveDetection == 1) text += adaptiveLines(run, timeline, settings, interval);
     text += controlLines(run, timeline, interval);
     const std::vector<Swing> swings = swingsOf(run.reports);
-    text += adviceLines(adviseThreshold(swings, settings.legUpThreshold, interval), settings.legUpThreshold);
+    const DetectorAdvice detector = adviseDetector(run.reports, settings, interval, run.gaps);
+    text += detectorLines(detector, settings.legUpThreshold);
+    const Settings advised = advisedDetector(detector, settings);
+    text += adviceLines(adviseThreshold(detectorSwings(run.reports, advised), settings.legUpThreshold, interval),
+                        settings.legUpThreshold);
     const std::vector<bool> missed = missedLifts(timeline.lifts, swings, settings.legUpThreshold, interval, run.gaps);
     text += paceLines(advisePace(strideTimes(timeline.lifts, interval, run.gaps), missed, settings.runKeyTime),
                       settings.runKeyTime);

@@ -275,3 +275,56 @@ PaceAdvice advisePace(std::span<const std::uint32_t> strides, const std::vector<
     advice.slowRunning = atMost(slow, currentRunKeyTime);
     return advice;
 }
+
+namespace {
+
+// Of the steps, those with the key down somewhere from the step's peak to the next swing's peak.
+DetectorCount countCaught(std::span<const Swing> swings, std::span<const SwingKind> kinds,
+                          const ReplayTimeline& timeline, std::size_t reportCount) {
+    DetectorCount count;
+    count.presses = timeline.keySpans.size();
+    std::vector<bool> down(reportCount, false);
+    for (const KeySpan& span : timeline.keySpans)
+        for (std::size_t report = span.pressReport; report < span.releaseReport && report < reportCount; ++report)
+            down[report] = true;
+    for (std::size_t i = 0; i < swings.size(); ++i) {
+        if (kinds[i] != SwingKind::step) continue;
+        const std::size_t end = i + 1 < swings.size() ? swings[i + 1].peakReport : reportCount;
+        for (std::size_t report = swings[i].peakReport; report < end; ++report) {
+            if (!down[report]) continue;
+            ++count.stepsCaught;
+            break;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+DetectorAdvice adviseDetector(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval,
+                              std::span<const ControllerGap> gaps) {
+    DetectorAdvice advice;
+    if (settings.adaptiveDetection == 1) return advice;
+    const std::vector<Swing> swings = swingsOf(reports);
+    const ThresholdAdvice steps = adviseThreshold(swings, settings.legUpThreshold, interval);
+    if (!steps.found) return advice;
+    for (SwingKind kind : steps.kinds) advice.steps += kind == SwingKind::step ? 1 : 0;
+    Settings adaptive = settings;
+    adaptive.adaptiveDetection = 1;
+    advice.fixed = countCaught(swings, steps.kinds, replayReports(reports, settings, interval, gaps), reports.size());
+    advice.adaptive = countCaught(swings, steps.kinds, replayReports(reports, adaptive, interval, gaps), reports.size());
+    const bool catchesMore = advice.adaptive.stepsCaught > advice.fixed.stepsCaught;
+    const bool pressesLess = advice.adaptive.presses < advice.fixed.presses;
+    advice.suggested = catchesMore || (pressesLess && advice.adaptive.stepsCaught == advice.fixed.stepsCaught);
+    return advice;
+}
+
+Settings advisedDetector(const DetectorAdvice& advice, const Settings& settings) {
+    Settings advised = settings;
+    if (advice.suggested) advised.adaptiveDetection = 1;
+    return advised;
+}
+
+std::vector<Swing> detectorSwings(std::span<const InputReport> reports, const Settings& settings) {
+    return settings.adaptiveDetection == 1 ? liftableSwingsOf(reports) : swingsOf(reports);
+}

@@ -72,6 +72,33 @@ ThresholdCount countAtThreshold(std::span<const Swing> swings, std::span<const S
 // weight, leaning away from the other movements.
 ThresholdAdvice adviseThreshold(std::span<const Swing> swings, std::int32_t currentThreshold, std::uint32_t interval);
 
+// What a replay tells a player of adaptiveDetection 0 about the detector: the run replayed with
+// adaptiveDetection 1 at the same threshold, and its steps (the swings in a walking rhythm, as
+// adviseThreshold tells them) counted as caught where the step key is down from the step's peak
+// to the next swing's. adaptiveDetection 1 is suggested where it catches more of the steps, or
+// as many with fewer presses; the threshold advice is then for it.
+struct DetectorCount {
+    std::size_t stepsCaught = 0;
+    std::size_t presses = 0;
+};
+
+struct DetectorAdvice {
+    bool suggested = false;  // adaptiveDetection 1 is suggested
+    std::size_t steps = 0;   // 0: no walk in the run, or adaptiveDetection 1 already
+    DetectorCount fixed;     // adaptiveDetection 0
+    DetectorCount adaptive;  // adaptiveDetection 1
+};
+
+DetectorAdvice adviseDetector(std::span<const InputReport> reports, const Settings& settings, std::uint32_t interval,
+                              std::span<const ControllerGap> gaps = {});
+
+// The settings that the advice is for: adaptiveDetection 1 where it is suggested.
+Settings advisedDetector(const DetectorAdvice& advice, const Settings& settings);
+
+// The swings as the detector of `settings` can lift at them (liftableSwingsOf for
+// adaptiveDetection 1), which the threshold advice is drawn from.
+std::vector<Swing> detectorSwings(std::span<const InputReport> reports, const Settings& settings);
+
 // What a replay tells a jogging player about runKeyTime: the time between consecutive lifts (a
 // stride: the controller is on one leg), and, when the strides fall into two paces, a
 // runKeyTime between them, which holds the run key at the quicker pace only.

@@ -58,6 +58,7 @@ struct Case {
     Expected legUpThreshold;
     Expected prsKeyTime;
     Expected runKeyTime;
+    Expected adaptiveDetection;
     Settings current = templateSettings();
 };
 
@@ -80,54 +81,57 @@ constexpr Expected value(std::int32_t v) { return {CalibrationOutcome::found, v}
 TEST(Calibration, FindsTheValuesFromTheLabelledPhases) {
     using enum CalibrationOutcome;
     const std::vector<Case> cases = {
-        // Steps of 2400 about each second: the threshold at 70% of them, the hold over two
-        // strides, the pace halfway between the jog's 600 ms and the walk's 990 ms strides (the
-        // run key holds at a stride of at most runKeyTime: the walk from 990, the jog from 600).
+        // Steps of 2400 about each second: the threshold at 80% of them, the hold 1.1 times the
+        // slowest stride (1005 ms at the reports' 15 ms), the pace halfway between the jog's 600 ms
+        // and the walk's 990 ms strides, and the detector that the values are for.
         {"steady walker", {stillPhase(200), stridePhase(20, 990, {2400}), stridePhase(10, 600, {2600})},
-         value(1680), value(1980), value(790)},
-        // Weak swings, every fourth weaker still: the threshold at 70% of the typical step
-        // catches all but the weakest, and the hold spans two strides, so a missed one keeps the
-        // key down.
+         value(1920), value(1110), value(790), value(1)},
+        // Weak swings, every fourth weaker still: the threshold at 80% of the typical step.
         {"weak walker", {stillPhase(150), stridePhase(20, 1110, {1300, 1250, 1350, 850}), stridePhase(10, 660, {1400})},
-         value(910), value(2220), value(880)},
+         value(1040), value(1280), value(880), value(1)},
         // Standing, the wearer swayed as hard as a step: no threshold; the strides and the pace
-        // are measured at the threshold in force (the template's 2000).
+        // are measured at the threshold in force (the template's 2000), and the detector is
+        // chosen with the hold found for it.
         {"restless stander", {stillPhase(1400), stridePhase(20, 990, {2400}), stridePhase(10, 600, {2600})},
-         none(notStill), value(1980), value(790)},
+         none(notStill), value(1110), value(790), value(1)},
         // The jog skipped with SR: no run key suggested.
-        {"no jog", {stillPhase(200), stridePhase(20, 990, {2400}), {}}, value(1680), value(1980), none(jogSkipped)},
+        {"no jog", {stillPhase(200), stridePhase(20, 990, {2400}), {}}, value(1920), value(1110), none(jogSkipped),
+         value(1)},
         // A jog at the walk's own pace is no second pace.
         {"jog at the walking pace", {stillPhase(200), stridePhase(20, 990, {2400}), stridePhase(10, 990, {2600})},
-         value(1680), value(1980), none(samePace)},
-        // Nothing moved while walking: no value at all.
+         value(1920), value(1110), none(samePace), value(1)},
+        // Nothing moved while walking: no value at all, and the detector stays as it was.
         {"no walk", {stillPhase(200), stillPhase(200), stridePhase(10, 600, {2600})}, none(noSwing), none(noSwing),
-         none(noSwing)},
-        // Two lifts make one stride: no hold time from them, and none of the jog's three.
-        {"few steps", {stillPhase(200), stridePhase(2, 990, {2400}), stridePhase(1, 600, {2600})}, value(1680),
-         none(fewSteps), none(fewJogSteps)},
-        // Strides slower than a pace give no hold time, so the one in force (1000) stays: the run
-        // key's time stays under it, halfway between the jog's 600 ms and 990.
+         none(noSwing), none(noSwing)},
+        // Two lifts make one stride: no hold time from them, and none of the jog's three; the
+        // threshold was found for the detector, which is chosen with it.
+        {"few steps", {stillPhase(200), stridePhase(2, 990, {2400}), stridePhase(1, 600, {2600})}, value(1920),
+         none(fewSteps), none(fewJogSteps), value(1)},
+        // Strides slower than the adaptive rules' longest (2.2 s) recur at no stride and show no
+        // stance: they press nothing, so no value of the walk is written, nor the detector. The
+        // run key's time stays under the hold in force (1000), halfway between 600 and 990.
         {"very slow walker", {stillPhase(200), stridePhase(30, 2400, {2400}), stridePhase(10, 600, {2600})},
-         value(1680), none(fewSteps), value(800)},
+         none(fewCaught), none(fewSteps), value(800), none(fewSteps)},
         // With a hold time of 500 no run key time under it lets the jog's strides have Shift.
         {"very slow walker, a short hold", {stillPhase(200), stridePhase(30, 2400, {2400}),
-         stridePhase(10, 600, {2600})}, value(1680), none(fewSteps), none(shortHold), [] {
+         stridePhase(10, 600, {2600})}, none(fewCaught), none(fewSteps), none(shortHold), none(fewSteps), [] {
              Settings settings = templateSettings();
              settings.prsKeyTime = 500;
              return settings;
          }()},
-        // adaptiveDetection 1 lifts at no report that the next one falls back from, such as a
-        // foot strike's jolt: the steps are the swings of 2400.
-        {"adaptive, a jolt at each foot strike", {stillPhase(200), stridePhase(20, 990, {2400}, {.jolt = 30000}),
-         stridePhase(10, 600, {2600}, {.jolt = 30000})}, value(1680), value(1980), value(790), adaptive()},
-        {"adaptive, a walk of jolts alone", {stillPhase(200), stridePhase(20, 990, {0}, {.jolt = 32767}),
-         stridePhase(10, 600, {2600})}, none(noSwing), none(noSwing), none(noSwing), adaptive()},
-        // Swings that take 700 ms to rise are too slow for the adaptive rules to lift: 70% of them
-        // would catch no step, and is not written. The fixed threshold lifts at them.
-        {"adaptive, slow swings", {stillPhase(200), stridePhase(20, 1800, {2400}, {.rise = 700}), {}},
-         none(fewCaught), none(fewSteps), none(jogSkipped), adaptive()},
-        {"fixed, slow swings", {stillPhase(200), stridePhase(20, 1800, {2400}, {.rise = 700}), {}}, value(1667),
-         value(3600), none(jogSkipped)},
+        // The adaptive rules lift at no report that the next one falls back from, such as a
+        // foot strike's jolt: the steps are the swings of 2400, whichever detector is in force.
+        {"a jolt at each foot strike", {stillPhase(200), stridePhase(20, 990, {2400}, {.jolt = 30000}),
+         stridePhase(10, 600, {2600}, {.jolt = 30000})}, value(1920), value(1110), value(790), value(1)},
+        {"a jolt at each foot strike, adaptive in force", {stillPhase(200),
+         stridePhase(20, 990, {2400}, {.jolt = 30000}), stridePhase(10, 600, {2600}, {.jolt = 30000})},
+         value(1920), value(1110), value(790), value(1), adaptive()},
+        {"a walk of jolts alone", {stillPhase(200), stridePhase(20, 990, {0}, {.jolt = 32767}),
+         stridePhase(10, 600, {2600})}, none(noSwing), none(noSwing), none(noSwing), none(noSwing)},
+        // Swings that take 700 ms to rise are too slow for the adaptive rules to lift: 80% of them
+        // would catch no step, and is not written.
+        {"slow swings", {stillPhase(200), stridePhase(20, 1800, {2400}, {.rise = 700}), {}}, none(fewCaught),
+         none(fewSteps), none(jogSkipped), none(fewSteps)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +139,7 @@ TEST(Calibration, FindsTheValuesFromTheLabelledPhases) {
         expectValue(calibration.legUpThreshold, c.legUpThreshold, "legUpThreshold");
         expectValue(calibration.prsKeyTime, c.prsKeyTime, "prsKeyTime");
         expectValue(calibration.runKeyTime, c.runKeyTime, "runKeyTime");
+        expectValue(calibration.adaptiveDetection, c.adaptiveDetection, "adaptiveDetection");
         // What is written, the check on the phases bears out: a threshold catches at least half
         // the walk's steps and keeps the key down, and the run key's time stays under the hold's.
         const Settings written = calibratedSettings(calibration, c.current);
@@ -149,9 +154,9 @@ TEST(Calibration, FindsTheValuesFromTheLabelledPhases) {
     }
 }
 
-// What the values found would have done on the calibration: the walk's steps lift but for the
-// weakest, the key stays down through it, nothing is pressed while standing, and Shift only
-// while jogging.
+// What the values found would have done on the calibration: the adaptive rules lift at every step,
+// the weakest too, and press from the second (the first recurs at no stride yet), the key stays
+// down through the walk from there, nothing is pressed while standing, and Shift only while jogging.
 TEST(Calibration, CheckReplaysThePhasesWithTheValuesFound) {
     const CalibrationPhases phases{stillPhase(150), stridePhase(20, 1110, {1300, 1250, 1350, 850}),
                                    stridePhase(10, 660, {1400})};
@@ -159,10 +164,11 @@ TEST(Calibration, CheckReplaysThePhasesWithTheValuesFound) {
     const Settings settings = calibratedSettings(calibrate(phases, current), current);
     const CalibrationCheck check = checkCalibration(phases, settings);
     EXPECT_EQ(check.steps, 19u);
-    EXPECT_EQ(check.stepsCaught, 15u);  // the four steps of 850 are under 910
+    EXPECT_EQ(settings.adaptiveDetection, 1);
+    EXPECT_EQ(check.stepsCaught, 18u);
     EXPECT_EQ(check.still.presses, 0u);
     EXPECT_EQ(check.walking.presses, 1u);
-    EXPECT_GT(check.walking.keyDownMilliseconds, check.walking.milliseconds - 150);
+    EXPECT_GT(check.walking.keyDownMilliseconds, check.walking.milliseconds - 1110 - 150);
     EXPECT_EQ(check.walking.runKeyStrides, 0u);
     // Every stride from the second on: the run key goes down at the second quick one in a row.
     EXPECT_EQ(check.jogging.strides, check.jogging.lifts - 2);
@@ -200,10 +206,14 @@ TEST(Calibration, SettingsTakeOnlyTheValuesFound) {
     calibration.legUpThreshold = {CalibrationOutcome::notStill, 0};
     calibration.prsKeyTime = {CalibrationOutcome::found, 1500};
     calibration.runKeyTime = {CalibrationOutcome::jogSkipped, 0};
+    calibration.adaptiveDetection = {CalibrationOutcome::found, 1};
     const Settings settings = calibratedSettings(calibration, current);
     EXPECT_EQ(settings.legUpThreshold, 2000);
     EXPECT_EQ(settings.prsKeyTime, 1500);
     EXPECT_EQ(settings.runKeyTime, 750);
+    EXPECT_EQ(settings.adaptiveDetection, 1);
+    calibration.adaptiveDetection = {CalibrationOutcome::fewSteps, 0};
+    EXPECT_EQ(calibratedSettings(calibration, current).adaptiveDetection, 0);
 }
 
 }  // namespace

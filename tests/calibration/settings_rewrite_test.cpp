@@ -120,6 +120,32 @@ TEST(SettingsRewrite, ChangesOnlyTheValuesOfTheKeysLines) {
     }
 }
 
+// The calibration's fourth value, the detector: its line changes like the others' where the file
+// has one (the player's 0 too), and is appended after them where it has none.
+TEST(SettingsRewrite, WritesTheDetectorLikeTheValues) {
+    const std::array<SettingsValue, 4> withDetector = {{
+        calibrated[0], calibrated[1], calibrated[2], {"adaptiveDetection", &Settings::adaptiveDetection, 1}}};
+    const std::string lf = templateText();
+    const std::string values = replaced(lf, {{"prsKeyTime = 1000\n", "prsKeyTime = 1980\n"},
+                                             {"legUpThreshold = 2000\n", "legUpThreshold = 1680\n"}});
+    const std::string chosen = "adaptiveDetection = 0\r\n# the template's detector\r\n";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"no line: appended last", withCrLf(lf), withCrLf(values + "runKeyTime = 790\nadaptiveDetection = 1\n")},
+        {"the player's 0", withCrLf(lf) + chosen,
+         withCrLf(values) + "adaptiveDetection = 1\r\n# the template's detector\r\nrunKeyTime = 790\r\n"},
+        {"already 1", "adaptiveDetection = 1\n", "adaptiveDetection = 1\nlegUpThreshold = 1680\nprsKeyTime = 1980\n"
+                                                 "runKeyTime = 790\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rewrite(c.before, withDetector), c.after);
+    }
+}
+
 // A file that the reader refuses is not rewritten.
 TEST(SettingsRewrite, RefusesAFileThatWouldNotGiveTheValues) {
     EXPECT_FALSE(rewrite("debugLog = 3\n").has_value());

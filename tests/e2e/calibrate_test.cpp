@@ -61,34 +61,37 @@ TEST(SimulatedProgram, CalibrationWritesTheValuesOnEnter) {
     EXPECT_RUN(run, 0);
 
     // A run without a settings file made it from the template, as every run does; that file is
-    // now the backup, and the new one differs from it in the three keys' lines alone.
+    // now the backup, and the new one differs from it in the four keys' lines alone: the two
+    // that the template has changed in place, the two it lacks appended in the file's line ends.
     EXPECT_EQ(box.files(), (std::vector<std::string>{"setting.cfg", "setting.cfg.bak"}));
     const std::string before = box.readFile("setting.cfg.bak").value_or("");
     const std::string after = box.readFile("setting.cfg").value_or("");
     ASSERT_EQ(before.size(), 606u);
     const int prsKeyTime = valueOf(after, "prsKeyTime");
     const int runKeyTime = valueOf(after, "runKeyTime");
-    EXPECT_EQ(valueOf(after, "legUpThreshold"), 1680);  // 70% of the walk's 2400
-    EXPECT_GE(prsKeyTime, 2010);                        // two strides of 1005 ms
-    EXPECT_LE(prsKeyTime, 2040);
+    EXPECT_EQ(valueOf(after, "legUpThreshold"), 1920);  // 80% of the walk's 2400
+    EXPECT_GE(prsKeyTime, 1110);                        // 1.1 strides of 1005 ms
+    EXPECT_LE(prsKeyTime, 1130);
     EXPECT_GT(runKeyTime, 600);  // between the jog's strides and the walk's
     EXPECT_LT(runKeyTime, 1005);
     std::string expected = before;
     expected.replace(expected.find("prsKeyTime = 1000"), 17, "prsKeyTime = " + std::to_string(prsKeyTime));
-    expected.replace(expected.find("legUpThreshold = 2000"), 21, "legUpThreshold = 1680");
-    expected += "runKeyTime = " + std::to_string(runKeyTime) + "\r\n";
+    expected.replace(expected.find("legUpThreshold = 2000"), 21, "legUpThreshold = 1920");
+    expected += "runKeyTime = " + std::to_string(runKeyTime) + "\r\nadaptiveDetection = 1\r\n";
     EXPECT_EQ(after, expected);
 
-    const std::string threshold = filled(calibration::valueFound, {"legUpThreshold", "1680", "2000", "2000"});
+    const std::string threshold = filled(calibration::valueFound, {"legUpThreshold", "1920", "2000", "2000"});
+    const std::string detector = filled(calibration::valueFound, {"adaptiveDetection", "1", "0", "0"});
     std::vector<std::string_view> pieces(calibration::intro.begin(), calibration::intro.end());
     for (std::string_view piece : {calibration::stillPrompt, calibration::phaseDone, calibration::walkingPrompt,
                                    calibration::phaseDone, calibration::joggingPrompt, calibration::phaseDone,
                                    calibration::resultsHeading, std::string_view(threshold),
-                                   calibration::checkHeading, std::string_view(savePrompt), std::string_view(saved)})
+                                   std::string_view(detector), calibration::checkHeading, std::string_view(savePrompt), std::string_view(saved)})
         pieces.push_back(piece);
     EXPECT_EQ(missingInOrder(run.out, pieces), "") << run.out;
-    const std::string walking = filled(calibration::checkWalking, {"20", "20"});
-    EXPECT_NE(run.out.find(walking.substr(0, walking.find("%v"))), std::string::npos) << run.out;  // 20 of 20 steps
+    // The adaptive rules press from the second step, which recurs a stride after the first.
+    const std::string walking = filled(calibration::checkWalking, {"20", "19"});
+    EXPECT_NE(run.out.find(walking.substr(0, walking.find("%v"))), std::string::npos) << run.out;  // 19 of 20 steps
     EXPECT_NE(run.out.find(filled(calibration::checkStill, {"0", "0"})), std::string::npos) << run.out;
     // The normal run's instructions are not shown, and no key is pressed.
     EXPECT_EQ(run.out.find(texts::instructions[2]), std::string::npos);
@@ -195,7 +198,7 @@ TEST(SimulatedProgram, CalibrationReadsTheRightJoyConWornAlone) {
     EXPECT_NE(run.out.find(calibration::jogSkipped), std::string::npos) << run.out;
     EXPECT_EQ(lampsShown(run.trace), (std::vector<int>{0x00, 0x01, 0x03, 0x07, 0x00}));
     const std::string after = box.readFile("setting.cfg").value_or("");
-    EXPECT_EQ(valueOf(after, "legUpThreshold"), 1680) << run.out;
+    EXPECT_EQ(valueOf(after, "legUpThreshold"), 1920) << run.out;
     EXPECT_EQ(valueOf(after, "runKeyTime"), -1);
 }
 
@@ -218,7 +221,7 @@ TEST(SimulatedProgram, CalibrationInitializesASilentControllerAgain) {
     EXPECT_RUN(run, 0);
     EXPECT_EQ(lampsShown(run.trace), (std::vector<int>{0x00, 0x01, 0x03, 0x03, 0x07, 0x00}));
     EXPECT_NE(box.logText().find("CONTROLLER SILENT, INITIALIZING AGAIN\n"), std::string::npos);
-    EXPECT_EQ(valueOf(box.readFile("setting.cfg").value_or(""), "legUpThreshold"), 1680) << run.out;
+    EXPECT_EQ(valueOf(box.readFile("setting.cfg").value_or(""), "legUpThreshold"), 1920) << run.out;
 }
 
 // With autoReconnect a controller lost during the walk is waited for as in a run; once it is
@@ -240,7 +243,7 @@ TEST(SimulatedProgram, CalibrationWithAutoReconnectWaitsAndWalksAgain) {
     for (std::string_view once : {calibration::stillPrompt, calibration::intro[1]})
         EXPECT_EQ(run.out.find(once, run.out.find(once) + 1), std::string::npos) << once;
     EXPECT_EQ(lampsShown(run.trace), (std::vector<int>{0x00, 0x01, 0x03, 0x00, 0x03, 0x07, 0x00}));
-    EXPECT_EQ(valueOf(box.readFile("setting.cfg").value_or(""), "legUpThreshold"), 1680) << run.out;
+    EXPECT_EQ(valueOf(box.readFile("setting.cfg").value_or(""), "legUpThreshold"), 1920) << run.out;
 }
 
 // On a terminal only what is typed once the question is asked answers it: an Enter pressed

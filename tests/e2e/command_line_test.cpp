@@ -152,7 +152,7 @@ TEST(SimulatedProgram, CalibrationWritesIntoTheConfigFile) {
     EXPECT_EQ(box.files(), std::vector<std::string>{"games"});
     EXPECT_EQ(testSupport::fileNames(box.work() / "games"), (std::vector<std::string>{"skyrim.cfg", "skyrim.cfg.bak"}));
     EXPECT_EQ(box.readFile("games/skyrim.cfg.bak"), SettingsFile{}.text());
-    EXPECT_NE(box.readFile("games/skyrim.cfg").value_or("").find("\nlegUpThreshold = 1680\n"), std::string::npos);
+    EXPECT_NE(box.readFile("games/skyrim.cfg").value_or("").find("\nlegUpThreshold = 1920\n"), std::string::npos);
     const std::string prompt = calibration::aboutSettingsFile(calibration::savePrompt, "games/skyrim.cfg");
     const std::string saved = calibration::aboutSettingsFile(calibration::saved, "games/skyrim.cfg");
     EXPECT_EQ(missingInOrder(run.out, {prompt, saved}), "") << run.out;

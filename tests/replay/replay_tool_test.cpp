@@ -94,7 +94,9 @@ TEST(ReplayTool, TellsWhatTheAdaptiveDetectorDidThatTheTemplatesWouldNot) {
         const ProcessResult fixed = replay(directory, arguments);
         ASSERT_EQ(fixed.status, 0) << fixed.err;
         EXPECT_TRUE(contains(fixed.out, "0 key presses")) << fixed.out;
-        EXPECT_FALSE(contains(fixed.out, "adaptiveDetection")) << fixed.out;
+        EXPECT_FALSE(contains(fixed.out, "beside the template's detector")) << fixed.out;
+        // The weak walk that the template's detector misses: the advice is the adaptive detector.
+        EXPECT_TRUE(contains(fixed.out, "suggested adaptiveDetection: 1")) << fixed.out;
     }
 
     const ProcessResult run = replay(directory, {"--svg", "walk.svg"});

@@ -128,6 +128,53 @@ std::vector<Lift> liftsAt(std::initializer_list<std::size_t> reports) {
     return lifts;
 }
 
+// The detector advice: adaptiveDetection 1 where, at the same threshold, it keeps the key down at
+// more of a walk's steps, or presses less; not where it does as well, and nothing for a run
+// without a walk, nor for a player of adaptiveDetection 1 already.
+TEST(Tuning, SuggestsTheAdaptiveDetectorWhereItCatchesMoreOrPressesLess) {
+    const auto walkOfSteps = [](double stride, double peak) {
+        WalkPlan plan;
+        WalkSegment standing;
+        standing.standReports = 100;
+        WalkSegment walking;
+        for (int i = 0; i < 8; ++i) walking.steps.push_back({stride, peak});
+        plan.segments = {standing, walking, standing};
+        return generateWalk(plan).reports;
+    };
+    Settings fixed;  // the template's values
+    fixed.legUpThreshold = 2000;
+    fixed.prsKeyTime = 1000;
+    Settings adaptive = fixed;
+    adaptive.adaptiveDetection = 1;
+    const struct {
+        const char* name;
+        std::vector<InputReport> reports;
+        Settings settings;
+        bool suggested;
+        std::size_t steps;
+    } cases[] = {
+        // Steps of 1500 that the template's threshold never lifts on: the adaptive rules' moving
+        // threshold, never under half of 2000, does.
+        {"a weak walker", walkOfSteps(1.1, 1500), fixed, true, 8},
+        // Strong steps at an even pace, which both detectors hold the key down through: the
+        // template's stays.
+        {"a strong walker", walkOfSteps(1.0, 3000), fixed, false, 8},
+        {"standing", walkOfSteps(1.1, 0), fixed, false, 0},
+        {"adaptive already", walkOfSteps(1.1, 1500), adaptive, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DetectorAdvice advice = adviseDetector(c.reports, c.settings, 15);
+        EXPECT_EQ(advice.suggested, c.suggested);
+        EXPECT_EQ(advice.steps, c.steps);
+        EXPECT_EQ(advisedDetector(advice, c.settings).adaptiveDetection, c.suggested ? 1 : c.settings.adaptiveDetection);
+        if (c.suggested) {
+            EXPECT_TRUE(advice.adaptive.stepsCaught > advice.fixed.stepsCaught ||
+                        advice.adaptive.presses < advice.fixed.presses);
+        }
+    }
+}
+
 TEST(Pace, StridesRunFromLiftToLiftWithoutThePausesAndTheDoubleLifts) {
     // 15 ms a report: 600, 1005 and 1995 ms, 2010 ms (a pause, left out), then 45 ms (the same stride).
     EXPECT_EQ(strideTimes(liftsAt({0, 40, 107, 240, 374, 377}), 15), (std::vector<std::uint32_t>{600, 1005, 1995}));

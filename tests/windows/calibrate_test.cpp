@@ -20,7 +20,9 @@ namespace calibration = testSupport::readable::calibration;
 using calibration::aboutSettingsFile;
 using wintest::withCrLf;
 
-const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\n# mine\r\n";
+// The player chose the template's detector: the calibration writes the one its values are for in
+// that line.
+const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\nadaptiveDetection = 0\r\n# mine\r\n";
 
 // The calibration's run, with `answers` Enters in a file as its standard input and the settings in
 // `file` of its working directory.
@@ -44,8 +46,10 @@ testSupport::ProcessRun calibrationLaunch(const WorkDirectory& directory, const 
 void expectCalibrated(const WorkDirectory& directory, const std::string& file = "setting.cfg") {
     EXPECT_EQ(testSupport::readExistingFile(directory.inRun(file + ".bak")), settings);
     const std::string after = testSupport::readExistingFile(directory.inRun(file)).value_or("");
-    EXPECT_TRUE(after.starts_with("prsKeyTime = 20")) << after;
-    EXPECT_NE(after.find("\r\nlegUpThreshold = 1680\r\n# mine\r\nrunKeyTime = "), std::string::npos) << after;
+    EXPECT_TRUE(after.starts_with("prsKeyTime = 11")) << after;
+    EXPECT_NE(after.find("\r\nlegUpThreshold = 1920\r\nadaptiveDetection = 1\r\n# mine\r\nrunKeyTime = "),
+              std::string::npos)
+        << after;
     EXPECT_TRUE(after.ends_with("\r\n")) << after;
 }
 
