@@ -179,6 +179,8 @@ BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detec
         result.tally.participants[recording.participant] += tally;
         result.legs = std::max(result.legs, recording.legs);
     }
+    if (result.legs == 2 && options.legs == BenchOptions::Legs::both)
+        result.detection = "both legs' step detectors and the two legs' rules (joyConMode 2)";
     result.summary = detection.summary();
     return result;
 }

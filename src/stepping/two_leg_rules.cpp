@@ -65,8 +65,9 @@ TwoLegRules::Press TwoLegRules::take(Leg leg, std::int32_t legSwing, const Adapt
         return press;
     }
     if (!step.legUp) return press;
+    if (keyHeld) return Press{true, leg};
     if (forward(them.lastSwing, legUpThreshold)) return press;  // both thighs forward
-    if (keyHeld || alternates(me)) return Press{true, leg};
+    if (alternates(me)) return Press{true, leg};
     me.waiting = 1;
     me.liftAt = keptReading(now);
     return press;

@@ -10,10 +10,11 @@
 //   least as much as this thigh has flexed in that time; or by twice stepDegrees whatever the
 //   flexion. The other leg's reports come on their own clock: a lift waits up to answerMs for
 //   them to show it.
-// - Sitting down, standing up and shifting weight move both thighs forward together: a lift
-//   presses nothing while the other thigh swings forward over half of legUpThreshold, and a lift
-//   that waits stops waiting once it does.
-// - With the key down every lift keeps it.
+// - Sitting down, standing up and shifting weight move both thighs forward together: with the key
+//   up a lift presses nothing while the other thigh swings forward over half of legUpThreshold,
+//   and a lift that waits stops waiting once it does.
+// - With the key down every lift keeps it (and counts in its leg's run key pace: at a run both
+//   thighs are forward at times).
 // - The key comes up when both legs are quiet (|legSwing| under a fifth of that leg's median lift
 //   peak, within 0.15 to 0.5 x legUpThreshold; a fifth of legUpThreshold until a peak is known)
 //   for quietMs and the next step is overdue: 1.2 half strides since the last lift of either leg
