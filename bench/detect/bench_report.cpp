@@ -209,6 +209,7 @@ std::string formatJson(const BenchResult& result) {
                        result.settings.legUpThreshold, result.settings.prsKeyTime, result.settings.runKeyTime,
                        result.settings.adaptiveDetection);
     text += formatText("  \"recordings\": %zu,\n", result.recordings);
+    if (result.legs == 2) text += "  \"legs\": 2,\n";
     text += jsonMembers(result.tally.total, "  ") + ",\n";
     text += "  \"participants\": {";
     bool first = true;

@@ -14,6 +14,7 @@ struct BenchResult {
     std::string summary;       // what the detection says of its choices, lines; may be empty
     Settings settings;         // as given (a detection may choose others per recording)
     std::size_t recordings = 0;
+    int legs = 1;              // 2: a recording of both thighs was among them
     PackTally tally;
 };
 

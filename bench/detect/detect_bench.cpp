@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "calibrated.hpp"
+#include "two_leg_detection.hpp"
 #include "settings/settings_template.hpp"
 
 namespace detectBench {
@@ -26,6 +27,9 @@ const std::string_view detectBenchHelp =
     "  --adaptiveDetection 1  the detector that learns the wearer's swings and stride\n"
     "  --json FILE          the same figures as JSON, with stable keys\n"
     "  --events             under the table, every start and end of walking, slowest first\n"
+    "  --leg left|right     a recording of both thighs (legs=2): that leg alone, through the step\n"
+    "                       detector (without it, both legs through the two-leg rules)\n"
+    "  --skewMs N           both thighs: the right leg's reports N ms (0 to 15) after the left's\n"
     "  --suggestedLegUpThreshold  each recording with stepwright-replay's suggested legUpThreshold\n"
     "  --suggestedRunKeyTime      each recording with its suggested runKeyTime (with --runKeyTime)\n"
     "  --help               this text\n";
@@ -87,6 +91,27 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
             parse.options.events = true;
             continue;
         }
+        if (name == "--leg") {
+            if (!value && i + 1 < arguments.size()) value = arguments[++i];
+            if (!value || (*value != "left" && *value != "right")) {
+                parse.error = "--leg takes left or right";
+                return parse;
+            }
+            parse.options.legs = *value == "left" ? BenchOptions::Legs::left : BenchOptions::Legs::right;
+            continue;
+        }
+        if (name == "--skewMs") {
+            if (!value && i + 1 < arguments.size()) value = arguments[++i];
+            std::uint32_t skew = 0;
+            const auto [end, error] = value ? std::from_chars(value->data(), value->data() + value->size(), skew)
+                                            : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (!value || error != std::errc{} || end != value->data() + value->size() || skew > reportInterval) {
+                parse.error = "--skewMs takes a number from 0 to 15";
+                return parse;
+            }
+            parse.options.skewMs = skew;
+            continue;
+        }
         if (name == "--calibrated" && !value) {
             parse.options.calibrated = true;
             continue;
@@ -140,19 +165,27 @@ bool isClip(const GaitRecording& recording) {
 
 }  // namespace
 
-BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detection, const Settings& given) {
+BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detection, const Settings& given,
+                     const BenchOptions& options) {
     BenchResult result;
     result.detection = detection.name;
     result.settings = given;
     result.recordings = pack.size();
     for (const GaitRecording& recording : pack) {
         const Settings settings = detection.settingsFor(recording, given, pack);
-        const std::vector<InputReport> reports = reportsOf(recording.legSwing, isClip(recording) ? clipRestReports : 0);
-        const ReplayTimeline timeline = detection.replay(reports, settings);
+        const std::size_t rest = isClip(recording) ? clipRestReports : 0;
+        const bool right = recording.legs == 2 && options.legs == BenchOptions::Legs::right;
+        const ReplayTimeline timeline =
+            recording.legs == 2 && options.legs == BenchOptions::Legs::both
+                ? replayBothLegs(recording.legSwing, recording.rightSwing, rest, settings, options.skewMs)
+                : detection.replay(reportsOf(right ? recording.rightSwing : recording.legSwing, rest), settings);
         const Tally tally = scoreRecording(recording, timeline, settings.runKeyTime > 0);
         result.tally.total += tally;
         result.tally.participants[recording.participant] += tally;
+        result.legs = std::max(result.legs, recording.legs);
     }
+    if (result.legs == 2 && options.legs == BenchOptions::Legs::both)
+        result.detection = "both legs' step detectors and the two legs' rules (joyConMode 2)";
     result.summary = detection.summary();
     return result;
 }
@@ -189,7 +222,7 @@ int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out,
                           parse.options.calibrated ? calibratedDetection(calibrated) : chooseDetection(parse.options),
                           parse.options.settings);
     } else {
-        result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings);
+        result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings, parse.options);
     }
     if (!parse.options.jsonPath.empty() && !writeFile(parse.options.jsonPath, formatJson(result)))
         return fail(err, parse.options.jsonPath + ": cannot be written");

@@ -26,6 +26,10 @@ struct BenchOptions {
     bool calibrated = false;       // each participant's settings from a calibration on their own recordings
     bool calibrationLeftOut = false;  // the given settings, on the reports that --calibrated scores
     bool help = false;
+    // A recording of both thighs: replayed through the two-leg rules (both), or one of its legs
+    // through the one-leg detector.
+    enum class Legs { both, left, right } legs = Legs::both;
+    std::uint32_t skewMs = 0;      // the right leg's reports this much after the left's (0 to 15)
 };
 
 struct BenchOptionsParse {
@@ -41,7 +45,8 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
 Detection chooseDetection(const BenchOptions& options);
 
 // Every recording replayed and scored.
-BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detection, const Settings& given);
+BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detection, const Settings& given,
+                     const BenchOptions& options = {});
 
 // The whole tool: the table on `out`, errors on `err`; the exit status.
 int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out, std::FILE* err);

@@ -68,15 +68,25 @@ PackRead parseRecording(std::string_view text, const std::string& path) {
     recording.source = headerField(header, "source");
     recording.participant = headerField(header, "participant");
     if (recording.participant.empty()) return failure(path, 1, "the header names no participant");
+    const std::string legs = headerField(header, "legs");
+    if (!legs.empty() && legs != "1" && legs != "2") return failure(path, 1, "legs is neither 1 nor 2");
+    recording.legs = legs == "2" ? 2 : 1;
     for (std::size_t line = 2; !text.empty(); ++line) {
-        const std::string_view report = nextLine(text);
-        const std::size_t tab = report.find('\t');
-        std::int16_t legSwing = 0;
+        std::string_view report = nextLine(text);
+        std::int16_t swing[2] = {};
+        bool read = true;
+        for (int leg = 0; leg < recording.legs && read; ++leg) {
+            const std::size_t tab = report.find('\t');
+            read = tab != std::string_view::npos && parseNumber(report.substr(0, tab), swing[leg]);
+            report = read ? report.substr(tab + 1) : report;
+        }
         int activity = 0;
-        if (tab == std::string_view::npos || !parseNumber(report.substr(0, tab), legSwing) ||
-            !parseNumber(report.substr(tab + 1), activity))
-            return failure(path, line, "not \"legSwing<TAB>label\" with a legSwing in the int16 range");
-        recording.legSwing.push_back(legSwing);
+        if (!read || !parseNumber(report, activity))
+            return failure(path, line,
+                           recording.legs == 2 ? "not \"leftSwing<TAB>rightSwing<TAB>label\" with swings in the int16 range"
+                                               : "not \"legSwing<TAB>label\" with a legSwing in the int16 range");
+        recording.legSwing.push_back(swing[0]);
+        if (recording.legs == 2) recording.rightSwing.push_back(swing[1]);
         recording.labels.push_back(activity);
     }
     if (recording.legSwing.empty()) return failure(path, 2, "no reports");

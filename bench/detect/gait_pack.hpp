@@ -6,6 +6,11 @@
 //   #source=NAME<TAB>participant=P01<TAB>activities=1,5,8
 //   legSwing<TAB>label
 //   ...
+//
+// A recording of both thighs says legs=2 in its header, and each report holds both:
+//
+//   #source=NAME<TAB>participant=P01<TAB>activities=1,5,8<TAB>legs=2
+//   leftSwing<TAB>rightSwing<TAB>label
 
 #include <cstdint>
 #include <filesystem>
@@ -50,8 +55,10 @@ struct GaitRecording {
     std::string path;         // as found, for messages
     std::string source;       // the header's source
     std::string participant;  // the header's participant
-    std::vector<std::int16_t> legSwing;  // one per report
+    std::vector<std::int16_t> legSwing;  // one per report (the left thigh's in a two-leg recording)
     std::vector<int> labels;             // one per report
+    int legs = 1;                        // 2: the header says legs=2, and rightSwing holds the right thigh's
+    std::vector<std::int16_t> rightSwing;  // one per report in a two-leg recording; empty otherwise
 };
 
 struct PackRead {

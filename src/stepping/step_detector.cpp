@@ -40,7 +40,9 @@ StepActions StepDetector::processReport(const InputReport& report, const Setting
 
 StepActions StepDetector::releaseIfExpired(const Settings& settings, ClockSource clock) {
     StepActions actions;
-    if (settings.adaptiveDetection == 1) {
+    if (paired_) {
+        paceTest(settings, clock(), actions);
+    } else if (settings.adaptiveDetection == 1) {
         adaptiveReleaseTest(settings, clock(), false, actions);
     } else {
         releaseTest(settings, clock, actions);
@@ -145,6 +147,7 @@ bool StepDetector::runSwing(std::int32_t strideMs, std::int32_t runKeyTime) cons
 // takes effect with the next report.
 void StepDetector::stepLogic(const InputReport& report, const Settings& settings, ClockSource clock,
                              StepActions& actions) {
+    pairedStep_ = AdaptiveLiftStep{};
     if (state_.converting == 0) {
         state_.legUp = 0;
         state_.pressStart = 0;
@@ -152,6 +155,10 @@ void StepDetector::stepLogic(const InputReport& report, const Settings& settings
         state_.quickStrides = 0;
         adaptive_.forgetSwing();
         if (state_.keyHeld != 0) release(actions);
+        return;
+    }
+    if (paired_) {
+        pairedStepLogic(report, settings, clock(), actions);
         return;
     }
     if (adaptiveOn(settings)) {
@@ -228,6 +235,28 @@ void StepDetector::adaptiveStepLogic(const InputReport& report, const Settings& 
     }
     paceSwing(legSwing);
     adaptiveReleaseTest(settings, now, true, actions);
+}
+
+void StepDetector::pairedStepLogic(const InputReport& report, const Settings& settings, std::uint32_t now,
+                                   StepActions& actions) {
+    const std::int32_t legSwing = report.legSwing;
+    pairedStep_ = adaptive_.take(legSwing, settings.legUpThreshold, now, pairKeyHeld_);
+    if (pairedStep_.legUp) {
+        actions.append(eventAction(DebugEvent::legUp));
+        state_.legUp = 1;
+    }
+    if (pairedStep_.legDown) {
+        actions.append(eventAction(DebugEvent::legDown));
+        state_.legUp = 0;
+    }
+    paceSwing(legSwing);
+    paceTest(settings, now, actions);
+}
+
+StepActions StepDetector::pressForPair(const Settings& settings, std::uint32_t now) {
+    StepActions actions;
+    if (state_.converting != 0) pressAtLift(settings, now, actions);
+    return actions;
 }
 
 void StepDetector::adaptiveReleaseTest(const Settings& settings, std::uint32_t now, bool reportNow,

@@ -144,6 +144,17 @@ public:
     // comes up there, as after this detector's own SL.
     void followConversion(std::int32_t converting) { state_.converting = converting; }
 
+    // With a second leg's detector beside this one (both legs worn): the lifts, events, pace, SL
+    // and SR stay this detector's, found by the adaptive rules whatever adaptiveDetection says, but
+    // the key goes down and up as the two legs' rules decide (two_leg_rules.hpp): a report only
+    // keeps its adaptive step for them (pairedStep), pressForPair presses as a lift of this leg
+    // does, and releaseHeldKey lets the key up. `keyHeld` tells the adaptive rules whether the
+    // key is down for the game before each report.
+    void pairWithOtherLeg() { paired_ = true; }
+    void followPairKey(bool keyHeld) { pairKeyHeld_ = keyHeld; }
+    const AdaptiveLiftStep& pairedStep() const { return pairedStep_; }
+    StepActions pressForPair(const Settings& settings, std::uint32_t now);
+
     const StepState& state() const { return state_; }
     // The adaptive rules of adaptiveDetection 1, for the moving threshold and the learnt stride.
     const AdaptiveLift& adaptive() const { return adaptive_; }
@@ -157,6 +168,8 @@ private:
     void paceTest(const Settings& settings, std::uint32_t now, StepActions& actions);
     void adaptiveStepLogic(const InputReport& report, const Settings& settings, std::uint32_t now,
                            StepActions& actions);
+    void pairedStepLogic(const InputReport& report, const Settings& settings, std::uint32_t now,
+                         StepActions& actions);
     void adaptiveReleaseTest(const Settings& settings, std::uint32_t now, bool reportNow, StepActions& actions);
     void pressAtLift(const Settings& settings, std::uint32_t now, StepActions& actions);
     void release(StepActions& actions);
@@ -168,4 +181,7 @@ private:
 
     StepState state_{};
     AdaptiveLift adaptive_{};
+    bool paired_ = false;
+    bool pairKeyHeld_ = false;
+    AdaptiveLiftStep pairedStep_{};
 };

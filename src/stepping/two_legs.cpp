@@ -21,7 +21,18 @@ bool isLegEvent(const StepAction& action) {
            (action.event == DebugEvent::legUp || action.event == DebugEvent::legDown);
 }
 
+bool stops(const StepActions& actions) {
+    for (const StepAction& action : actions)
+        if (action.kind == StepActionKind::stop) return true;
+    return false;
+}
+
 }  // namespace
+
+TwoLegs::TwoLegs(LegsWorn worn) : worn_(worn) {
+    if (worn_ != LegsWorn::both) return;
+    for (StepDetector& detector : detectors_) detector.pairWithOtherLeg();
+}
 
 bool TwoLegs::wears(Leg leg) const {
     return worn_ == LegsWorn::both || (leg == Leg::left) == (worn_ == LegsWorn::left);
@@ -51,17 +62,53 @@ void TwoLegs::shareConversion(Leg leg, const StepActions& own) {
 }
 
 StepActions TwoLegs::processReport(Leg leg, const InputReport& report, const Settings& settings, ClockSource clock) {
-    const StepActions own = detectors_[index(leg)].processReport(report, settings, clock);
+    StepDetector& detector = detectors_[index(leg)];
+    if (worn_ != LegsWorn::both) {
+        StepActions actions;
+        combine(leg, detector.processReport(report, settings, clock), actions);
+        return actions;
+    }
+    const std::uint32_t now = clock();
+    auto reading = [now] { return now; };
+    detector.followPairKey(keyHeld());
+    const StepActions own = detector.processReport(report, settings, ClockSource(reading));
     shareConversion(leg, own);
     StepActions actions;
     combine(leg, own, actions);
+    if (detector.state().converting != 0 && !stops(own)) pairRules(leg, report.legSwing, settings, now, actions);
     return actions;
+}
+
+// A lift that presses, or finds the key down, counts in its own leg's pace; the key comes up for
+// both legs at once.
+void TwoLegs::pairRules(Leg leg, std::int32_t legSwing, const Settings& settings, std::uint32_t now,
+                        StepActions& actions) {
+    const TwoLegRules::Press press =
+        rules_.take(leg, legSwing, detectors_[index(leg)].pairedStep(), detectors_[index(leg)].adaptive(),
+                    detectors_[index(other(leg))].adaptive(), settings.legUpThreshold, now, keyHeld());
+    if (press.press) combine(press.leg, detectors_[index(press.leg)].pressForPair(settings, now), actions);
+    pairRelease(true, settings, now, actions);
+}
+
+void TwoLegs::pairRelease(bool reportNow, const Settings& settings, std::uint32_t now, StepActions& actions) {
+    if (!keyHeld()) return;
+    if (!rules_.releaseDue(detectors_[0].adaptive(), detectors_[1].adaptive(), reportNow, settings.prsKeyTime, now))
+        return;
+    for (Leg leg : {Leg::left, Leg::right}) combine(leg, detectors_[index(leg)].releaseHeldKey(), actions);
 }
 
 StepActions TwoLegs::releaseIfExpired(const Settings& settings, ClockSource clock) {
     StepActions actions;
+    if (worn_ != LegsWorn::both) {
+        for (Leg leg : {Leg::left, Leg::right})
+            if (wears(leg)) combine(leg, detectors_[index(leg)].releaseIfExpired(settings, clock), actions);
+        return actions;
+    }
+    const std::uint32_t now = clock();
+    auto reading = [now] { return now; };
     for (Leg leg : {Leg::left, Leg::right})
-        if (wears(leg)) combine(leg, detectors_[index(leg)].releaseIfExpired(settings, clock), actions);
+        combine(leg, detectors_[index(leg)].releaseIfExpired(settings, ClockSource(reading)), actions);
+    pairRelease(false, settings, now, actions);
     return actions;
 }
 
@@ -73,12 +120,14 @@ StepActions TwoLegs::releaseHeldKey() {
 
 StepActions TwoLegs::legLost(Leg leg) {
     sticks_[index(leg)].centre();
+    rules_.forgetLeg(leg);
     StepActions actions;
     combine(leg, detectors_[index(leg)].releaseHeldKey(), actions);
     return actions;
 }
 
 StepActions TwoLegs::resumeConnection(Leg leg) {
+    rules_.forgetLeg(leg);
     StepActions actions;
     combine(leg, detectors_[index(leg)].resumeConnection(), actions);
     return actions;

@@ -41,6 +41,13 @@ std::vector<std::string> ways(const std::vector<KeyEvent>& events) {
 
 const std::vector<std::string> onePress{"down", "up"};
 
+// With both worn a lift presses when the other thigh swings back as it rises, as in a walk. A step
+// of the left thigh: forward for 4 reports, then back for 9; the right thigh's the same, its raw
+// swing the other way round. `back` alone: the thigh carrying the body for that many reports.
+std::string leftStep() { return "report swing=3000 count=4\nreport swing=-1500 count=9\n"; }
+std::string rightStep() { return "report swing=-3000 count=4\nreport swing=1500 count=9\n"; }
+std::string rightBack(int reports) { return "report swing=1500 count=" + std::to_string(reports) + "\n"; }
+
 // The right Joy-Con alone: its own SL and SR, its lift read negative as the README wears it,
 // positive with invertRightSwing; a swing of the other sign presses nothing; a left Joy-Con
 // listed beside it is not opened. And joyConMode 0 leaves a listed right Joy-Con alone.
@@ -142,8 +149,8 @@ TEST(TwoControllers, WithAutoReconnectTheRunWaitsForTheOneThatComesLate) {
     EXPECT_GE(run.trace.ofKind("write").front().t, opens.back().t);
 }
 
-// Both worn, prsKeyTime 300: a lift of the left and one of the right 200 ms later hold W down
-// through both timers, as one press. SL on either controller switches conversion on, SR on
+// Both worn, prsKeyTime 300: a step of the left, the right thigh swinging back meanwhile, and one
+// of the right 200 ms later hold W down through both timers, as one press. SL on either controller switches conversion on, SR on
 // either ends the run, each hold on that controller's own reports while the other's reports come
 // between them; both lamps are lit and put out.
 TEST(TwoControllers, EitherLegHoldsTheKeyAndEitherControllersButtonsAct) {
@@ -163,10 +170,10 @@ TEST(TwoControllers, EitherLegHoldsTheKeyAndEitherControllersButtonsAct) {
         // lifts at about 2300 ms, the right at about 2500 ms; SR starts at about 3500 ms.
         const std::string idleHold = "report count=" + std::to_string(holdReports) + "\n";
         const std::string left = "interval 15\n" + (c.slOnRight ? idleHold : sim::switchOn()) +
-                                 "report count=40\n" + sim::lift() + "report count=80\n" +
+                                 "report count=40\n" + leftStep() + "report count=68\n" +
                                  (c.srOnRight ? idleHold : sim::srHold()) + "report count=200\n";
         const std::string rightScript = "interval 15\n" + (c.slOnRight ? sim::rightSwitchOn() : idleHold) +
-                                        "report count=39\n" + sim::lift(-3000) + "report count=67\n" +
+                                        "report count=19\n" + rightBack(20) + rightStep() + "report count=55\n" +
                                         (c.srOnRight ? sim::rightSrHold() : idleHold) + "report count=200\n";
         box.writeScenario(bothJoyCons(left, rightScript));
         const RunResult run = box.run(Program::simulated);
@@ -192,14 +199,17 @@ TEST(TwoControllers, EitherLegHoldsTheKeyAndEitherControllersButtonsAct) {
 }
 
 // One lost while it holds the key alone: W comes up at once, the console names it, and the run
-// goes on with the other leg; without autoReconnect the last one lost ends the run with status 1.
+// goes on with the other leg, whose lifts press as one leg's do; without autoReconnect the last
+// one lost ends the run with status 1.
 TEST(TwoControllers, ALostControllerLetsItsKeyGoAndTheRunGoesOn) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.joyConMode = 2}.text());
-    box.writeScenario(bothJoyCons("interval 15\n" + sim::switchOn() + "report count=60\n" + sim::lift() +
-                                      "report count=20\n" + "disconnect\n",
+    // The right steps at about 2065 ms while the left thigh swings back; the left steps alone at
+    // about 2615 ms, strongly and back at once.
+    box.writeScenario(bothJoyCons("interval 15\n" + sim::switchOn() + "report count=20\nreport swing=-1500 count=10\n" +
+                                      "report count=30\n" + leftStep() + "report count=20\n" + "disconnect\n",
                                   "interval 15\nreport count=" + std::to_string(holdReports + 10) + "\n" +
-                                      sim::lift(-3000) + "report count=3\ndisconnect\n"));
+                                      "report swing=-3000 count=3\nreport count=3\ndisconnect\n"));
     const RunResult run = box.run(Program::simulated);
     EXPECT_RUN(run, 1);
     const std::vector<KeyEvent> keys = keyEvents(run.trace);
@@ -218,9 +228,13 @@ TEST(TwoControllers, ALostControllerLetsItsKeyGoAndTheRunGoesOn) {
 TEST(TwoControllers, WithAutoReconnectALostControllerRejoins) {
     Sandbox box;
     box.writeFile("setting.cfg", SettingsFile{.prsKeyTime = 200, .autoReconnect = 1, .joyConMode = 2}.text());
-    box.writeScenario(bothJoyCons("interval 15\n" + sim::switchOn() + "report count=300\n" + sim::srHold(),
+    // The left thigh rocks back and forth under the threshold's half meanwhile: the right's step
+    // after it rejoins finds it swung back.
+    std::string rocking;
+    for (int i = 0; i < 38; ++i) rocking += "report swing=-1000 count=4\nreport swing=1000 count=4\n";
+    box.writeScenario(bothJoyCons("interval 15\n" + sim::switchOn() + rocking + sim::srHold(),
                                   "interval 15\nreport count=20\ndisconnect\nreappear 1500\nreport count=60\n" +
-                                      sim::lift(-3000) + "report count=10\n"));
+                                      rightStep() + "report count=10\n"));
     const RunResult run = box.run(Program::simulated);
     EXPECT_RUN(run, 0);
     EXPECT_EQ(missingInOrder(run.out, {texts::connectionLostR, texts::waitingR, texts::connectedR}), "");

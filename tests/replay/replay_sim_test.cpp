@@ -185,13 +185,17 @@ TEST(ReplayOfTheProgramsLog, ReplaysARunWithTwoConnectionsAsOneRun) {
 TEST(ReplayOfTheProgramsLog, ReplaysATwoControllerRunThroughBothLegs) {
     TemporaryDirectory directory;
     directory.write("setting.cfg", onDisk(SettingsFile{.prsKeyTime = 300, .debugLog = 2, .joyConMode = 2}.text()));
-    // Left lifts at about 2000 and 3500 ms, the right's at about 2250 ms (pressing nothing new)
-    // and 5000 ms (a press of its own).
+    // Left steps at about 2000 and 3500 ms, the right's at about 2250 ms (pressing nothing new)
+    // and 5000 ms (a press of its own); before each step the other thigh swings back (the right's
+    // raw swing the other way round).
+    const std::string leftStep = "report swing=3000 count=4\nreport swing=-1500 count=9\n";
+    const std::string rightStep = "report swing=-3000 count=4\nreport swing=1500 count=9\n";
     directory.write("both.scn",
                     sim::leftJoyCon() + sim::rightJoyCon() + "interval 15\n" + sim::switchOn() +
-                        "report count=20\n" + sim::lift() + "report count=99\n" + sim::lift() +
-                        "report count=300\n" + sim::srHold() + sim::rightTimeline() + "interval 15\n" +
-                        "report count=125\n" + sim::lift(-3000) + "report count=199\n" + sim::lift(-3000) +
+                        "report count=19\n" + leftStep + "report count=87\n" + leftStep + "report count=80\n" +
+                        "report swing=-1500 count=20\nreport count=180\n" + sim::srHold() + sim::rightTimeline() +
+                        "interval 15\n" + "report count=100\nreport swing=1500 count=10\nreport count=13\n" +
+                        rightStep + "report count=64\nreport swing=1500 count=10\nreport count=96\n" + rightStep +
                         "report count=400\n");
     const ProcessResult program = runSimulatedProgram(directory, "both.scn");
     ASSERT_FALSE(program.timedOut);

@@ -124,70 +124,87 @@ struct ScriptRow {
     std::vector<Line> script;  // after SL on the left controller switched conversion on
 };
 
-// Both legs worn, legUpThreshold 1000 and prsKeyTime 100: the key is down while either leg's
-// detector has it down, each leg's events name their leg.
-TEST(TwoLegsTest, TheKeyIsDownWhileEitherLegHoldsIt) {
+// Both thighs swung back, as they are in a walk's stance, at 950: a lift of either leg soon after
+// shows the legs alternating. A lift is taken at its second report over the threshold's half.
+const std::vector<Line> stance = {{Move::report, R, -1500, 0, 950, 1, {}}, {Move::report, L, -1500, 0, 950, 1, {}}};
+
+// Both legs worn, legUpThreshold 1000 and prsKeyTime 100: the two legs' rules press and let go of
+// the one key, each leg's events name their leg, and the buttons act on either controller.
+TEST(TwoLegsTest, BothLegsPressAndLetGoOfOneKey) {
     const std::vector<ScriptRow> rows = {
-        {"alternating lifts hold the key through both legs' timers", 0,
-         {{Move::report, L, 1500, 0, 1000, 1, Actions{"legUp 1"} + press},
-          {Move::report, R, 1500, 0, 1050, 1, {"legUp 2"}},
+        {"alternating lifts hold the key from leg to leg", 0,
+         {{Move::report, L, 1500, 0, 1000, 2, Actions{"legUp 1"} + press},
           {Move::report, L, 0, 0, 1060, 1, {"legDown 1"}},
-          {Move::poll, L, 0, 0, 1101, 1, {}},  // the left's timer is out, the right's is not
-          {Move::report, R, 0, 0, 1120, 1, {"legDown 2"}},
-          {Move::poll, L, 0, 0, 1151, 1, release}}},
+          {Move::report, L, -1500, 0, 1090, 1, {}},
+          {Move::report, R, 1500, 0, 1100, 2, {"legUp 2"}},
+          {Move::report, R, 0, 0, 1160, 1, {"legDown 2"}},
+          {Move::poll, L, 0, 0, 1165, 1, {}},  // prsKeyTime after the left's lift, not the right's
+          {Move::poll, L, 0, 0, 1261, 1, release}}},
+        {"a lift while the other thigh swings forward too presses nothing", 0,
+         {{Move::report, R, 1500, 0, 990, 1, {}},
+          {Move::report, L, 1500, 0, 1000, 2, {"legUp 1"}},
+          {Move::report, R, 1500, 0, 1005, 1, {"legUp 2"}},
+          {Move::report, L, 0, 0, 1020, 1, {"legDown 1"}},
+          {Move::report, R, 0, 0, 1020, 1, {"legDown 2"}},
+          {Move::poll, L, 0, 0, 1400, 1, {}}}},
         {"a lift of the wrong sign presses nothing", 0,
          {{Move::report, R, -1500, 0, 1000, 1, {}}, {Move::report, L, -32768, 0, 1015, 1, {}}}},
         {"the right leg alone presses and lets go", 0,
-         {{Move::report, R, 1500, 0, 1000, 1, Actions{"legUp 2"} + press},
+         {{Move::report, R, 1500, 0, 1000, 2, Actions{"legUp 2"} + press},
           {Move::report, R, 0, 0, 1015, 1, Actions{"legDown 2"}},
           {Move::report, L, 0, 0, 1101, 1, {}},
-          {Move::report, R, 0, 0, 1101, 1, release}}},
+          {Move::report, R, 0, 0, 1117, 1, release}}},
         {"SL held on the right switches conversion off for both", 0,
          {{Move::report, R, 0, buttonSl, 1000, holdReports, {"modeChange 0", "lamp 0"}},
           {Move::report, L, 0, 0, 1010, 1, {"lamp 0"}},  // the left's lamp follows at its report
-          {Move::report, L, 1500, 0, 1020, 1, {}},
-          {Move::report, R, 1500, 0, 1030, 1, {}}}},
+          {Move::report, L, 1500, 0, 1020, 2, {}},
+          {Move::report, R, 1500, 0, 1030, 2, {}}}},
         {"SL holds counted on each controller's own reports", 0,
          // The right's reports without SL between the left's do not end the left's hold.
          {{Move::report, L, 0, buttonSl, 1000, 50, {}},
           {Move::report, R, 0, 0, 1000, 50, {}},
           {Move::report, L, 0, buttonSl, 1000, holdReports - 50, {"modeChange 0", "lamp 0"}}}},
         {"SR held on the left ends while the right holds the key", 0,
-         {{Move::report, R, 1500, 0, 1000, 1, Actions{"legUp 2"} + press},
+         {{Move::report, R, 1500, 0, 1000, 2, Actions{"legUp 2"} + press},
           {Move::report, L, 0, buttonSr, 1010, holdReports, {"stop"}},
           {Move::poll, L, 0, 0, 1020, 1, {}}}},
         {"SR held on the right lets its own key up first", 0,
-         {{Move::report, R, 1500, 0, 1000, 1, Actions{"legUp 2"} + press},
+         {{Move::report, R, 1500, 0, 1000, 2, Actions{"legUp 2"} + press},
           {Move::report, R, 1500, buttonSr, 1010, holdReports, release + Actions{"stop"}}}},
         {"a lost leg lets its key go only when the other holds none", 0,
-         {{Move::report, L, 1500, 0, 1000, 1, Actions{"legUp 1"} + press},
-          {Move::report, R, 1500, 0, 1010, 1, {"legUp 2"}},
-          {Move::lost, R, 0, 0, 1020, 1, {}},
-          {Move::report, R, 1500, 0, 1030, 1, {}},  // nothing more comes from it meanwhile
-          {Move::lost, L, 0, 0, 1040, 1, release}}},
+         {{Move::report, L, 1500, 0, 1000, 2, Actions{"legUp 1"} + press},
+          {Move::report, L, 0, 0, 1060, 1, {"legDown 1"}},
+          {Move::report, L, -1500, 0, 1090, 1, {}},
+          {Move::report, R, 1500, 0, 1100, 2, {"legUp 2"}},
+          {Move::lost, R, 0, 0, 1120, 1, {}},
+          {Move::report, R, 1500, 0, 1130, 2, {}},  // nothing more comes from it meanwhile
+          {Move::lost, L, 0, 0, 1140, 1, release}}},
         {"a leg back resumes with the lamp lit and its leg down", 0,
-         {{Move::report, R, 1500, 0, 1000, 1, Actions{"legUp 2"} + press},
+         {{Move::report, R, 1500, 0, 1000, 2, Actions{"legUp 2"} + press},
           {Move::lost, R, 0, 0, 1020, 1, release},
           {Move::back, R, 0, 0, 1040, 1, {"lamp 1"}},
-          {Move::report, R, 1500, 0, 1050, 1, Actions{"legUp 2"} + press}}},
+          {Move::report, L, -1500, 0, 1045, 1, {}},
+          {Move::report, R, 1500, 0, 1050, 2, Actions{"legUp 2"} + press}}},
         {"the run key is down while either leg's pace holds it", 600,
-         // prsKeyTime 1000 here, runKeyTime 600.
-         {{Move::report, L, 1500, 0, 1000, 1, Actions{"legUp 1"} + press},
+         // prsKeyTime 1000 here, runKeyTime 600. With the key down every lift keeps it and counts
+         // in its own leg's pace.
+         {{Move::report, L, 1500, 0, 1000, 2, Actions{"legUp 1"} + press},
           {Move::report, L, 0, 0, 1010, 1, {"legDown 1"}},
-          {Move::report, L, 1500, 0, 1500, 1, {"legUp 1"}},
+          {Move::report, L, 1500, 0, 1500, 2, {"legUp 1"}},
           {Move::report, L, 0, 0, 1510, 1, {"legDown 1"}},
-          {Move::report, R, 1500, 0, 1700, 1, {"legUp 2"}},
-          {Move::report, L, 1500, 0, 2000, 1, {"legUp 1", "runKeyPress", "runKeyDown"}},
-          {Move::report, R, 0, 0, 2010, 1, {"legDown 2"}},
-          {Move::report, R, 1500, 0, 2200, 1, {"legUp 2"}},
+          {Move::report, R, 1500, 0, 1700, 2, {"legUp 2"}},
+          {Move::report, R, 0, 0, 1710, 1, {"legDown 2"}},
+          {Move::report, L, 1500, 0, 2000, 2, {"legUp 1", "runKeyPress", "runKeyDown"}},
+          {Move::report, L, 0, 0, 2010, 1, {"legDown 1"}},
+          {Move::report, R, 1500, 0, 2200, 2, {"legUp 2"}},
           {Move::report, R, 0, 0, 2210, 1, {"legDown 2"}},
           // The right's own pace comes up to running while the left's holds Shift: nothing new.
-          {Move::report, R, 1500, 0, 2700, 1, {"legUp 2"}},
-          // The left's Shift and key come up while the right's hold them: nothing for the game.
-          {Move::report, L, 0, 0, 2701, 1, {"legDown 1"}},
+          {Move::report, R, 1500, 0, 2700, 2, {"legUp 2"}},
+          // The left's Shift comes up while the right's holds it: nothing for the game.
+          {Move::report, L, 0, 0, 2701, 1, {}},
           {Move::poll, L, 0, 0, 3002, 1, {}},
           {Move::poll, L, 0, 0, 3301, 1, {"runKeyUp", "runKeyRelease"}},
-          {Move::poll, L, 0, 0, 3701, 1, release}}},
+          {Move::poll, L, 0, 0, 3702, 1, release}}},
     };
     for (const ScriptRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -195,6 +212,7 @@ TEST(TwoLegsTest, TheKeyIsDownWhileEitherLegHoldsIt) {
         if (row.runKeyTime != 0) legs.settings.prsKeyTime = 1000;
         legs.switchOn(L);
         legs.play({{Move::report, R, 0, 0, 0, 1, {"lamp 1"}}, {Move::report, L, 0, 0, 0, 1, {}}});
+        legs.play(stance);
         legs.play(row.script);
     }
 }
@@ -207,11 +225,13 @@ TEST(TwoLegsTest, TheStickFollowsTheLegThatPushesFurthest) {
     legs.switchOn(L);
     legs.play({{Move::report, R, 0, 0, 0, 1, {"lamp 1"}}});
     EXPECT_EQ(legs.legs.followStick(legs.settings, 0), 0);
-    legs.play({{Move::report, L, 1500, 0, 1000, 1, Actions{"legUp 1"} + press}});
+    legs.play(stance);
+    legs.play({{Move::report, L, 1500, 0, 1000, 2, Actions{"legUp 1"} + press},
+               {Move::report, L, 0, 0, 1100, 1, {"legDown 1"}}});
     legs.legs.followStick(legs.settings, 1000);
     const std::int32_t leftOnly = legs.legs.followStick(legs.settings, 1000 + stickRampMs);
     EXPECT_LT(leftOnly, 0);
-    legs.play({{Move::report, R, 1500, 0, 1200, 1, {"legUp 2"}}});
+    legs.play({{Move::report, R, 1500, 0, 1200, 2, {"legUp 2"}}});
     legs.legs.followStick(legs.settings, 1200);
     EXPECT_EQ(legs.legs.followStick(legs.settings, 1200 + stickRampMs), leftOnly);
     legs.legs.centreStick();
