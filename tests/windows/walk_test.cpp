@@ -501,10 +501,10 @@ TEST_F(WindowsWalk, AReconnectLetsWUpAtTheLossAndTheNextLiftPressesItAgain) {
 }
 
 // Both Joy-Cons (joyConMode 2), each on its own simulated timeline: SL held on the left one
-// switches conversion on and both lamps show it, a lift of the left leg presses W and one of the
-// right leg (its raw swing negative, worn as the README shows) presses it again after it came up,
-// and SR held on the right one ends the run with both lamps put out. The desktop sees W go down
-// and up twice.
+// switches conversion on and both lamps show it, a lift of the left leg while the right thigh
+// swings back presses W, and one of the right leg (its raw swing negative, worn as the README
+// shows) while the left thigh swings back presses it again after it came up; SR held on the
+// right one ends the run with both lamps put out. The desktop sees W go down and up twice.
 TEST_F(WindowsWalk, BothJoyConsWalkOnEitherLegAndEitherEndsTheRun) {
     SettingsFile settings{.prsKeyTime = 200};
     settings.joyConMode = 2;
@@ -512,13 +512,13 @@ TEST_F(WindowsWalk, BothJoyConsWalkOnEitherLegAndEitherEndsTheRun) {
                sim::leftJoyCon() + sim::rightJoyCon() +
                    "interval 5\n" +
                    sim::switchOn() +  // SL held on the left: conversion on
-                   "report count=3\n" +
-                   sim::lift() +  // the left leg's lift: W down
-                   "report count=600\n" +  // standing on the left leg to the end
+                   "report count=60\n"                // the right thigh's swing back is followed from here
+                   "report swing=3000 count=4\n"     // the left leg's lift: W down
+                   "report swing=-2000 count=600\n" +  // the left thigh swinging back to the end
                    sim::rightTimeline() +
                    "interval 5\n"
-                   "report count=300\n" +  // standing on the right leg for 1.5 s
-                   sim::lift(-3000) +  // the right leg's lift, long after W came up: W down again
+                   "report swing=2000 count=300\n"  // the right thigh swinging back for 1.5 s
+                   "report swing=-3000 count=4\n"   // the right leg's lift, long after W came up
                    "report count=80\n" +
                    sim::rightSrHold());  // SR held on the right: the end
     const ProcessResult run = sim.run();
@@ -550,8 +550,8 @@ TEST_F(WindowsWalk, BothJoyConsWalkOnEitherLegAndEitherEndsTheRun) {
     }
     EXPECT_EQ(states, (std::vector<std::string>{"W down", "W up", "W down", "W up"}));
     EXPECT_EQ(countLines(trace.lines, "sendinput "), 4);
-    // Each W down follows its own leg's lift: the left Joy-Con's report 104, the right one's 300.
-    const int leftLift = findLine(trace.lines, "deliver 104 ");
+    // Each W down follows its own leg's lift: the left Joy-Con's report 161, the right one's 300.
+    const int leftLift = findLine(trace.lines, "deliver 161 ");
     const int rightLift = findLine(trace.lines, "@0x2007 deliver 300 ");
     ASSERT_GE(leftLift, 0);
     ASSERT_GE(rightLift, 0);
