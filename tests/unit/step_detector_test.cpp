@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "stepping/step_detector.hpp"
+#include "step_actions_text.hpp"
 
 namespace {
 
-using Actions = std::vector<std::string>;
+using stepTexts::Actions;
+using stepTexts::describe;
 
 constexpr std::uint8_t sl = buttonSl;
 constexpr std::uint8_t sr = buttonSr;
@@ -29,22 +31,6 @@ struct FakeClock {
         return reading;
     }
 };
-
-// "legUp", "keyPress", "modeChange 1", "lamp 0", "stop": an event by its name, any other action
-// by its kind; a value where it carries one (and wherever it is wrongly not 0).
-std::string describe(const StepAction& action) {
-    const bool event = action.kind == StepActionKind::event;
-    std::string text = event ? toString(action.event) : toString(action.kind);
-    const bool carriesValue = event ? action.event == DebugEvent::modeChange : action.kind == StepActionKind::lamp;
-    if (carriesValue || action.value != 0) text += " " + std::to_string(action.value);
-    return text;
-}
-
-Actions describe(const StepActions& actions) {
-    Actions texts;
-    for (const StepAction& action : actions) texts.push_back(describe(action));
-    return texts;
-}
 
 const Actions lift{"legUp", "keyPress", "keyDown"};
 const Actions release{"keyUp", "keyRelease"};

@@ -7,26 +7,12 @@
 #include <vector>
 
 #include "stepping/two_legs.hpp"
+#include "step_actions_text.hpp"
 
 namespace {
 
-using Actions = std::vector<std::string>;
-
-// "legUp 2", "keyPress", "modeChange 1", "lamp 1": an event by its name, any other action by its
-// kind, and its value where it is not 0 or the action carries one.
-std::string describe(const StepAction& action) {
-    const bool event = action.kind == StepActionKind::event;
-    std::string text = event ? toString(action.event) : toString(action.kind);
-    const bool carriesValue = event ? action.event == DebugEvent::modeChange : action.kind == StepActionKind::lamp;
-    if (carriesValue || action.value != 0) text += " " + std::to_string(action.value);
-    return text;
-}
-
-Actions describe(const StepActions& actions) {
-    Actions texts;
-    for (const StepAction& action : actions) texts.push_back(describe(action));
-    return texts;
-}
+using stepTexts::Actions;
+using stepTexts::describe;
 
 // What one move of a script does: a report of a leg, the release test without one, or a lost
 // or returning controller.
