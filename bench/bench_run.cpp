@@ -158,29 +158,48 @@ void withTwoControllers(RunPlan& plan) {
     plan.settings.joyConMode = 2;
 }
 
-Rows walkRows(const Options& options) {
-    progress("CPU and memory: a " + std::to_string(options.walkSeconds) + " s walk");
+// A walk's cost: the whole process's and the main loop's alone, per second of the run.
+struct WalkCost {
+    double wall = 0;          // seconds from the spawn to the reaping
+    double processShare = 0;  // of one core
+    double loopShare = 0;
+    double wakeups = 0;       // voluntary context switches per second
+    double loopWakeups = 0;
+    double preempted = 0;     // involuntary ones per second
+};
+
+WalkCost walkCost(const RunRecord& run) {
+    const ProgramEvents& e = run.events;
+    WalkCost cost;
+    cost.wall = seconds(run.reapedNs - run.spawnNs);
+    const double loop = seconds(e.exit.ns - e.loopStart.ns);
+    cost.processShare = seconds(cpuNanoseconds(run.usage)) / cost.wall;
+    cost.loopShare = seconds(e.exit.cpuNs - e.loopStart.cpuNs) / loop;
+    cost.wakeups = static_cast<double>(run.usage.ru_nvcsw) / cost.wall;
+    cost.loopWakeups = static_cast<double>(e.exit.voluntarySwitches - e.loopStart.voluntarySwitches) / loop;
+    cost.preempted = static_cast<double>(run.usage.ru_nivcsw) / cost.wall;
+    return cost;
+}
+
+RunPlan walkPlan(const Options& options) {
     RunPlan plan;
     plan.walk = {WalkPattern::strides, walkReportsFor(WalkPattern::strides, options.walkSeconds * 1000, intervalMs)};
     plan.intervalMs = intervalMs;
     plan.settings = templateSettings();
-    const RunRecord run = runOrFail("the walk", options, plan);
+    return plan;
+}
 
-    const ProgramEvents& e = run.events;
-    const double wall = seconds(run.reapedNs - run.spawnNs);
-    const double loop = seconds(e.exit.ns - e.loopStart.ns);
-    const double processShare = seconds(cpuNanoseconds(run.usage)) / wall;
-    const double loopShare = seconds(e.exit.cpuNs - e.loopStart.cpuNs) / loop;
-    const double wakeups = static_cast<double>(run.usage.ru_nvcsw) / wall;
-    const double loopWakeups = static_cast<double>(e.exit.voluntarySwitches - e.loopStart.voluntarySwitches) / loop;
-    const double preempted = static_cast<double>(run.usage.ru_nivcsw) / wall;
+Rows walkRows(const Options& options) {
+    progress("CPU and memory: a " + std::to_string(options.walkSeconds) + " s walk");
+    const RunRecord run = runOrFail("the walk", options, walkPlan(options));
+    const WalkCost c = walkCost(run);
     return {
-        {3, "CPU over a " + fixed(wall, 1) + " s walk, as a share of one core",
-         percent(processShare) + " (the main loop alone " + percent(loopShare) + ")"},
+        {3, "CPU over a " + fixed(c.wall, 1) + " s walk, as a share of one core",
+         percent(c.processShare) + " (the main loop alone " + percent(c.loopShare) + ")"},
         {3, "Wake-ups per second (voluntary context switches)",
-         fixed(wakeups, 0) + " (the main loop alone " + fixed(loopWakeups, 0) + "); involuntary " +
-             fixed(preempted, 1) + " /s"},
-        {5, "Peak resident memory of the " + fixed(wall, 1) + " s walk (VmHWM)", mebibytes(e.peakKib)},
+         fixed(c.wakeups, 0) + " (the main loop alone " + fixed(c.loopWakeups, 0) + "); involuntary " +
+             fixed(c.preempted, 1) + " /s"},
+        {5, "Peak resident memory of the " + fixed(c.wall, 1) + " s walk (VmHWM)", mebibytes(run.events.peakKib)},
     };
 }
 
@@ -188,25 +207,14 @@ Rows walkRows(const Options& options) {
 // cost with both.
 Rows twoControllerWalkRows(const Options& options) {
     progress("CPU: a " + std::to_string(options.walkSeconds) + " s walk with two controllers");
-    RunPlan plan;
-    plan.walk = {WalkPattern::strides, walkReportsFor(WalkPattern::strides, options.walkSeconds * 1000, intervalMs)};
-    plan.intervalMs = intervalMs;
-    plan.settings = templateSettings();
+    RunPlan plan = walkPlan(options);
     withTwoControllers(plan);
-    const RunRecord run = runOrFail("the walk with two controllers", options, plan);
-
-    const ProgramEvents& e = run.events;
-    const double wall = seconds(run.reapedNs - run.spawnNs);
-    const double loop = seconds(e.exit.ns - e.loopStart.ns);
-    const double processShare = seconds(cpuNanoseconds(run.usage)) / wall;
-    const double loopShare = seconds(e.exit.cpuNs - e.loopStart.cpuNs) / loop;
-    const double wakeups = static_cast<double>(run.usage.ru_nvcsw) / wall;
-    const double loopWakeups = static_cast<double>(e.exit.voluntarySwitches - e.loopStart.voluntarySwitches) / loop;
+    const WalkCost c = walkCost(runOrFail("the walk with two controllers", options, plan));
     return {
-        {3, "CPU over a " + fixed(wall, 1) + " s walk with two controllers (joyConMode 2), as a share of one core",
-         percent(processShare) + " (the main loop alone " + percent(loopShare) + ")"},
-        {3, "Wake-ups per second with two controllers", fixed(wakeups, 0) + " (the main loop alone " +
-                                                             fixed(loopWakeups, 0) + ")"},
+        {3, "CPU over a " + fixed(c.wall, 1) + " s walk with two controllers (joyConMode 2), as a share of one core",
+         percent(c.processShare) + " (the main loop alone " + percent(c.loopShare) + ")"},
+        {3, "Wake-ups per second with two controllers", fixed(c.wakeups, 0) + " (the main loop alone " +
+                                                             fixed(c.loopWakeups, 0) + ")"},
     };
 }
 
