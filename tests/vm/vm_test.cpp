@@ -564,8 +564,11 @@ TEST_F(RealKernelTest, BesideTheJoyConDriverBothJoyConsAreBoundAndTheRightLegWal
                                            subcommandReport(first + 2, 0x30, 0x00), subcommandReport(lit, 0x30, 0x01),
                                            subcommandReport(out, 0x30, 0x00)}));
         ASSERT_EQ(writes.size(), 5u);
-        EXPECT_GE(writes[1].at - writes[0].at, startupPause - stampSlack);
-        EXPECT_GE(writes[2].at - writes[1].at, startupPause - stampSlack);
+        // The player stamps a write when it reads it; serving the left Joy-Con's reports beside it,
+        // it may read the right one's first write a little late (seen: 12 ms under TCG).
+        const std::int64_t twoDeviceSlack = 4 * stampSlack;
+        EXPECT_GE(writes[1].at - writes[0].at, startupPause - twoDeviceSlack);
+        EXPECT_GE(writes[2].at - writes[1].at, startupPause - twoDeviceSlack);
         EXPECT_GE(writes[3].at, run.holdCompleteAt(0x20, 1, rightWalk));
         EXPECT_GE(writes[4].at, run.holdCompleteAt(0x10, 1, rightWalk));
         if (left.size() == 5) {
