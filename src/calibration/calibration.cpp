@@ -1,11 +1,14 @@
 #include "calibration/calibration.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cmath>
 #include <optional>
 
 #include "stepping/swings.hpp"
 #include "stepping/step_detector.hpp"
+#include "stepping/two_legs.hpp"
 
 const char* toString(CalibrationOutcome outcome) {
     switch (outcome) {
@@ -18,6 +21,7 @@ const char* toString(CalibrationOutcome outcome) {
         case CalibrationOutcome::samePace: return "samePace";
         case CalibrationOutcome::fewCaught: return "fewCaught";
         case CalibrationOutcome::shortHold: return "shortHold";
+        case CalibrationOutcome::unclearSign: return "unclearSign";
     }
     return "unknown";
 }
@@ -107,8 +111,8 @@ WalkSteps walkSteps(std::span<const Swing> swings) {
 // Of the walk's steps, those that the detector catches: it lifts the leg in the step's swing
 // (legSwing 1 or more throughout), and the key is down from that lift on, or goes down before the
 // next step's swing begins (adaptiveDetection 1 may press at the stance after a lift).
-std::size_t stepsCaught(std::span<const TimedSwing> walk, std::span<const Swing> steps, const Settings& settings) {
-    const std::vector<ReportSeen> seen = seenReports(walk, settings);
+std::size_t stepsCaughtIn(std::span<const TimedSwing> walk, std::span<const Swing> steps,
+                          std::span<const ReportSeen> seen) {
     const auto swingBegin = [&walk](std::size_t report) {
         while (report > 0 && walk[report - 1].legSwing >= 1) --report;
         return report;
@@ -126,6 +130,10 @@ std::size_t stepsCaught(std::span<const TimedSwing> walk, std::span<const Swing>
         }
     }
     return caught;
+}
+
+std::size_t stepsCaught(std::span<const TimedSwing> walk, std::span<const Swing> steps, const Settings& settings) {
+    return stepsCaughtIn(walk, steps, seenReports(walk, settings));
 }
 
 std::int32_t roundUpToStep(double milliseconds) {
@@ -200,13 +208,14 @@ double runKeyShare(const PhaseOutcome& outcome) {
 // its strides. Halfway between the two, when the jog's lies below the walk's; and under the
 // prsKeyTime in force, since the run key is only ever down while the step key is, so that the
 // walk's pace ends there at the latest.
-void findPaceTime(const CalibrationPhases& phases, Settings settings, Calibration& calibration) {
+template <typename Replay>
+void findPaceTime(const CalibrationPhases& phases, Settings settings, Calibration& calibration, Replay replay) {
     if (phases.jogging.empty()) {
         calibration.runKeyTime = notFound(CalibrationOutcome::jogSkipped);
         return;
     }
     settings.runKeyTime = longestPaceTime;
-    if (replayPhase(phases.jogging, settings).strides < stridesOfAPace) {
+    if (replay(&CalibrationPhases::jogging, settings).strides < stridesOfAPace) {
         calibration.runKeyTime = notFound(CalibrationOutcome::fewJogSteps);
         return;
     }
@@ -214,10 +223,10 @@ void findPaceTime(const CalibrationPhases& phases, Settings settings, Calibratio
     std::int32_t jogBegins = 0;
     for (std::int32_t time = timeStep; time <= longestPaceTime; time += timeStep) {
         settings.runKeyTime = time;
-        if (walkEnds == time - timeStep && runKeyShare(replayPhase(phases.walking, settings)) <= walkingShiftShare)
+        if (walkEnds == time - timeStep && runKeyShare(replay(&CalibrationPhases::walking, settings)) <= walkingShiftShare)
             walkEnds = time;
         if (jogBegins == 0) {
-            const PhaseOutcome jog = replayPhase(phases.jogging, settings);
+            const PhaseOutcome jog = replay(&CalibrationPhases::jogging, settings);
             if (runKeyShare(jog) >= joggingShiftShare) jogBegins = time;
         }
         if (walkEnds != time && jogBegins != 0) break;
@@ -289,7 +298,10 @@ Calibration calibrate(const CalibrationPhases& phases, const Settings& current) 
         calibration.runKeyTime = notFound(phases.jogging.empty() ? CalibrationOutcome::jogSkipped
                                                                  : CalibrationOutcome::noSwing);
     } else {
-        findPaceTime(phases, inForce, calibration);
+        findPaceTime(phases, inForce, calibration,
+                     [&phases](std::vector<TimedSwing> CalibrationPhases::*phase, const Settings& settings) {
+                         return replayPhase(phases.*phase, settings);
+                     });
     }
     return calibration;
 }
@@ -312,4 +324,234 @@ CalibrationCheck checkCalibration(const CalibrationPhases& phases, const Setting
     check.walking = replayPhase(phases.walking, settings);
     check.jogging = replayPhase(phases.jogging, settings);
     return check;
+}
+
+namespace {
+
+// The angle turned through forgets itself over this time, so that a gyroscope's drift and a walk
+// that turns do not pile up in it.
+constexpr double angleMemoryMilliseconds = 1000;
+// Between two reports further apart than this (two pieces of a phase) the angle starts afresh.
+constexpr std::uint32_t angleGap = 100;
+
+double skewness(std::span<const double> values) {
+    if (values.empty()) return 0;
+    double mean = 0;
+    for (double value : values) mean += value;
+    mean /= static_cast<double>(values.size());
+    double second = 0;
+    double third = 0;
+    for (double value : values) {
+        const double d = value - mean;
+        second += d * d;
+        third += d * d * d;
+    }
+    second /= static_cast<double>(values.size());
+    third /= static_cast<double>(values.size());
+    return second > 0 ? third / std::pow(second, 1.5) : 0;
+}
+
+std::int16_t flipped(std::int16_t legSwing) {
+    return legSwing == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-legSwing);
+}
+
+std::vector<TimedSwing> flippedPhase(std::span<const TimedSwing> phase) {
+    std::vector<TimedSwing> out(phase.begin(), phase.end());
+    for (TimedSwing& sample : out) sample.legSwing = flipped(sample.legSwing);
+    return out;
+}
+
+}  // namespace
+
+SwingSign findSwingSign(std::span<const TimedSwing> walking, bool invertedNow) {
+    SwingSign sign;
+    const std::int32_t keepIt = invertedNow ? 1 : 0;
+    bool moved = false;
+    for (const TimedSwing& sample : walking) moved = moved || std::abs(sample.legSwing) > restingSwing;
+    if (!moved) {
+        sign.invert = notFound(CalibrationOutcome::noSwing);
+        return sign;
+    }
+    std::vector<double> angles;
+    std::vector<double> swings;
+    angles.reserve(walking.size());
+    swings.reserve(walking.size());
+    double angle = 0;
+    for (std::size_t i = 0; i < walking.size(); ++i) {
+        const std::uint32_t dt = i == 0 ? 0 : walking[i].milliseconds - walking[i - 1].milliseconds;
+        if (dt > angleGap) angle = 0;
+        const double step = dt > angleGap ? 0 : static_cast<double>(dt);
+        angle = angle * std::exp(-step / angleMemoryMilliseconds) + walking[i].legSwing * step / 1000.0;
+        angles.push_back(angle);
+        swings.push_back(walking[i].legSwing);
+    }
+    sign.angleSkew = skewness(angles);
+    sign.swingSkew = skewness(swings);
+    int forward = 0;  // 1: a forward swing reads positive; -1: negative
+    if (sign.angleSkew >= angleSkewShown) forward = 1;
+    else if (sign.angleSkew <= -angleSkewShown) forward = -1;
+    else if (sign.swingSkew >= swingSkewShown) forward = 1;
+    else if (sign.swingSkew <= -swingSkewShown) forward = -1;
+    if (forward == 0) sign.invert = notFound(CalibrationOutcome::unclearSign);
+    else sign.invert = foundValue(forward > 0 ? keepIt : 1 - keepIt);
+    return sign;
+}
+
+CalibrationPhases flippedPhases(const CalibrationPhases& phases) {
+    return {flippedPhase(phases.still), flippedPhase(phases.walking), flippedPhase(phases.jogging)};
+}
+
+LegCalibration calibrateLeg(const CalibrationPhases& phases, bool invertedNow, const Settings& current) {
+    LegCalibration leg;
+    leg.sign = findSwingSign(phases.walking, invertedNow);
+    const bool flip = leg.sign.invert.found() && (leg.sign.invert.value != 0) != invertedNow;
+    leg.phases = flip ? flippedPhases(phases) : phases;
+    leg.calibration = calibrate(leg.phases, current);
+    return leg;
+}
+
+Settings signedSettings(const SwingSign& sign, JoyCon joyCon, const Settings& current) {
+    Settings settings = current;
+    if (!sign.invert.found()) return settings;
+    (joyCon == JoyCon::left ? settings.invertLeftSwing : settings.invertRightSwing) = sign.invert.value;
+    return settings;
+}
+
+namespace {
+
+// Both legs' reports in the order of their times, the left's first at the same time, through both
+// legs' rules; what each leg's detector did at each of its reports goes to `seen`.
+PhaseOutcome replayPair(std::span<const TimedSwing> left, std::span<const TimedSwing> right, const Settings& settings,
+                        std::array<std::vector<ReportSeen>, 2>* seen) {
+    PhaseOutcome outcome;
+    if (left.empty() && right.empty()) return outcome;
+    if (seen != nullptr) {
+        (*seen)[0].assign(left.size(), ReportSeen{});
+        (*seen)[1].assign(right.size(), ReportSeen{});
+    }
+    TwoLegs legs(LegsWorn::both);
+    const InputReport slHeld = reportOf(0, buttonSl);
+    for (std::int32_t i = 0; i < holdReports; ++i)
+        legs.processReport(Leg::left, slHeld, settings, ClockSource(unusedClock));
+    std::uint32_t now = clockStart;
+    auto clock = [&now] { return now; };
+    const std::array<std::span<const TimedSwing>, 2> phases{left, right};
+    std::array<std::size_t, 2> next{0, 0};
+    std::array<std::optional<std::uint32_t>, 2> strideStart;
+    std::array<std::size_t, 2> strides{0, 0};
+    std::optional<std::uint32_t> previous;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    for (;;) {
+        std::size_t leg = 2;
+        for (std::size_t l = 0; l < 2; ++l)
+            if (next[l] < phases[l].size() &&
+                (leg == 2 || phases[l][next[l]].milliseconds < phases[leg][next[leg]].milliseconds))
+                leg = l;
+        if (leg == 2) break;
+        const TimedSwing& sample = phases[leg][next[leg]];
+        if (!previous) first = sample.milliseconds;
+        last = sample.milliseconds;
+        if (previous && legs.keyHeld() && sample.milliseconds - *previous <= longestStride)
+            outcome.keyDownMilliseconds += sample.milliseconds - *previous;
+        previous = sample.milliseconds;
+        now = clockStart + sample.milliseconds;
+        const Leg which = leg == 0 ? Leg::left : Leg::right;
+        bool lifted = false;
+        for (const StepAction& action : legs.processReport(which, reportOf(sample.legSwing), settings, ClockSource(clock))) {
+            if (action.kind == StepActionKind::keyPress) ++outcome.presses;
+            if (action.kind == StepActionKind::event && action.event == DebugEvent::legUp) lifted = true;
+        }
+        if (seen != nullptr) (*seen)[leg][next[leg]] = ReportSeen{lifted, legs.keyHeld()};
+        ++next[leg];
+        if (!lifted) continue;
+        ++outcome.lifts;
+        std::optional<std::uint32_t>& start = strideStart[leg];
+        if (start && now - *start < static_cast<std::uint32_t>(shortestStride)) continue;
+        strides[leg] = start && now - *start <= longestStride ? strides[leg] + 1 : 0;
+        start = now;
+        if (strides[leg] < static_cast<std::size_t>(quickStridesToRun)) continue;
+        ++outcome.strides;
+        if (legs.detector(Leg::left).state().runKeyHeld != 0 || legs.detector(Leg::right).state().runKeyHeld != 0)
+            ++outcome.runKeyStrides;
+    }
+    outcome.milliseconds = last - first;
+    return outcome;
+}
+
+Settings pairSettings(const Settings& settings) {
+    Settings pair = settings;
+    pair.joyConMode = 2;
+    pair.adaptiveDetection = chosenDetection;
+    return pair;
+}
+
+}  // namespace
+
+PhaseOutcome replayBothPhases(std::span<const TimedSwing> left, std::span<const TimedSwing> right,
+                              const Settings& settings) {
+    return replayPair(left, right, settings, nullptr);
+}
+
+CalibrationCheck checkBothLegs(const CalibrationPhases& left, const CalibrationPhases& right, const Settings& settings) {
+    CalibrationCheck check;
+    const Settings pair = pairSettings(settings);
+    std::array<std::vector<ReportSeen>, 2> seen;
+    check.walking = replayPair(left.walking, right.walking, pair, &seen);
+    const std::array<const CalibrationPhases*, 2> legs{&left, &right};
+    for (std::size_t leg = 0; leg < 2; ++leg) {
+        const WalkSteps steps = walkSteps(phaseSwings(legs[leg]->walking, pair));
+        check.steps += steps.swings.size();
+        check.stepsCaught += stepsCaughtIn(legs[leg]->walking, steps.swings, seen[leg]);
+    }
+    check.still = replayPair(left.still, right.still, pair, nullptr);
+    check.jogging = replayPair(left.jogging, right.jogging, pair, nullptr);
+    return check;
+}
+
+PairCalibration calibrateBothLegs(const CalibrationPhases& left, const CalibrationPhases& right,
+                                  const Settings& current) {
+    PairCalibration pair;
+    pair.left = calibrateLeg(left, current.invertLeftSwing != 0, current);
+    pair.right = calibrateLeg(right, current.invertRightSwing != 0, current);
+    const Calibration& l = pair.left.calibration;
+    const Calibration& r = pair.right.calibration;
+    Calibration& values = pair.values;
+    values.stillPeak = std::max(l.stillPeak, r.stillPeak);
+    values.typicalStep = std::min(l.typicalStep, r.typicalStep);
+    values.medianStride = std::max(l.medianStride, r.medianStride);
+    values.slowestStride = std::max(l.slowestStride, r.slowestStride);
+    // The shared threshold: the lower leg's, standing above both legs' still phases.
+    if (!l.legUpThreshold.found() || !r.legUpThreshold.found()) {
+        values.legUpThreshold = l.legUpThreshold.found() ? r.legUpThreshold : l.legUpThreshold;
+    } else {
+        const std::int32_t threshold = std::min(l.legUpThreshold.value, r.legUpThreshold.value);
+        const auto stillFloor = static_cast<std::int32_t>(std::lround(values.stillPeak * stillMargin));
+        values.legUpThreshold = threshold > stillFloor ? foundValue(threshold) : notFound(CalibrationOutcome::notStill);
+    }
+    if (!l.prsKeyTime.found() || !r.prsKeyTime.found()) {
+        values.prsKeyTime = l.prsKeyTime.found() ? r.prsKeyTime : l.prsKeyTime;
+    } else {
+        values.prsKeyTime = foundValue(std::max(l.prsKeyTime.value, r.prsKeyTime.value));
+    }
+    values.adaptiveDetection = values.legUpThreshold.found() || values.prsKeyTime.found()
+                                   ? foundValue(chosenDetection)
+                                   : notFound(values.prsKeyTime.outcome);
+    Settings inForce = pairSettings(signedSettings(pair.right.sign, JoyCon::right,
+                                                   signedSettings(pair.left.sign, JoyCon::left, current)));
+    if (values.legUpThreshold.found()) inForce.legUpThreshold = values.legUpThreshold.value;
+    if (values.prsKeyTime.found()) inForce.prsKeyTime = values.prsKeyTime.value;
+    if (!values.legUpThreshold.found() && values.legUpThreshold.outcome == CalibrationOutcome::noSwing) {
+        values.runKeyTime = notFound(left.jogging.empty() ? CalibrationOutcome::jogSkipped : CalibrationOutcome::noSwing);
+        return pair;
+    }
+    const CalibrationPhases& leftRead = pair.left.phases;
+    const CalibrationPhases& rightRead = pair.right.phases;
+    CalibrationPhases joggedBoth = leftRead;
+    if (rightRead.jogging.empty()) joggedBoth.jogging.clear();
+    findPaceTime(joggedBoth, inForce, values,
+                 [&leftRead, &rightRead](std::vector<TimedSwing> CalibrationPhases::*phase, const Settings& settings) {
+                     return replayPair(leftRead.*phase, rightRead.*phase, settings, nullptr);
+                 });
+    return pair;
 }

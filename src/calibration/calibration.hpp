@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "controller/joy_con.hpp"
 #include "settings/settings.hpp"
 
 // One standard report of a phase: milliseconds since the phase began, and its legSwing.
@@ -38,6 +39,7 @@ enum class CalibrationOutcome {
     samePace,     // the jog was not quicker than the walk, as the run key counts strides
     fewCaught,    // the detector would catch too few of the walk's steps at the threshold found
     shortHold,    // the jog's pace needs a runKeyTime at or above the prsKeyTime in force
+    unclearSign,  // the walk does not show which way the thigh swings forward
 };
 
 const char* toString(CalibrationOutcome outcome);
@@ -120,3 +122,69 @@ CalibrationCheck checkCalibration(const CalibrationPhases& phases, const Setting
 
 // One phase replayed through a fresh StepDetector with conversion on, at the phase's own times.
 PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& settings);
+
+// Which way a thigh swings forward, from the walk in place: the thigh rests at standing between
+// its raises, so the angle it turns through (legSwing summed over time, slowly forgetting) lies
+// far on the forward side for short whiles and near a little behind it for long ones. A walk
+// that goes somewhere rests nowhere; it still shows the forward swing as the quicker one, the
+// stance as a slower and longer swing back. The measures are a distribution's skewness: positive
+// when a forward swing reads positive.
+struct SwingSign {
+    // The invertLeftSwing or invertRightSwing value that makes the leg's forward swing read
+    // positive: the one in force when the walk already reads so, the other when it reads the
+    // other way; unclearSign when it shows neither, noSwing without a walk.
+    CalibratedValue invert;
+    double angleSkew = 0;  // the skewness of the angle turned through
+    double swingSkew = 0;  // the skewness of legSwing itself
+};
+
+// A walk in place shows its sign in the angle at this skewness or more (its negative: the other
+// way); a walk that shows none shows it in legSwing at swingSkewShown.
+inline constexpr double angleSkewShown = 0.6;
+inline constexpr double swingSkewShown = 0.3;
+
+// `invertedNow`: the walk was read with the leg's invert setting on.
+SwingSign findSwingSign(std::span<const TimedSwing> walking, bool invertedNow);
+
+// The phases as they read with the leg's sign flipped (a flipped -32768 reads 32767).
+CalibrationPhases flippedPhases(const CalibrationPhases& phases);
+
+// One leg's calibration: its sign found from the walk, and its values computed on its phases as
+// they read with that sign.
+struct LegCalibration {
+    SwingSign sign;
+    CalibrationPhases phases;  // as read with the sign found
+    Calibration calibration;
+};
+
+LegCalibration calibrateLeg(const CalibrationPhases& phases, bool invertedNow, const Settings& current);
+
+// Both legs calibrated together (joyConMode 2), from phases that the two controllers recorded at
+// the same time, each report at its time since the phase began on one clock. Each leg's sign and
+// values are its own; the values written are those for the two legs' rules, which share them:
+// legUpThreshold, the lower of the two legs' (the weaker leg lifts at it, and it stands above the
+// stronger leg's still phase too); prsKeyTime, the longer of the two legs' holds (a leg whose
+// controller drops out holds alone); runKeyTime, from the two legs' run key, down while either
+// leg's pace says run, replayed through both legs' rules.
+struct PairCalibration {
+    LegCalibration left;
+    LegCalibration right;
+    Calibration values;  // the values written, for both legs; its "drawn from" figures are the left leg's
+};
+
+PairCalibration calibrateBothLegs(const CalibrationPhases& left, const CalibrationPhases& right,
+                                  const Settings& current);
+
+// The settings with a leg's invert value found put in.
+Settings signedSettings(const SwingSign& sign, JoyCon joyCon, const Settings& current);
+
+// What the settings would have done on a calibration of both legs: the steps are each leg's
+// (summed), caught when the leg lifts in them and the key is down by the next step of that leg;
+// the phases replayed through both legs' rules.
+CalibrationCheck checkBothLegs(const CalibrationPhases& left, const CalibrationPhases& right, const Settings& settings);
+
+// One phase of both legs replayed through both legs' rules with conversion on, the two legs'
+// reports in the order of their times (the left first at the same time); strides are each leg's
+// own, as its run key pace counts them, and the run key is the pair's.
+PhaseOutcome replayBothPhases(std::span<const TimedSwing> left, std::span<const TimedSwing> right,
+                              const Settings& settings);

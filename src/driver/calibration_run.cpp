@@ -128,6 +128,7 @@ std::string_view whyNot(CalibrationOutcome outcome) {
         case CalibrationOutcome::samePace: return calibrationTexts::samePace;
         case CalibrationOutcome::fewCaught: return calibrationTexts::fewCaught;
         case CalibrationOutcome::shortHold: return calibrationTexts::shortHold;
+        case CalibrationOutcome::unclearSign: return calibrationTexts::unclearSign;
     }
     return {};
 }

@@ -29,6 +29,7 @@ extern const std::string_view fewJogSteps;
 extern const std::string_view samePace;
 extern const std::string_view fewCaught;
 extern const std::string_view shortHold;
+extern const std::string_view unclearSign;
 extern const std::string_view checkHeading;
 extern const std::string_view checkWalking;
 extern const std::string_view checkStill;
