@@ -31,27 +31,40 @@ std::string twoColumns(std::uint32_t number) {
     return text.size() < 2 ? " " + text : text;
 }
 
-// The connection as the calibration uses it: its handle, its pulses, the lamps shown, and the
-// watch for a controller that falls silent, which is initialized again as in a run.
+// A connection as the calibration uses it: its controller, the lamps shown, and the watch for a
+// controller that falls silent, which is initialized again as in a run.
 struct CalibrationConnection {
-    ControllerHandle handle;
-    ReportReading reading;
-    ConnectionRumble& rumble;
+    const CalibrationController& controller;
     bool vibration = false;  // rumble on: a re-initialization switches the motor on again too
     std::uint8_t lamps = 0;
     SilenceWatch silence{platform::clockMilliseconds()};
     Reinitialization reinitialization{};
+    std::int32_t srHeld = 0;  // this controller's reports in a row with SR held
 };
 
-// Reads the controller for `milliseconds`, with the seconds left shown in `pattern`: the
-// reports in `phase` when one is given, with their time since the start, the seconds then in two
-// columns. With `skippable`, SR held through holdReports reports ends it early.
-PhaseEnd readFor(CalibrationConnection& connection, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
-                 std::vector<TimedSwing>* phase) {
-    const ControllerHandle handle = connection.handle;
+using Connections = std::span<CalibrationConnection>;
+using PhaseOf = std::vector<TimedSwing> CalibrationPhases::*;
+
+// Ctrl+Z at a poll step: the pulses stopped and the log written out first; once it goes on, each
+// controller's silence counts from then.
+void suspendCalibration(Connections connections) {
+    for (CalibrationConnection& connection : connections)
+        stopPulses(connection.controller.rumble, connection.controller.handle);
+    flushDebugLog();
+    platform::suspendProcess();
+    for (CalibrationConnection& connection : connections) connection.silence.listenAgain(platform::clockMilliseconds());
+}
+
+// Reads the controllers for `milliseconds`, with the seconds left shown in `pattern`: each one's
+// reports in its phases' `phase` when one is given, with their time since the start, the seconds
+// then in two columns. Each cycle sleeps 1 ms and polls each controller for one report, the last
+// one's read pausing when it finds none, as a run does. With `skippable`, SR held through
+// holdReports reports of one controller ends it early. At a loss, `lost` is the one that went.
+PhaseEnd readFor(Connections connections, std::uint32_t milliseconds, std::string_view pattern, bool skippable,
+                 std::span<CalibrationPhases> phases, PhaseOf phase, std::size_t& lost) {
     const std::uint32_t start = platform::clockMilliseconds();
     std::uint32_t shown = 0;
-    std::int32_t srHeld = 0;
+    for (CalibrationConnection& connection : connections) connection.srHeld = 0;
     for (;;) {
         const std::uint32_t elapsed = platform::clockMilliseconds() - start;
         if (elapsed >= milliseconds) return PhaseEnd::done;
@@ -62,30 +75,36 @@ PhaseEnd readFor(CalibrationConnection& connection, std::uint32_t milliseconds, 
             shown = secondsLeft;
         }
         platform::sleepMilliseconds(1);
-        playPulses(connection.rumble, handle, false);
-        const ReportPoll poll = readStandardReport(handle);
-        if (poll.outcome == PollOutcome::lost) return PhaseEnd::lost;
-        if (poll.outcome == PollOutcome::pending) {
-            switch (platform::outsideRequest()) {
-                case platform::OutsideRequest::none: break;
-                case platform::OutsideRequest::end: return PhaseEnd::request;
-                case platform::OutsideRequest::suspend:
-                    stopPulses(connection.rumble, handle);
-                    flushDebugLog();
-                    platform::suspendProcess();
-                    connection.silence.listenAgain(platform::clockMilliseconds());
-                    break;
+        bool reported = false;
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            CalibrationConnection& connection = connections[i];
+            const CalibrationController& controller = connection.controller;
+            playPulses(controller.rumble, controller.handle, false);
+            const ReportPoll poll = i + 1 == connections.size() ? readStandardReport(controller.handle)
+                                                                : pollStandardReport(controller.handle);
+            if (poll.outcome == PollOutcome::lost) {
+                lost = i;
+                return PhaseEnd::lost;
             }
-            watchSilence(connection.silence, connection.reinitialization, handle, connection.lamps,
-                         connection.vibration, 0, platform::clockMilliseconds());
-            continue;
+            if (poll.outcome == PollOutcome::pending) continue;
+            reported = true;
+            connection.silence.reportCame(platform::clockMilliseconds());
+            recordRawPacket(poll.report, controller.reading.joyCon);
+            const InputReport report = decodeInputReport(poll.report.buffer, controller.reading);
+            if (phase != nullptr) (phases[i].*phase).push_back({platform::clockMilliseconds() - start, report.legSwing});
+            connection.srHeld = (report.buttons & buttonSr) != 0 ? connection.srHeld + 1 : 0;
+            if (skippable && connection.srHeld >= holdReports) return PhaseEnd::skipped;
         }
-        connection.silence.reportCame(platform::clockMilliseconds());
-        recordRawPacket(poll.report, connection.reading.joyCon);
-        const InputReport report = decodeInputReport(poll.report.buffer, connection.reading);
-        if (phase != nullptr) phase->push_back({platform::clockMilliseconds() - start, report.legSwing});
-        srHeld = (report.buttons & buttonSr) != 0 ? srHeld + 1 : 0;
-        if (skippable && srHeld >= holdReports) return PhaseEnd::skipped;
+        if (reported) continue;
+        switch (platform::outsideRequest()) {
+            case platform::OutsideRequest::none: break;
+            case platform::OutsideRequest::end: return PhaseEnd::request;
+            case platform::OutsideRequest::suspend: suspendCalibration(connections); break;
+        }
+        for (CalibrationConnection& connection : connections)
+            watchSilence(connection.silence, connection.reinitialization, connection.controller.handle,
+                         connection.lamps, connection.vibration, connection.controller.eventValue,
+                         platform::clockMilliseconds());
     }
 }
 
@@ -94,26 +113,31 @@ struct PhaseGuide {
     std::uint8_t lamps;
     std::uint32_t milliseconds;
     bool skippable;
+    PhaseOf phase;
 };
 
 // The pulses fall in the countdown, which is no part of the phase: the phase's end and the next
 // phase's start take about 1.2 s of its 3 s. A phase broken off by a loss keeps none of its
-// reports: it is gone through again whole.
-PhaseEnd guidePhase(CalibrationConnection& connection, const PhaseGuide& guide, std::vector<TimedSwing>& phase) {
+// reports, of any controller: it is gone through again whole.
+PhaseEnd guidePhase(Connections connections, const PhaseGuide& guide, std::span<CalibrationPhases> phases,
+                    std::size_t& lost) {
     print(guide.prompt);
-    showLamp(connection.handle, guide.lamps);
-    connection.lamps = guide.lamps;
-    askPulse(connection.rumble, Pulse::phaseStart);
-    PhaseEnd end = readFor(connection, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, nullptr);
-    if (end == PhaseEnd::done)
-        end = readFor(connection, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, &phase);
-    if (end == PhaseEnd::done || end == PhaseEnd::skipped) askPulse(connection.rumble, Pulse::phaseEnd);
-    if (end == PhaseEnd::done) print(calibrationTexts::phaseDone);
-    if (end == PhaseEnd::skipped) {
-        print(calibrationTexts::jogSkipped);
-        phase.clear();
+    for (CalibrationConnection& connection : connections) {
+        showLamp(connection.controller.handle, guide.lamps);
+        connection.lamps = guide.lamps;
+        askPulse(connection.controller.rumble, Pulse::phaseStart);
     }
-    if (end == PhaseEnd::lost) phase.clear();
+    PhaseEnd end =
+        readFor(connections, leadInMilliseconds, calibrationTexts::getReady, guide.skippable, phases, nullptr, lost);
+    if (end == PhaseEnd::done)
+        end = readFor(connections, guide.milliseconds, calibrationTexts::secondsLeft, guide.skippable, phases,
+                      guide.phase, lost);
+    if (end == PhaseEnd::done || end == PhaseEnd::skipped)
+        for (CalibrationConnection& connection : connections) askPulse(connection.controller.rumble, Pulse::phaseEnd);
+    if (end == PhaseEnd::done) print(calibrationTexts::phaseDone);
+    if (end == PhaseEnd::skipped) print(calibrationTexts::jogSkipped);
+    if (end == PhaseEnd::skipped || end == PhaseEnd::lost)
+        for (CalibrationPhases& legPhases : phases) (legPhases.*guide.phase).clear();
     return end;
 }
 
@@ -139,22 +163,59 @@ struct NamedValue {
     const CalibratedValue* value;
 };
 
-std::array<NamedValue, 4> namedValues(const Calibration& calibration) {
-    return {{
+// The values that the calibration writes, in the order that a missing key's line is added: the
+// four of every calibration, then the sign of each leg whose sign was found for.
+std::vector<NamedValue> namedValues(const CalibrationOffer& offer) {
+    const Calibration& calibration = offer.calibration;
+    std::vector<NamedValue> values = {
         {"legUpThreshold", &Settings::legUpThreshold, &calibration.legUpThreshold},
         {"prsKeyTime", &Settings::prsKeyTime, &calibration.prsKeyTime},
         {"runKeyTime", &Settings::runKeyTime, &calibration.runKeyTime},
         {"adaptiveDetection", &Settings::adaptiveDetection, &calibration.adaptiveDetection},
-    }};
+    };
+    if (offer.invertLeftSwing) values.push_back({"invertLeftSwing", &Settings::invertLeftSwing, &*offer.invertLeftSwing});
+    if (offer.invertRightSwing)
+        values.push_back({"invertRightSwing", &Settings::invertRightSwing, &*offer.invertRightSwing});
+    return values;
+}
+
+// The settings with every value found put in, the signs too.
+Settings offeredSettings(const CalibrationOffer& offer) {
+    Settings settings = offer.before;
+    for (const NamedValue& named : namedValues(offer))
+        if (named.value->found()) settings.*named.field = named.value->value;
+    return settings;
 }
 
 std::string percent(std::size_t part, std::size_t whole) {
     return std::to_string(whole == 0 ? 0 : (part * 100 + whole / 2) / whole);
 }
 
-void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer) {
-    print(calibrationTexts::resultsHeading);
-    for (const NamedValue& named : namedValues(offer.calibration)) {
+// A controller's leg as its phases gave it, naming the controller.
+void printLeg(const LegCalibration& leg, JoyCon joyCon) {
+    const Calibration& found = leg.calibration;
+    const auto valueOf = [](bool found, std::int32_t value, std::string_view none) {
+        return found ? std::to_string(value) : std::string(none);
+    };
+    const std::string_view name = joyCon == JoyCon::left ? "Joy-Con(L)" : "Joy-Con(R)";
+    const std::string_view key = joyCon == JoyCon::left ? "invertLeftSwing" : "invertRightSwing";
+    std::array<std::string, 2> step, threshold, hold, sign;
+    const std::array<std::string_view, 2> none = {calibrationTexts::noValue, calibrationTexts::noValueEnglish};
+    for (std::size_t language = 0; language < 2; ++language) {
+        step[language] = valueOf(found.typicalStep > 0, found.typicalStep, none[language]);
+        threshold[language] = valueOf(found.legUpThreshold.found(), found.legUpThreshold.value, none[language]);
+        hold[language] = valueOf(found.prsKeyTime.found(), found.prsKeyTime.value, none[language]);
+        sign[language] = valueOf(leg.sign.invert.found(), leg.sign.invert.value, none[language]);
+    }
+    print(calibrationTexts::fill(calibrationTexts::legValues, {name, step[0], threshold[0], hold[0], key, sign[0], name,
+                                                               step[1], threshold[1], hold[1], key, sign[1]}));
+}
+
+// The values found beside those they replace, or why not, and what they would have done on the
+// calibration's phases as the legs read them with the signs found.
+void printResults(const CalibrationOffer& offer, const CalibrationCheck& check, bool bothLegs) {
+    if (bothLegs) print(calibrationTexts::bothLegsHeading);
+    for (const NamedValue& named : namedValues(offer)) {
         if (named.value->found()) {
             const std::string value = std::to_string(named.value->value);
             const std::string was = std::to_string(offer.before.*named.field);
@@ -163,18 +224,43 @@ void printResults(const CalibrationPhases& phases, const CalibrationOffer& offer
             print(calibrationTexts::fill(whyNot(named.value->outcome), {named.key}));
         }
     }
-    const Settings settings = calibratedSettings(offer.calibration, offer.before);
-    const CalibrationCheck check = checkCalibration(phases, settings);
     const std::string steps = std::to_string(check.steps), caught = std::to_string(check.stepsCaught);
     const std::string down = percent(check.walking.keyDownMilliseconds, check.walking.milliseconds);
     const std::string presses = std::to_string(check.still.presses);
     print(calibrationTexts::checkHeading);
     print(calibrationTexts::fill(calibrationTexts::checkWalking, {steps, caught, down, caught, steps, down}));
     print(calibrationTexts::fill(calibrationTexts::checkStill, {presses, presses}));
-    if (settings.runKeyTime <= 0) return;
+    if (offeredSettings(offer).runKeyTime <= 0) return;
     const std::string walking = percent(check.walking.runKeyStrides, check.walking.strides);
     const std::string jogging = percent(check.jogging.runKeyStrides, check.jogging.strides);
     print(calibrationTexts::fill(calibrationTexts::checkShift, {walking, jogging, walking, jogging}));
+}
+
+// The values from the phases recorded, for the controllers worn, shown with what they would have
+// done. The left Joy-Con alone (joyConMode 0) has no sign found: its swing is read as set.
+CalibrationOffer computeCalibration(const std::array<CalibrationPhases, 2>& phases, const Settings& settings) {
+    CalibrationOffer offer;
+    offer.before = settings;
+    print(calibrationTexts::resultsHeading);
+    if (settings.joyConMode == 1) {
+        const LegCalibration leg = calibrateLeg(phases[0], settings.invertRightSwing != 0, settings);
+        offer.calibration = leg.calibration;
+        offer.invertRightSwing = leg.sign.invert;
+        printLeg(leg, JoyCon::right);
+        printResults(offer, checkCalibration(leg.phases, offeredSettings(offer)), false);
+    } else if (settings.joyConMode == 2) {
+        const PairCalibration pair = calibrateBothLegs(phases[0], phases[1], settings);
+        offer.calibration = pair.values;
+        offer.invertLeftSwing = pair.left.sign.invert;
+        offer.invertRightSwing = pair.right.sign.invert;
+        printLeg(pair.left, JoyCon::left);
+        printLeg(pair.right, JoyCon::right);
+        printResults(offer, checkBothLegs(pair.left.phases, pair.right.phases, offeredSettings(offer)), true);
+    } else {
+        offer.calibration = calibrate(phases[0], settings);
+        printResults(offer, checkCalibration(phases[0], calibratedSettings(offer.calibration, settings)), false);
+    }
+    return offer;
 }
 
 // The reason that a refused rewrite is told with, naming the settings file, its backup or its
@@ -205,43 +291,42 @@ std::string whyNotSaved(SaveOutcome outcome, std::string_view file, std::string_
 
 }  // namespace
 
-CalibrationEnd guideCalibration(ControllerHandle handle, ReportReading reading, const Settings& settings,
-                                ConnectionRumble& rumble,
-                                CalibrationProgress& progress,
-                                std::optional<CalibrationOffer>& offer) {
+CalibrationEnd guideCalibration(std::span<const CalibrationController> controllers, const Settings& settings,
+                                CalibrationProgress& progress, std::optional<CalibrationOffer>& offer) {
     if (!progress.introduced)
-        for (std::string_view line : calibrationTexts::intro) print(line);
+        for (std::string_view line : calibrationTexts::introFor(settings.joyConMode)) print(line);
     progress.introduced = true;
-    CalibrationPhases& phases = progress.phases;
-    const std::array<std::pair<PhaseGuide, std::vector<TimedSwing>*>, 3> guides = {{
-        {{calibrationTexts::stillPrompt, stillLamps, 5000, false}, &phases.still},
-        {{calibrationTexts::walkingPrompt, walkingLamps, 20000, false}, &phases.walking},
-        {{calibrationTexts::joggingPrompt, joggingLamps, 10000, true}, &phases.jogging},
+    const std::array<PhaseGuide, 3> guides = {{
+        {calibrationTexts::stillPrompt, stillLamps, 5000, false, &CalibrationPhases::still},
+        {calibrationTexts::walkingPrompt, walkingLamps, 20000, false, &CalibrationPhases::walking},
+        {calibrationTexts::joggingPrompt, joggingLamps, 10000, true, &CalibrationPhases::jogging},
     }};
-    CalibrationConnection connection{handle, reading, rumble, settings.rumble == 1};
+    std::vector<CalibrationConnection> connections;
+    for (const CalibrationController& controller : controllers) connections.push_back({controller, settings.rumble == 1});
+    const std::span<CalibrationPhases> phases(progress.phases.data(), controllers.size());
     PhaseEnd end = PhaseEnd::done;
     for (; progress.phasesDone < guides.size(); ++progress.phasesDone) {
-        const auto& [guide, phase] = guides[progress.phasesDone];
-        end = guidePhase(connection, guide, *phase);
+        end = guidePhase(connections, guides[progress.phasesDone], phases, progress.lost);
         if (end == PhaseEnd::request || end == PhaseEnd::lost) break;
     }
-    if (end == PhaseEnd::done || end == PhaseEnd::skipped) playOutPulses(rumble, handle);
-    stopPulses(rumble, handle);
+    for (const CalibrationController& controller : controllers) {
+        if (end == PhaseEnd::done || end == PhaseEnd::skipped) playOutPulses(controller.rumble, controller.handle);
+        stopPulses(controller.rumble, controller.handle);
+    }
     if (end == PhaseEnd::lost) {
         print("\n");
-        print(consoleTexts::connectionLost);
+        print(consoleTexts::controllerTexts(controllers[progress.lost].reading.joyCon).connectionLost);
         return CalibrationEnd::lost;
     }
-    showLamp(handle, 0);
+    for (const CalibrationController& controller : controllers) showLamp(controller.handle, 0);
     if (end == PhaseEnd::request) return CalibrationEnd::request;
-    offer = CalibrationOffer{calibrate(phases, settings), settings};
-    printResults(phases, *offer);
+    offer = computeCalibration(progress.phases, settings);
     return CalibrationEnd::done;
 }
 
 bool offerCalibration(const CalibrationOffer& offer, const SettingsFileNames& settingsFile) {
     std::vector<SettingsValue> values;
-    for (const NamedValue& named : namedValues(offer.calibration))
+    for (const NamedValue& named : namedValues(offer))
         if (named.value->found()) values.push_back({named.key, named.field, named.value->value});
     if (values.empty()) {
         print(calibrationTexts::nothingToSave);

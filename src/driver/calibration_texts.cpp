@@ -17,6 +17,34 @@ const std::array<std::string_view, 7> intro = {
     "Insert Joy-Con(L) to holster, wear it to leg.\n\n",
 };
 
+const std::array<std::string_view, 7> introRight = {
+    intro[0],
+    intro[1],
+    // Joy-Con(R)をホルスターに挿入し、足に装着してください。\n
+    "Joy-Con(R)\x82\xf0\x83z\x83\x8b\x83X\x83^\x81[\x82\xc9\x91}\x93\xfc\x82\xb5\x81""A\x91\xab\x82\xc9\x91"
+    "\x95\x92\x85\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81""B\n",
+    intro[3],
+    intro[4],
+    intro[5],
+    "Insert Joy-Con(R) to holster, wear it to leg.\n\n",
+};
+
+const std::array<std::string_view, 7> introBoth = {
+    intro[0],
+    intro[1],
+    // Joy-Con(L)を左足に、Joy-Con(R)を右足に、ホルスターで装着してください。\n
+    "Joy-Con(L)\x82\xf0\x8d\xb6\x91\xab\x82\xc9\x81""AJoy-Con(R)\x82\xf0\x89""E\x91\xab\x82\xc9\x81""A\x83z"
+    "\x83\x8b\x83X\x83^\x81[\x82\xc5\x91\x95\x92\x85\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81""B\n",
+    intro[3],
+    intro[4],
+    intro[5],
+    "Insert Joy-Con(L) and Joy-Con(R) to holsters, wear them on the left and the right leg.\n\n",
+};
+
+const std::array<std::string_view, 7>& introFor(int joyConMode) {
+    return joyConMode == 1 ? introRight : joyConMode == 2 ? introBoth : intro;
+}
+
 // じっと立っていてください(5秒) - Stand still (5 s)\n
 const std::string_view stillPrompt =
     "\x82\xb6\x82\xc1\x82\xc6\x97\xa7\x82\xc1\x82\xc4\x82\xa2\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2(5\x95""b)"
@@ -89,6 +117,15 @@ const std::string_view unclearSign =
     "\xe9\x8c\xfc\x82\xab\x82\xaa\x82\xed\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81""B"
     "\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xdc\x82\xb9\x82\xf1 - the walk does not show which way the thigh swings"
     " forward: not written\n";
+//   %v: 一歩の振り %v、legUpThreshold %v、prsKeyTime %v、%v %v - %v: a typical step of %v, legUpThreshold %v, prsKeyTime %v, %v %v\n
+const std::string_view legValues =
+    "  %v: \x88\xea\x95\xe0\x82\xcc\x90U\x82\xe8 %v\x81""AlegUpThreshold %v\x81""AprsKeyTime %v\x81""A%v %v - %v: a "
+    "typical step of %v, legUpThreshold %v, prsKeyTime %v, %v %v\n";
+// なし
+const std::string_view noValue = "\x82\xc8\x82\xb5";
+const std::string_view noValueEnglish = "none";
+//   両足の値 - the values for both legs:\n
+const std::string_view bothLegsHeading = "  \x97\xbc\x91\xab\x82\xcc\x92l - the values for both legs:\n";
 // この設定なら - With these settings:\n
 const std::string_view checkHeading =
     "\x82\xb1\x82\xcc\x90\xdd\x92\xe8\x82\xc8\x82\xe7 - With these settings:\n";

@@ -12,6 +12,10 @@
 namespace calibrationTexts {
 
 extern const std::array<std::string_view, 7> intro;
+// The introduction with the right Joy-Con alone (joyConMode 1), and with both (joyConMode 2).
+extern const std::array<std::string_view, 7> introRight;
+extern const std::array<std::string_view, 7> introBoth;
+const std::array<std::string_view, 7>& introFor(int joyConMode);
 extern const std::string_view stillPrompt;
 extern const std::string_view walkingPrompt;
 extern const std::string_view joggingPrompt;
@@ -30,6 +34,14 @@ extern const std::string_view samePace;
 extern const std::string_view fewCaught;
 extern const std::string_view shortHold;
 extern const std::string_view unclearSign;
+// A controller's leg as its own phases gave it: the controller's name, its typical step,
+// legUpThreshold and prsKeyTime, and the key and value of its sign, in each language; a value not
+// found is `noValue` in Japanese, `noValueEnglish` in English.
+extern const std::string_view legValues;
+extern const std::string_view noValue;
+extern const std::string_view noValueEnglish;
+// With both legs worn, before the values written for the two.
+extern const std::string_view bothLegsHeading;
 extern const std::string_view checkHeading;
 extern const std::string_view checkWalking;
 extern const std::string_view checkStill;

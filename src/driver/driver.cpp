@@ -16,6 +16,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -391,18 +392,21 @@ bool awaitControllers(Run& run, bool all) {
 
 // After the last connected controller was lost: the old handles closed, the wait for one of them,
 // and each new connection set up as the old one was left, with the time without it in the raw
-// packet log. The others are looked for from the poll steps. False when an end was asked for
-// meanwhile.
-bool reconnect(Run& run, Link& last) {
+// packet log. The others are looked for from the poll steps. With `all` (a calibration, which
+// reads every controller worn in each phase), the wait is for every one that is not connected,
+// and one still connected is kept as it is. False when an end was asked for meanwhile.
+bool reconnect(Run& run, Link& last, bool all = false) {
     last.lostAt = platform::clockMilliseconds();
     for (Link& link : run.worn()) {
+        if (link.connected) continue;
         closeControllerHandle(link.handle);
         link.handle = nullptr;  // none during the wait
         link.wait = ControllerWait{};
         link.lookedFor = false;
     }
-    if (!awaitControllers(run, false)) return false;
+    if (!awaitControllers(run, all)) return false;
     for (Link& link : run.worn()) {
+        if (link.connected) continue;
         if (missing(link)) {
             link.lookedFor = true;
             continue;
@@ -478,18 +482,26 @@ std::optional<RunEnd> firstControllers(DeviceList list, Run& run, bool keyboardR
     return std::nullopt;
 }
 
-// The guided calibration. With autoReconnect a controller that goes away is waited for as in a
-// run, and the calibration goes on with the phase that the loss broke off.
+// The guided calibration, on every controller worn at once. With autoReconnect a controller that
+// goes away is waited for as in a run, and the calibration goes on with the phase that the loss
+// broke off once every one is there.
 RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
-    initializeConnection(run, run.first());
+    for (Link& link : run.worn()) {
+        initializeConnection(run, link);
+        link.connected = true;
+    }
     reportEvent(DebugEvent::loopStarting, 0);
     CalibrationProgress progress;
-    while (guideCalibration(run.first().handle, readingOf(run, run.first()), run.settings, run.first().rumble, progress,
-                            offer) == CalibrationEnd::lost) {
+    for (;;) {
+        std::vector<CalibrationController> controllers;
+        for (Link& link : run.worn())
+            controllers.push_back({link.handle, readingOf(run, link), link.rumble, eventValueOf(run, link)});
+        if (guideCalibration(controllers, run.settings, progress, offer) != CalibrationEnd::lost) return RunEnd::ended;
+        Link& lost = run.links[progress.lost];
+        lost.connected = false;
         if (run.settings.autoReconnect == 0) return RunEnd::lost;
-        if (!reconnect(run, run.first())) return RunEnd::ended;
+        if (!reconnect(run, lost, true)) return RunEnd::ended;
     }
-    return RunEnd::ended;
 }
 
 // Every handle closed, the library last.
