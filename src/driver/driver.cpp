@@ -499,8 +499,12 @@ RunEnd runCalibration(Run& run, std::optional<CalibrationOffer>& offer) {
         if (guideCalibration(controllers, run.settings, progress, offer) != CalibrationEnd::lost) return RunEnd::ended;
         Link& lost = run.links[progress.lost];
         lost.connected = false;
-        if (run.settings.autoReconnect == 0) return RunEnd::lost;
-        if (!reconnect(run, lost, true)) return RunEnd::ended;
+        if (run.settings.autoReconnect == 0 || !reconnect(run, lost, true)) {
+            // The controller that is still there shows no phase any more.
+            for (Link& link : run.worn())
+                if (link.connected) showLamp(link.handle, 0);
+            return run.settings.autoReconnect == 0 ? RunEnd::lost : RunEnd::ended;
+        }
     }
 }
 

@@ -14,6 +14,19 @@ TEST(CalibrationTexts, AreTheShiftJisOfTheirReadableForms) {
     ASSERT_EQ(calibrationTexts::intro.size(), readable::intro.size());
     for (std::size_t i = 0; i < readable::intro.size(); ++i)
         EXPECT_EQ(calibrationTexts::intro[i], toShiftJis(readable::intro[i])) << i;
+    // With the right Joy-Con alone and with both, only the lines that name the controllers differ.
+    const struct {
+        const std::array<std::string_view, 7>& program;
+        std::string_view japanese;
+        std::string_view english;
+    } intros[] = {{calibrationTexts::introRight, readable::introRightJapanese, readable::introRightEnglish},
+                  {calibrationTexts::introBoth, readable::introBothJapanese, readable::introBothEnglish}};
+    for (const auto& intro : intros)
+        for (std::size_t i = 0; i < readable::intro.size(); ++i)
+            EXPECT_EQ(intro.program[i], toShiftJis(i == 2   ? intro.japanese
+                                                   : i == 6 ? intro.english
+                                                            : readable::intro[i]))
+                << i;
     const std::pair<std::string_view, std::string_view> texts[] = {
         {calibrationTexts::stillPrompt, readable::stillPrompt},
         {calibrationTexts::walkingPrompt, readable::walkingPrompt},
@@ -32,6 +45,10 @@ TEST(CalibrationTexts, AreTheShiftJisOfTheirReadableForms) {
         {calibrationTexts::samePace, readable::samePace},
         {calibrationTexts::fewCaught, readable::fewCaught},
         {calibrationTexts::shortHold, readable::shortHold},
+        {calibrationTexts::unclearSign, readable::unclearSign},
+        {calibrationTexts::legValues, readable::legValues},
+        {calibrationTexts::noValue, readable::noValue},
+        {calibrationTexts::bothLegsHeading, readable::bothLegsHeading},
         {calibrationTexts::checkHeading, readable::checkHeading},
         {calibrationTexts::checkWalking, readable::checkWalking},
         {calibrationTexts::checkStill, readable::checkStill},

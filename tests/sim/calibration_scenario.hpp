@@ -45,4 +45,41 @@ inline std::string calibrationScenario(bool skipJog, CalibrationWearing wearing 
     return text + "report count=400\n";
 }
 
+// `count` strides of a walk in place as a thigh swings in it, `reports` reports each: raised
+// forward at `peak` for 5 reports, lowered back for 8 at 5/8 of it (the thigh back where it
+// rested), then at rest; `sign` is the controller's raw sign of a forward swing. With these
+// buttons (in `field`'s byte) held throughout.
+inline std::string inPlaceStrides(int count, int reports, int peak, int sign, int buttons = 0,
+                                  const char* field = "buttons") {
+    const std::string held = buttons != 0 ? std::string(" ") + field + "=" + std::to_string(buttons) : "";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "report swing=" + std::to_string(sign * peak) + held + " count=5\n";
+        text += "report swing=" + std::to_string(-sign * peak * 5 / 8) + held + " count=8\n";
+        text += "report swing=0" + held + " count=" + std::to_string(reports - 13) + "\n";
+    }
+    return text;
+}
+
+// One leg's minute, as calibrationScenario's, in strides of a walk in place: standing 8 s with a
+// sway of 150 every 705 ms, walking in place 23 s with a raise of `peak` every 1005 ms, jogging
+// 13 s with one of `peak` + 200 every 600 ms; the leg at rest after it.
+inline std::string inPlaceMinute(int peak, int sign) {
+    return inPlaceStrides(12, 47, 150, sign) + inPlaceStrides(23, 67, peak, sign) +
+           inPlaceStrides(22, 40, peak + 200, sign) + "report count=400\n";
+}
+
+// The raw sign of a forward swing of each controller worn as the README shows (the right one the
+// mirror image of the left), and of one worn the other way round.
+inline constexpr int leftForward = 1;
+inline constexpr int rightForward = -1;
+
+// Both legs' minute (joyConMode 2), each controller on its own timeline: the left leg raised to
+// 2400, the right one to 2100, its timeline 300 ms later (and its handle's later still), so that
+// the legs alternate. `leftSign` and `rightSign`: each controller's raw sign of a forward swing.
+inline std::string bothLegsCalibrationScenario(int leftSign = leftForward, int rightSign = rightForward) {
+    return leftJoyCon() + rightJoyCon() + "interval 15\n" + inPlaceMinute(2400, leftSign) + rightTimeline() +
+           "interval 15\nreport count=20\n" + inPlaceMinute(2100, rightSign);
+}
+
 }  // namespace sim

@@ -157,6 +157,13 @@ inline constexpr std::array<std::string_view, 7> intro = {
     "Calibration: follow the prompts on the screen (about a minute).\n",
     "Insert Joy-Con(L) to holster, wear it to leg.\n\n",
 };
+// The introduction's lines that name the controllers, with the right one alone and with both; the
+// others are intro's.
+inline constexpr std::string_view introRightJapanese = "Joy-Con(R)をホルスターに挿入し、足に装着してください。\n";
+inline constexpr std::string_view introRightEnglish = "Insert Joy-Con(R) to holster, wear it to leg.\n\n";
+inline constexpr std::string_view introBothJapanese = "Joy-Con(L)を左足に、Joy-Con(R)を右足に、ホルスターで装着してください。\n";
+inline constexpr std::string_view introBothEnglish =
+    "Insert Joy-Con(L) and Joy-Con(R) to holsters, wear them on the left and the right leg.\n\n";
 inline constexpr std::string_view stillPrompt = "じっと立っていてください(5秒) - Stand still (5 s)\n";
 inline constexpr std::string_view walkingPrompt = "いつものペースでその場で足踏みしてください(20秒) - Walk in place at your usual pace (20 s)\n";
 inline constexpr std::string_view joggingPrompt = "その場で駆け足してください(10秒)。SRボタンを長押しすると飛ばします - Jog in place (10 s); hold SR to skip it\n";
@@ -174,6 +181,10 @@ inline constexpr std::string_view fewJogSteps = "  %v: 駆け足の歩数が足�
 inline constexpr std::string_view samePace = "  %v: 駆け足が足踏みより速くありませんでした。書き込みません - the jog was not quicker than the walk: not written\n";
 inline constexpr std::string_view fewCaught = "  %v: その値では足踏みの歩数の半分も検出できません。書き込みません - it would catch under half the walking steps: not written\n";
 inline constexpr std::string_view shortHold = "  %v: 駆け足のペースには prsKeyTime 以上の値が要ります。書き込みません - the jog's pace would need it at prsKeyTime or above: not written\n";
+inline constexpr std::string_view unclearSign = "  %v: 足踏みでは太ももが前に振れる向きがわかりませんでした。書き込みません - the walk does not show which way the thigh swings forward: not written\n";
+inline constexpr std::string_view legValues = "  %v: 一歩の振り %v、legUpThreshold %v、prsKeyTime %v、%v %v - %v: a typical step of %v, legUpThreshold %v, prsKeyTime %v, %v %v\n";
+inline constexpr std::string_view noValue = "なし";
+inline constexpr std::string_view bothLegsHeading = "  両足の値 - the values for both legs:\n";
 inline constexpr std::string_view checkHeading = "この設定なら - With these settings:\n";
 inline constexpr std::string_view checkWalking = "  足踏み: %v 歩中 %v 歩を検出、キーは %v % の間押下 - walking: %v of %v steps caught, the key down %v % of the time\n";
 inline constexpr std::string_view checkStill = "  静止: 押下 %v 回 - standing: %v presses\n";
