@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@ const std::string settings = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\nadap
 // `file` of its working directory.
 testSupport::ProcessRun calibrationLaunch(const WorkDirectory& directory, const std::filesystem::path& program,
                                           std::vector<std::string> arguments, int answers,
-                                          const std::string& file = "setting.cfg") {
-    testSupport::writeFile(directory.inRun(file), settings);
-    testSupport::writeFile(directory.root() / "minute.scenario", sim::calibrationScenario(false));
+                                          const std::string& file = "setting.cfg",
+                                          const std::string& text = settings,
+                                          const std::string& scenario = sim::calibrationScenario(false)) {
+    testSupport::writeFile(directory.inRun(file), text);
+    testSupport::writeFile(directory.root() / "minute.scenario", scenario);
     std::string enter;
     for (int answer = 0; answer < answers; ++answer) enter += "\r\n";
     testSupport::writeFile(directory.root() / "stdin", enter);
@@ -66,6 +69,28 @@ TEST(WindowsProgram, CalibrationWritesTheValuesOnEnter) {
                                     aboutSettingsFile(calibration::saved)})
         EXPECT_NE(run.out.find(testSupport::toShiftJis(text.substr(0, text.find('\n')))), std::string::npos)
             << text;
+}
+
+// Both Joy-Cons (joyConMode 2), each on its own timeline: the values for the two legs go into
+// their lines, each leg's sign is added after the lines that the file lacks, all with CR LF.
+TEST(WindowsProgram, CalibrationOfBothLegsWritesTheirValuesAndSigns) {
+    WorkDirectory directory("calibrate-both");
+    const std::string both = "prsKeyTime = 1000\r\nlegUpThreshold = 2000\r\njoyConMode = 2\r\n# mine\r\n";
+    const testSupport::ProcessResult run = testSupport::runProcess(calibrationLaunch(
+        directory, STEPWRIGHT_SIM_EXE, {"--calibrate"}, 1, "setting.cfg", both, sim::bothLegsCalibrationScenario()));
+    ASSERT_TRUE(run.ended()) << run.error;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(testSupport::readExistingFile(directory.inRun("setting.cfg.bak")), both);
+    const std::string after = testSupport::readExistingFile(directory.inRun("setting.cfg")).value_or("");
+    // Only the values' lines differ: prsKeyTime 1.1 strides of 1005 ms, the lower leg's threshold
+    // (the right one's 2100 against the left one's 2400), runKeyTime between the jog and the walk.
+    const std::regex written("prsKeyTime = (11[0-9]0)\r\nlegUpThreshold = 1680\r\njoyConMode = 2\r\n# mine\r\n"
+                             "runKeyTime = ([6-9][0-9]0)\r\nadaptiveDetection = 1\r\ninvertLeftSwing = 0\r\n"
+                             "invertRightSwing = 0\r\n");
+    EXPECT_TRUE(std::regex_match(after, written)) << after;
+    const std::string heading(calibration::bothLegsHeading);
+    EXPECT_NE(run.out.find(testSupport::toShiftJis(heading.substr(0, heading.find('\n')))), std::string::npos)
+        << run.out;
 }
 
 // The disk as a player may leave it on Windows: a file made read-only is refused with its
