@@ -166,11 +166,29 @@ LegCalibration calibrateLeg(const CalibrationPhases& phases, bool invertedNow, c
 // stronger leg's still phase too); prsKeyTime, the longer of the two legs' holds (a leg whose
 // controller drops out holds alone); runKeyTime, from the two legs' run key, down while either
 // leg's pace says run, replayed through both legs' rules.
+//
+// The signs: in a walk the thighs alternate, so that the two legs' swings, read the same way,
+// go against each other (their correlation at the same moment is negative; it is positive when
+// one leg reads the other way). Where the correlation shows this, the two legs' evidence is
+// taken together (the mean of the left leg's skews and the right leg's, turned as the correlation
+// says) and gives both signs; where that shows neither, a leg whose own walk shows its sign
+// gives the other leg's through the correlation, and two legs whose signs disagree with it give
+// none.
 struct PairCalibration {
+    double correlation = 0;  // of the two walks' swings at the same moment
     LegCalibration left;
     LegCalibration right;
     Calibration values;  // the values written, for both legs; its "drawn from" figures are the left leg's
 };
+
+// The correlation shows the legs alternating at this or below, one leg reading the other way at
+// its negative or above.
+inline constexpr double alternationShown = -0.3;
+
+// The correlation of two walks' swings, each report of the left walk paired with the right
+// walk's report nearest to it in time (within reportSpacing); 0 without pairs or spread.
+double swingCorrelation(std::span<const TimedSwing> left, std::span<const TimedSwing> right);
+inline constexpr std::uint32_t reportSpacing = 15;
 
 PairCalibration calibrateBothLegs(const CalibrationPhases& left, const CalibrationPhases& right,
                                   const Settings& current);
