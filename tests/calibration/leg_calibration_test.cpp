@@ -182,6 +182,33 @@ TEST(LegSign, FoundFromTheWalk) {
     }
 }
 
+// A foot striking the ground jolts the gyroscope for one report, which way round it may be, and
+// turns the thigh through no angle; a gyroscope's drift is no swing either. Neither turns the sign:
+// the walk in place reads forward as it did without them.
+TEST(LegSign, DISABLED_NoJoltNorDriftTurnsIt) {
+    // A jolt at each foot strike: as the thigh comes back to standing in place, or as it ends its
+    // forward swing in a walk that goes somewhere.
+    const auto jolted = [](Swings swings, std::size_t at, double jolt) {
+        for (std::size_t i = at; i < swings.size(); i += 66) swings[i] = jolt;
+        return swings;
+    };
+    const Swings raised = inPlace(strides(20, 66), {});
+    const Swings goingOn = walkingOn(20, 3000, 26, 40);
+    const std::vector<SignCase> cases = {
+        {"in place, a jolt of 30000", timed(jolted(raised, 40, 30000)), false, value(0)},
+        {"in place, a jolt of -30000", timed(jolted(raised, 40, -30000)), false, value(0)},
+        {"in place, a jolt of -10000", timed(jolted(raised, 40, -10000)), false, value(0)},
+        {"in place, a jolt of 30000, read flipped", timed(jolted(raised, 40, 30000), 0, -1), false, value(1)},
+        {"going somewhere, a jolt of -10000", timed(jolted(goingOn, 26, -10000)), false, value(0)},
+        {"in place, a drift of 1000", timed(raised, 0, 1, 1000), false, value(0)},
+    };
+    for (const SignCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SwingSign sign = findSwingSign(c.walking, c.invertedNow);
+        expectValue(sign.invert, c.invert, "invert");
+    }
+}
+
 // Every phase read the other way round, the lowest reading too, which has no negative.
 TEST(LegSign, FlippedPhasesReadTheOtherWay) {
     const CalibrationPhases phases{{{0, -32768}, {15, 32767}}, {{0, 0}, {15, 2400}, {30, -1}}, {{7, -2600}}};
