@@ -386,18 +386,29 @@ SwingSign findSwingSign(std::span<const TimedSwing> walking, bool invertedNow) {
         sign.invert = notFound(CalibrationOutcome::noSwing);
         return sign;
     }
-    std::vector<double> angles;
+    // Each report as the median of itself and its neighbours: the one-report jolt of a foot
+    // striking the ground is no turn of the thigh. The walk's mean is a gyroscope's drift.
     std::vector<double> swings;
-    angles.reserve(walking.size());
     swings.reserve(walking.size());
+    for (std::size_t i = 0; i < walking.size(); ++i) {
+        std::array<std::int32_t, 3> near{walking[i == 0 ? i : i - 1].legSwing, walking[i].legSwing,
+                                         walking[i + 1 < walking.size() ? i + 1 : i].legSwing};
+        std::sort(near.begin(), near.end());
+        swings.push_back(near[1]);
+    }
+    double mean = 0;
+    for (double swing : swings) mean += swing;
+    mean /= static_cast<double>(swings.size());
+    for (double& swing : swings) swing -= mean;
+    std::vector<double> angles;
+    angles.reserve(walking.size());
     double angle = 0;
     for (std::size_t i = 0; i < walking.size(); ++i) {
         const std::uint32_t dt = i == 0 ? 0 : walking[i].milliseconds - walking[i - 1].milliseconds;
         if (dt > angleGap) angle = 0;
         const double step = dt > angleGap ? 0 : static_cast<double>(dt);
-        angle = angle * std::exp(-step / angleMemoryMilliseconds) + walking[i].legSwing * step / 1000.0;
+        angle = angle * std::exp(-step / angleMemoryMilliseconds) + swings[i] * step / 1000.0;
         angles.push_back(angle);
-        swings.push_back(walking[i].legSwing);
     }
     sign.angleSkew = skewness(angles);
     sign.swingSkew = skewness(swings);
@@ -515,6 +526,8 @@ PhaseOutcome replayPair(std::span<const TimedSwing> left, std::span<const TimedS
         ++next[leg];
         if (!lifted) continue;
         ++outcome.lifts;
+        // A lift counts in its leg's run key pace when it pressed the key or found it down.
+        if (!legs.keyHeld()) continue;
         std::optional<std::uint32_t>& start = strideStart[leg];
         if (start && now - *start < static_cast<std::uint32_t>(shortestStride)) continue;
         strides[leg] = start && now - *start <= longestStride ? strides[leg] + 1 : 0;

@@ -185,7 +185,7 @@ TEST(LegSign, FoundFromTheWalk) {
 // A foot striking the ground jolts the gyroscope for one report, which way round it may be, and
 // turns the thigh through no angle; a gyroscope's drift is no swing either. Neither turns the sign:
 // the walk in place reads forward as it did without them.
-TEST(LegSign, DISABLED_NoJoltNorDriftTurnsIt) {
+TEST(LegSign, NoJoltNorDriftTurnsIt) {
     // A jolt at each foot strike: as the thigh comes back to standing in place, or as it ends its
     // forward swing in a walk that goes somewhere.
     const auto jolted = [](Swings swings, std::size_t at, double jolt) {
@@ -372,7 +372,7 @@ TEST(BothLegsCheck, StepsOfBothLegsPressAndTheThighsTogetherDoNot) {
 // first lift of a jog from standing finds the other thigh at rest and presses nothing. The run
 // key is then down at every stride counted, and a jog of six strides on each leg, which one leg
 // alone finds its pace in, gives the pace of both legs too.
-TEST(BothLegsCalibration, DISABLED_RunKeyStridesFromEachLegsFirstPressingLift) {
+TEST(BothLegsCalibration, RunKeyStridesFromEachLegsFirstPressingLift) {
     const Settings current = templateSettings();
     const CalibrationPhases left = phasesOf({});
     const CalibrationPhases right = phasesOf({}, true);
