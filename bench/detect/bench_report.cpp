@@ -223,10 +223,10 @@ std::string formatJson(const BenchResult& result) {
 
 namespace {
 
-std::string momentLines(const char* title, std::vector<Moment> moments) {
+std::string momentLines(const char* title, std::vector<Moment> moments, const char* order = "slowest first") {
     std::stable_sort(moments.begin(), moments.end(),
                      [](const Moment& a, const Moment& b) { return a.seconds > b.seconds; });
-    std::string text = formatText("%s (%zu), slowest first:\n", title, moments.size());
+    std::string text = formatText("%s (%zu), %s:\n", title, moments.size(), order);
     for (const Moment& moment : moments)
         text += formatText("  %5.2f s  at %8.3f s (report %zu)  %s\n", moment.seconds,
                            static_cast<double>(moment.report) * reportInterval / 1000.0, moment.report,
@@ -238,7 +238,10 @@ std::string momentLines(const char* title, std::vector<Moment> moments) {
 
 std::string formatMoments(const BenchResult& result) {
     return momentLines("walking starts from rest -> key down", result.tally.total.onsetMoments) + "\n" +
-           momentLines("walking ends into rest -> key up", result.tally.total.stopMoments);
+           momentLines("walking ends into rest -> key up", result.tally.total.stopMoments) + "\n" +
+           momentLines("still presses -> key up", result.tally.total.stillPressMoments, "longest held first") +
+           "\n" +
+           momentLines("walking with the key up", result.tally.total.walkingGapMoments, "longest first");
 }
 
 }  // namespace detectBench

@@ -20,6 +20,7 @@ struct PhaseTaker {
     std::uint32_t milliseconds;
     std::size_t leadReports;
     std::vector<TimedSwing>* phase;
+    std::vector<TimedSwing>* rightPhase;  // filled from a two-leg recording's right thigh at the same reports
 };
 
 bool full(const PhaseTaker& taker) {
@@ -37,6 +38,7 @@ void take(PhaseTaker& taker, GaitRecording& recording) {
             std::uint32_t time = taker.phase->empty() ? 0 : taker.phase->back().milliseconds + pieceGap;
             for (std::size_t i = first + taker.leadReports; i <= last && !full(taker); ++i) {
                 taker.phase->push_back({time, recording.legSwing[i]});
+                if (recording.legs == 2) taker.rightPhase->push_back({time, recording.rightSwing[i]});
                 recording.labels[i] = calibrationLabel;
                 time += reportInterval;
             }
@@ -47,7 +49,7 @@ void take(PhaseTaker& taker, GaitRecording& recording) {
 
 }  // namespace
 
-CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings& given) {
+CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings& given, BenchOptions::Legs legs) {
     CalibratedPack calibrated;
     calibrated.scored.assign(pack.begin(), pack.end());
     std::map<std::string, std::vector<GaitRecording*>> byParticipant;
@@ -55,9 +57,11 @@ CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings
     for (auto& [participant, recordings] : byParticipant) {
         ParticipantCalibration entry;
         PhaseTaker takers[] = {
-            {label::standing, stillPhaseMilliseconds, stillLeadReports, &entry.phases.still},
-            {label::walking, walkingPhaseMilliseconds, moveLeadReports, &entry.phases.walking},
-            {label::running, joggingPhaseMilliseconds, moveLeadReports, &entry.phases.jogging},
+            {label::standing, stillPhaseMilliseconds, stillLeadReports, &entry.phases.still, &entry.rightPhases.still},
+            {label::walking, walkingPhaseMilliseconds, moveLeadReports, &entry.phases.walking,
+             &entry.rightPhases.walking},
+            {label::running, joggingPhaseMilliseconds, moveLeadReports, &entry.phases.jogging,
+             &entry.rightPhases.jogging},
         };
         // A participant without a walk is not calibrated, and keeps every report for scoring.
         bool walks = false;
@@ -66,8 +70,37 @@ CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings
         if (!walks) continue;
         for (PhaseTaker& taker : takers)
             for (GaitRecording* recording : recordings) take(taker, *recording);
-        entry.calibration = calibrate(entry.phases, given);
-        entry.settings = calibratedSettings(entry.calibration, given);
+        const bool twoLegs = !entry.rightPhases.walking.empty();
+        if (twoLegs && legs == BenchOptions::Legs::both) {
+            PairCalibration pair = calibrateBothLegs(entry.phases, entry.rightPhases, given);
+            entry.bothLegs = true;
+            entry.correlation = pair.correlation;
+            entry.calibration = pair.values;
+            entry.left = std::move(pair.left);
+            entry.right = std::move(pair.right);
+            Settings settings = given;
+            settings.joyConMode = 2;
+            settings = signedSettings(entry.left.sign, JoyCon::left, settings);
+            settings = signedSettings(entry.right.sign, JoyCon::right, settings);
+            entry.settings = calibratedSettings(entry.calibration, settings);
+        } else if (twoLegs && legs == BenchOptions::Legs::right) {
+            entry.right = calibrateLeg(entry.rightPhases, given.invertRightSwing != 0, given);
+            entry.calibration = entry.right.calibration;
+            Settings settings = given;
+            settings.joyConMode = 1;
+            entry.settings = calibratedSettings(entry.calibration, signedSettings(entry.right.sign, JoyCon::right, settings));
+        } else if (twoLegs) {
+            // The left leg of a pair worn alone: as the left Joy-Con alone calibrates.
+            entry.left = calibrateLeg(entry.phases, given.invertLeftSwing != 0, given);
+            entry.left.calibration = calibrate(entry.phases, given);
+            entry.calibration = entry.left.calibration;
+            entry.settings = calibratedSettings(entry.calibration, given);
+        } else {
+            entry.left = calibrateLeg(entry.phases, given.invertLeftSwing != 0, given);
+            entry.left.calibration = calibrate(entry.phases, given);
+            entry.calibration = entry.left.calibration;
+            entry.settings = calibratedSettings(entry.calibration, given);
+        }
         calibrated.participants.emplace(participant, std::move(entry));
     }
     return calibrated;
@@ -97,6 +130,25 @@ double phaseSeconds(const std::vector<TimedSwing>& phase) {
     return static_cast<double>(phase.size() * reportInterval) / 1000.0;
 }
 
+std::string signText(const LegCalibration& leg) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s (angle skew %+.2f, swing skew %+.2f)", valueText(leg.sign.invert).c_str(),
+                  leg.sign.angleSkew, leg.sign.swingSkew);
+    return text;
+}
+
+std::string legLine(const char* name, const LegCalibration& leg) {
+    const Calibration& c = leg.calibration;
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "        %-5s stillPeak %5d  typicalStep %5d  strides %4u..%4u ms  legUpThreshold %s  "
+                  "prsKeyTime %s  runKeyTime %s  invert%sSwing %s\n",
+                  name, c.stillPeak, c.typicalStep, c.medianStride, c.slowestStride,
+                  valueText(c.legUpThreshold).c_str(), valueText(c.prsKeyTime).c_str(),
+                  valueText(c.runKeyTime).c_str(), name[0] == 'l' ? "Left" : "Right", signText(leg).c_str());
+    return line;
+}
+
 }  // namespace
 
 std::string formatCalibrations(const CalibratedPack& calibrated) {
@@ -112,6 +164,14 @@ std::string formatCalibrations(const CalibratedPack& calibrated) {
                       valueText(c.legUpThreshold).c_str(), valueText(c.prsKeyTime).c_str(),
                       valueText(c.runKeyTime).c_str(), valueText(c.adaptiveDetection).c_str());
         text += line;
+        if (entry.bothLegs) {
+            std::snprintf(line, sizeof line, "        the walks' correlation %+.2f\n", entry.correlation);
+            text += line + legLine("left", entry.left) + legLine("right", entry.right);
+        } else if (entry.settings.joyConMode == 1) {
+            text += legLine("right", entry.right);
+        } else {
+            text += "        sign found, not written: invertLeftSwing " + signText(entry.left) + "\n";
+        }
     }
     return text + "\n";
 }

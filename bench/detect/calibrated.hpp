@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calibration/calibration.hpp"
+#include "detect_bench.hpp"
 #include "detection.hpp"
 #include "gait_pack.hpp"
 
@@ -28,8 +29,13 @@ inline constexpr std::uint32_t walkingPhaseMilliseconds = 20000;
 inline constexpr std::uint32_t joggingPhaseMilliseconds = 10000;
 
 struct ParticipantCalibration {
-    CalibrationPhases phases;
-    Calibration calibration;
+    CalibrationPhases phases;       // the left thigh's in a two-leg pack
+    CalibrationPhases rightPhases;  // a two-leg pack's right thigh's, taken at the same reports
+    Calibration calibration;        // the values written: of the leg calibrated, or of both legs
+    bool bothLegs = false;          // both legs calibrated together, as with joyConMode 2
+    double correlation = 0;         // of the two legs' walks, when both are calibrated together
+    LegCalibration left;            // each leg's own calibration and sign; the right one's in a
+    LegCalibration right;           // two-leg pack only
     Settings settings;  // the given ones with the values found
 };
 
@@ -40,8 +46,12 @@ struct CalibratedPack {
 };
 
 // Participants without walking recordings (the clips in place) are not calibrated: their
-// recordings keep the given settings.
-CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings& given);
+// recordings keep the given settings. A pack of both thighs is calibrated as the program
+// calibrates the legs worn: both together (joyConMode 2) for `legs` both, the one leg replayed
+// (joyConMode 0 or 1, its sign found from the walk) for left or right; a one-leg pack as the left
+// Joy-Con alone is (joyConMode 0: no sign is written, the sign found is shown only).
+CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings& given,
+                             BenchOptions::Legs legs = BenchOptions::Legs::both);
 
 // The step detector with each participant's calibrated settings; its summary is
 // formatCalibrations'.

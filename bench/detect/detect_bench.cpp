@@ -30,6 +30,8 @@ const std::string_view detectBenchHelp =
     "  --leg left|right     a recording of both thighs (legs=2): that leg alone, through the step\n"
     "                       detector (without it, both legs through the two-leg rules)\n"
     "  --skewMs N           both thighs: the right leg's reports N ms (0 to 15) after the left's\n"
+    "  --flipLeg left|right the leg's recorded swing read the other way, as a Joy-Con worn the\n"
+    "                       other way round reads it (the left leg of a one-thigh pack too)\n"
     "  --suggestedLegUpThreshold  each recording with stepwright-replay's suggested legUpThreshold\n"
     "  --suggestedRunKeyTime      each recording with its suggested runKeyTime (with --runKeyTime)\n"
     "  --help               this text\n";
@@ -100,6 +102,15 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
             parse.options.legs = *value == "left" ? BenchOptions::Legs::left : BenchOptions::Legs::right;
             continue;
         }
+        if (name == "--flipLeg") {
+            if (!value && i + 1 < arguments.size()) value = arguments[++i];
+            if (!value || (*value != "left" && *value != "right")) {
+                parse.error = "--flipLeg takes left or right";
+                return parse;
+            }
+            (*value == "left" ? parse.options.flipLeft : parse.options.flipRight) = true;
+            continue;
+        }
         if (name == "--skewMs") {
             if (!value && i + 1 < arguments.size()) value = arguments[++i];
             std::uint32_t skew = 0;
@@ -152,6 +163,13 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
     return parse;
 }
 
+std::vector<std::int16_t> signedSwing(std::span<const std::int16_t> swing, std::int32_t invert) {
+    std::vector<std::int16_t> out(swing.begin(), swing.end());
+    if (invert == 0) return out;
+    for (std::int16_t& value : out) value = value == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-value);
+    return out;
+}
+
 Detection chooseDetection(const BenchOptions& options) {
     if (options.advice.threshold || options.advice.runKeyTime) return replayAdvice(options.advice);
     return stepDetector();
@@ -175,10 +193,13 @@ BenchResult runBench(std::span<const GaitRecording> pack, const Detection& detec
         const Settings settings = detection.settingsFor(recording, given, pack);
         const std::size_t rest = isClip(recording) ? clipRestReports : 0;
         const bool right = recording.legs == 2 && options.legs == BenchOptions::Legs::right;
+        // A leg's invert setting (a calibration's sign) reads its recorded swing the other way.
+        const std::vector<std::int16_t> leftSwing = signedSwing(recording.legSwing, settings.invertLeftSwing);
+        const std::vector<std::int16_t> rightSwing = signedSwing(recording.rightSwing, settings.invertRightSwing);
         const ReplayTimeline timeline =
             recording.legs == 2 && options.legs == BenchOptions::Legs::both
-                ? replayBothLegs(recording.legSwing, recording.rightSwing, rest, settings, options.skewMs)
-                : detection.replay(reportsOf(right ? recording.rightSwing : recording.legSwing, rest), settings);
+                ? replayBothLegs(leftSwing, rightSwing, rest, settings, options.skewMs)
+                : detection.replay(reportsOf(right ? rightSwing : leftSwing, rest), settings);
         const Tally tally = scoreRecording(recording, timeline, settings.runKeyTime > 0);
         result.tally.total += tally;
         result.tally.participants[recording.participant] += tally;
@@ -213,14 +234,18 @@ int detectBenchMain(std::span<const std::string_view> arguments, std::FILE* out,
         std::fwrite(detectBenchHelp.data(), 1, detectBenchHelp.size(), out);
         return 0;
     }
-    const PackRead pack = readPacks(parse.options.packs);
+    PackRead pack = readPacks(parse.options.packs);
     if (!pack.ok) return fail(err, pack.error);
+    for (GaitRecording& recording : pack.recordings) {
+        if (parse.options.flipLeft) recording.legSwing = signedSwing(recording.legSwing, 1);
+        if (parse.options.flipRight) recording.rightSwing = signedSwing(recording.rightSwing, 1);
+    }
     BenchResult result;
     if (parse.options.calibrated || parse.options.calibrationLeftOut) {
-        const CalibratedPack calibrated = calibratePack(pack.recordings, parse.options.settings);
+        const CalibratedPack calibrated = calibratePack(pack.recordings, parse.options.settings, parse.options.legs);
         result = runBench(calibrated.scored,
                           parse.options.calibrated ? calibratedDetection(calibrated) : chooseDetection(parse.options),
-                          parse.options.settings);
+                          parse.options.settings, parse.options);
     } else {
         result = runBench(pack.recordings, chooseDetection(parse.options), parse.options.settings, parse.options);
     }

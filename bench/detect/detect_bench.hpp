@@ -30,6 +30,8 @@ struct BenchOptions {
     // through the one-leg detector.
     enum class Legs { both, left, right } legs = Legs::both;
     std::uint32_t skewMs = 0;      // the right leg's reports this much after the left's (0 to 15)
+    bool flipLeft = false;         // the leg's recorded swing read the other way
+    bool flipRight = false;
 };
 
 struct BenchOptionsParse {
@@ -40,6 +42,9 @@ struct BenchOptionsParse {
 
 // `arguments` without the program name. "--name value" and "--name=value" alike.
 BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments);
+
+// The swing read the other way when `invert` is not 0 (a flipped -32768 reads 32767).
+std::vector<std::int16_t> signedSwing(std::span<const std::int16_t> swing, std::int32_t invert);
 
 // The detection the options ask for. A detection mode of the command line is chosen here.
 Detection chooseDetection(const BenchOptions& options);

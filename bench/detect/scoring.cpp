@@ -12,6 +12,8 @@ Tally& Tally::operator+=(const Tally& other) {
     stops.insert(stops.end(), other.stops.begin(), other.stops.end());
     onsetMoments.insert(onsetMoments.end(), other.onsetMoments.begin(), other.onsetMoments.end());
     stopMoments.insert(stopMoments.end(), other.stopMoments.begin(), other.stopMoments.end());
+    stillPressMoments.insert(stillPressMoments.end(), other.stillPressMoments.begin(), other.stillPressMoments.end());
+    walkingGapMoments.insert(walkingGapMoments.end(), other.walkingGapMoments.begin(), other.walkingGapMoments.end());
     still += other.still;
     stillPresses += other.stillPresses;
     sitDowns += other.sitDowns;
@@ -100,6 +102,11 @@ void scoreStretch(Tally& tally, const Stretch& stretch, const GaitRecording& rec
     switch (stretch.activity) {
         case label::walking:
             coverBout(tally.walking, key, stretch);
+            for (std::size_t i = stretch.first + settleReports; i <= stretch.last; ++i) {
+                if (key.down[i] || (i > stretch.first + settleReports && !key.down[i - 1])) continue;
+                const std::size_t up = std::min(firstDown(key, i), stretch.last + 1);
+                tally.walkingGapMoments.push_back(Moment{recording.path, i, seconds(up - i)});
+            }
             if (stretch.first > 0 && restOrTransition(labels[stretch.first - 1])) {
                 const std::size_t down = firstDown(key, stretch.first);
                 if (down < reports) {
@@ -131,13 +138,16 @@ void scoreStretch(Tally& tally, const Stretch& stretch, const GaitRecording& rec
     }
 }
 
-void scoreStill(Tally& tally, const std::vector<int>& labels, const KeyTrack& key) {
+void scoreStill(Tally& tally, const GaitRecording& recording, const KeyTrack& key) {
+    const std::vector<int>& labels = recording.labels;
     std::size_t sinceMoving = afterMovingReports + 1;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         sinceMoving = isOnTheMove(labels[i]) ? 0 : sinceMoving + 1;
         if (!isStill(labels[i]) || sinceMoving <= afterMovingReports) continue;
         tally.still.add(key.down[i]);
-        if (key.pressed[i]) ++tally.stillPresses;
+        if (!key.pressed[i]) continue;
+        ++tally.stillPresses;
+        tally.stillPressMoments.push_back(Moment{recording.path, i, seconds(firstUp(key, i) - i)});
     }
 }
 
@@ -186,7 +196,7 @@ Tally scoreRecording(const GaitRecording& recording, const ReplayTimeline& timel
     const KeyTrack runKeyTrack(timeline.runKeySpans, reports);
     for (const Stretch& stretch : stretchesOf(recording.labels))
         scoreStretch(tally, stretch, recording, timeline, key, runKey ? &runKeyTrack : nullptr);
-    scoreStill(tally, recording.labels, key);
+    scoreStill(tally, recording, key);
     return tally;
 }
 

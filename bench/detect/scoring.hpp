@@ -52,6 +52,8 @@ struct Tally {
     std::vector<double> stops;   // seconds from an end of walking into rest to the key up
     std::vector<Moment> onsetMoments;  // the same starts and ends, each with where it is
     std::vector<Moment> stopMoments;
+    std::vector<Moment> stillPressMoments;  // each still press, with how long the key stayed down
+    std::vector<Moment> walkingGapMoments;  // each stretch of scored walking with the key up, its length
     Count still;              // still reports, left out the 1.5 s after moving: key down
     std::size_t stillPresses = 0;  // key presses in those reports
     Count sitDowns;           // sitting-down transitions: a key press in it or the 0.3 s after

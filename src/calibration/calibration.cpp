@@ -355,6 +355,21 @@ std::int16_t flipped(std::int16_t legSwing) {
     return legSwing == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-legSwing);
 }
 
+// 1: a forward swing reads positive; -1: negative; 0: neither shows.
+int forwardShown(double angleSkew, double swingSkew) {
+    if (angleSkew >= angleSkewShown) return 1;
+    if (angleSkew <= -angleSkewShown) return -1;
+    if (swingSkew >= swingSkewShown) return 1;
+    if (swingSkew <= -swingSkewShown) return -1;
+    return 0;
+}
+
+CalibratedValue invertFor(int forward, bool invertedNow) {
+    if (forward == 0) return notFound(CalibrationOutcome::unclearSign);
+    const std::int32_t keepIt = invertedNow ? 1 : 0;
+    return foundValue(forward > 0 ? keepIt : 1 - keepIt);
+}
+
 std::vector<TimedSwing> flippedPhase(std::span<const TimedSwing> phase) {
     std::vector<TimedSwing> out(phase.begin(), phase.end());
     for (TimedSwing& sample : out) sample.legSwing = flipped(sample.legSwing);
@@ -365,35 +380,39 @@ std::vector<TimedSwing> flippedPhase(std::span<const TimedSwing> phase) {
 
 SwingSign findSwingSign(std::span<const TimedSwing> walking, bool invertedNow) {
     SwingSign sign;
-    const std::int32_t keepIt = invertedNow ? 1 : 0;
     bool moved = false;
     for (const TimedSwing& sample : walking) moved = moved || std::abs(sample.legSwing) > restingSwing;
     if (!moved) {
         sign.invert = notFound(CalibrationOutcome::noSwing);
         return sign;
     }
-    std::vector<double> angles;
+    // Each report as the median of itself and its neighbours: the one-report jolt of a foot
+    // striking the ground is no turn of the thigh. The walk's mean is a gyroscope's drift.
     std::vector<double> swings;
-    angles.reserve(walking.size());
     swings.reserve(walking.size());
+    for (std::size_t i = 0; i < walking.size(); ++i) {
+        std::array<std::int32_t, 3> near{walking[i == 0 ? i : i - 1].legSwing, walking[i].legSwing,
+                                         walking[i + 1 < walking.size() ? i + 1 : i].legSwing};
+        std::sort(near.begin(), near.end());
+        swings.push_back(near[1]);
+    }
+    double mean = 0;
+    for (double swing : swings) mean += swing;
+    mean /= static_cast<double>(swings.size());
+    for (double& swing : swings) swing -= mean;
+    std::vector<double> angles;
+    angles.reserve(walking.size());
     double angle = 0;
     for (std::size_t i = 0; i < walking.size(); ++i) {
         const std::uint32_t dt = i == 0 ? 0 : walking[i].milliseconds - walking[i - 1].milliseconds;
         if (dt > angleGap) angle = 0;
         const double step = dt > angleGap ? 0 : static_cast<double>(dt);
-        angle = angle * std::exp(-step / angleMemoryMilliseconds) + walking[i].legSwing * step / 1000.0;
+        angle = angle * std::exp(-step / angleMemoryMilliseconds) + swings[i] * step / 1000.0;
         angles.push_back(angle);
-        swings.push_back(walking[i].legSwing);
     }
     sign.angleSkew = skewness(angles);
     sign.swingSkew = skewness(swings);
-    int forward = 0;  // 1: a forward swing reads positive; -1: negative
-    if (sign.angleSkew >= angleSkewShown) forward = 1;
-    else if (sign.angleSkew <= -angleSkewShown) forward = -1;
-    else if (sign.swingSkew >= swingSkewShown) forward = 1;
-    else if (sign.swingSkew <= -swingSkewShown) forward = -1;
-    if (forward == 0) sign.invert = notFound(CalibrationOutcome::unclearSign);
-    else sign.invert = foundValue(forward > 0 ? keepIt : 1 - keepIt);
+    sign.invert = invertFor(forwardShown(sign.angleSkew, sign.swingSkew), invertedNow);
     return sign;
 }
 
@@ -401,13 +420,54 @@ CalibrationPhases flippedPhases(const CalibrationPhases& phases) {
     return {flippedPhase(phases.still), flippedPhase(phases.walking), flippedPhase(phases.jogging)};
 }
 
-LegCalibration calibrateLeg(const CalibrationPhases& phases, bool invertedNow, const Settings& current) {
+namespace {
+
+// The way the walk reads as recorded: 1 forward positive, -1 negative, 0 not found.
+int forwardRead(const SwingSign& sign, bool invertedNow) {
+    if (!sign.invert.found()) return 0;
+    return (sign.invert.value != 0) == invertedNow ? 1 : -1;
+}
+
+LegCalibration calibrateSigned(const CalibrationPhases& phases, SwingSign sign, bool invertedNow,
+                               const Settings& current) {
     LegCalibration leg;
-    leg.sign = findSwingSign(phases.walking, invertedNow);
-    const bool flip = leg.sign.invert.found() && (leg.sign.invert.value != 0) != invertedNow;
-    leg.phases = flip ? flippedPhases(phases) : phases;
+    leg.sign = sign;
+    leg.phases = forwardRead(sign, invertedNow) < 0 ? flippedPhases(phases) : phases;
     leg.calibration = calibrate(leg.phases, current);
     return leg;
+}
+
+}  // namespace
+
+LegCalibration calibrateLeg(const CalibrationPhases& phases, bool invertedNow, const Settings& current) {
+    return calibrateSigned(phases, findSwingSign(phases.walking, invertedNow), invertedNow, current);
+}
+
+double swingCorrelation(std::span<const TimedSwing> left, std::span<const TimedSwing> right) {
+    double n = 0, sl = 0, sr = 0, sll = 0, srr = 0, slr = 0;
+    std::size_t j = 0;
+    for (const TimedSwing& sample : left) {
+        while (j + 1 < right.size() &&
+               std::llabs(static_cast<long long>(right[j + 1].milliseconds) - sample.milliseconds) <=
+                   std::llabs(static_cast<long long>(right[j].milliseconds) - sample.milliseconds))
+            ++j;
+        if (j >= right.size() ||
+            std::llabs(static_cast<long long>(right[j].milliseconds) - sample.milliseconds) > reportSpacing)
+            continue;
+        const double a = sample.legSwing;
+        const double b = right[j].legSwing;
+        n += 1;
+        sl += a;
+        sr += b;
+        sll += a * a;
+        srr += b * b;
+        slr += a * b;
+    }
+    if (n < 2) return 0;
+    const double varL = sll / n - (sl / n) * (sl / n);
+    const double varR = srr / n - (sr / n) * (sr / n);
+    if (varL <= 0 || varR <= 0) return 0;
+    return (slr / n - (sl / n) * (sr / n)) / std::sqrt(varL * varR);
 }
 
 Settings signedSettings(const SwingSign& sign, JoyCon joyCon, const Settings& current) {
@@ -466,6 +526,8 @@ PhaseOutcome replayPair(std::span<const TimedSwing> left, std::span<const TimedS
         ++next[leg];
         if (!lifted) continue;
         ++outcome.lifts;
+        // A lift counts in its leg's run key pace when it pressed the key or found it down.
+        if (!legs.keyHeld()) continue;
         std::optional<std::uint32_t>& start = strideStart[leg];
         if (start && now - *start < static_cast<std::uint32_t>(shortestStride)) continue;
         strides[leg] = start && now - *start <= longestStride ? strides[leg] + 1 : 0;
@@ -512,8 +574,28 @@ CalibrationCheck checkBothLegs(const CalibrationPhases& left, const CalibrationP
 PairCalibration calibrateBothLegs(const CalibrationPhases& left, const CalibrationPhases& right,
                                   const Settings& current) {
     PairCalibration pair;
-    pair.left = calibrateLeg(left, current.invertLeftSwing != 0, current);
-    pair.right = calibrateLeg(right, current.invertRightSwing != 0, current);
+    const bool leftInverted = current.invertLeftSwing != 0;
+    const bool rightInverted = current.invertRightSwing != 0;
+    SwingSign leftSign = findSwingSign(left.walking, leftInverted);
+    SwingSign rightSign = findSwingSign(right.walking, rightInverted);
+    pair.correlation = swingCorrelation(left.walking, right.walking);
+    const int turn = pair.correlation <= alternationShown ? 1 : pair.correlation >= -alternationShown ? -1 : 0;
+    if (turn != 0 && leftSign.invert.outcome != CalibrationOutcome::noSwing &&
+        rightSign.invert.outcome != CalibrationOutcome::noSwing) {
+        // Forward as the walks read as recorded, the left leg's, then the right's through the turn.
+        int forward = forwardShown((leftSign.angleSkew + turn * rightSign.angleSkew) / 2,
+                                   (leftSign.swingSkew + turn * rightSign.swingSkew) / 2);
+        if (forward == 0) {
+            const int l = forwardRead(leftSign, leftInverted);
+            const int r = forwardRead(rightSign, rightInverted);
+            if (l != 0 && r != 0) forward = l == turn * r ? l : 0;
+            else forward = l != 0 ? l : turn * r;
+        }
+        leftSign.invert = invertFor(forward, leftInverted);
+        rightSign.invert = invertFor(turn * forward, rightInverted);
+    }
+    pair.left = calibrateSigned(left, leftSign, leftInverted, current);
+    pair.right = calibrateSigned(right, rightSign, rightInverted, current);
     const Calibration& l = pair.left.calibration;
     const Calibration& r = pair.right.calibration;
     Calibration& values = pair.values;

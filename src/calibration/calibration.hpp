@@ -128,7 +128,9 @@ PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& sett
 // far on the forward side for short whiles and near a little behind it for long ones. A walk
 // that goes somewhere rests nowhere; it still shows the forward swing as the quicker one, the
 // stance as a slower and longer swing back. The measures are a distribution's skewness: positive
-// when a forward swing reads positive.
+// when a forward swing reads positive. Each report is read as the median of itself and its two
+// neighbours (a foot strike's one-report jolt is no turn), and the walk's mean is taken off (a
+// gyroscope's drift).
 struct SwingSign {
     // The invertLeftSwing or invertRightSwing value that makes the leg's forward swing read
     // positive: the one in force when the walk already reads so, the other when it reads the
@@ -166,11 +168,31 @@ LegCalibration calibrateLeg(const CalibrationPhases& phases, bool invertedNow, c
 // stronger leg's still phase too); prsKeyTime, the longer of the two legs' holds (a leg whose
 // controller drops out holds alone); runKeyTime, from the two legs' run key, down while either
 // leg's pace says run, replayed through both legs' rules.
+//
+// The signs: in a walk the thighs alternate, so that the two legs' swings, read the same way,
+// go against each other (their correlation at the same moment is negative; it is positive when
+// one leg reads the other way). Where the correlation shows this, the two legs' evidence is
+// taken together (the mean of the left leg's skews and the right leg's, turned as the correlation
+// says) and gives both signs; where that shows neither, a leg whose own walk shows its sign
+// gives the other leg's through the correlation, and two legs whose signs disagree with it give
+// none.
 struct PairCalibration {
+    double correlation = 0;  // of the two walks' swings at the same moment
     LegCalibration left;
     LegCalibration right;
-    Calibration values;  // the values written, for both legs; its "drawn from" figures are the left leg's
+    // The values written, for both legs; drawn from the higher still peak, the lower typical step
+    // and the longer strides of the two legs.
+    Calibration values;
 };
+
+// The correlation shows the legs alternating at this or below, one leg reading the other way at
+// its negative or above.
+inline constexpr double alternationShown = -0.3;
+
+// The correlation of two walks' swings, each report of the left walk paired with the right
+// walk's report nearest to it in time (within reportSpacing); 0 without pairs or spread.
+double swingCorrelation(std::span<const TimedSwing> left, std::span<const TimedSwing> right);
+inline constexpr std::uint32_t reportSpacing = 15;
 
 PairCalibration calibrateBothLegs(const CalibrationPhases& left, const CalibrationPhases& right,
                                   const Settings& current);
@@ -178,7 +200,8 @@ PairCalibration calibrateBothLegs(const CalibrationPhases& left, const Calibrati
 // The settings with a leg's invert value found put in.
 Settings signedSettings(const SwingSign& sign, JoyCon joyCon, const Settings& current);
 
-// What the settings would have done on a calibration of both legs: the steps are each leg's
+// What the settings would have done on a calibration of both legs, from each leg's phases as read
+// with its sign found (LegCalibration::phases): the steps are each leg's
 // (summed), caught when the leg lifts in them and the key is down by the next step of that leg;
 // the phases replayed through both legs' rules.
 CalibrationCheck checkBothLegs(const CalibrationPhases& left, const CalibrationPhases& right, const Settings& settings);
