@@ -164,7 +164,8 @@ struct NamedValue {
 };
 
 // The values that the calibration writes, in the order that a missing key's line is added: the
-// four of every calibration, then the sign of each leg whose sign was found for.
+// four of every calibration, then the sign of each controller's leg with the right Joy-Con alone
+// or both.
 std::vector<NamedValue> namedValues(const CalibrationOffer& offer) {
     const Calibration& calibration = offer.calibration;
     std::vector<NamedValue> values = {
@@ -193,19 +194,20 @@ std::string percent(std::size_t part, std::size_t whole) {
 
 // A controller's leg as its phases gave it, naming the controller.
 void printLeg(const LegCalibration& leg, JoyCon joyCon) {
-    const Calibration& found = leg.calibration;
-    const auto valueOf = [](bool found, std::int32_t value, std::string_view none) {
+    const Calibration& values = leg.calibration;
+    const auto shown = [](bool found, std::int32_t value, std::string_view none) {
         return found ? std::to_string(value) : std::string(none);
     };
-    const std::string_view name = joyCon == JoyCon::left ? "Joy-Con(L)" : "Joy-Con(R)";
+    const std::string_view name =
+        joyCon == JoyCon::left ? calibrationTexts::leftJoyConName : calibrationTexts::rightJoyConName;
     const std::string_view key = joyCon == JoyCon::left ? "invertLeftSwing" : "invertRightSwing";
     std::array<std::string, 2> step, threshold, hold, sign;
     const std::array<std::string_view, 2> none = {calibrationTexts::noValue, calibrationTexts::noValueEnglish};
     for (std::size_t language = 0; language < 2; ++language) {
-        step[language] = valueOf(found.typicalStep > 0, found.typicalStep, none[language]);
-        threshold[language] = valueOf(found.legUpThreshold.found(), found.legUpThreshold.value, none[language]);
-        hold[language] = valueOf(found.prsKeyTime.found(), found.prsKeyTime.value, none[language]);
-        sign[language] = valueOf(leg.sign.invert.found(), leg.sign.invert.value, none[language]);
+        step[language] = shown(values.typicalStep > 0, values.typicalStep, none[language]);
+        threshold[language] = shown(values.legUpThreshold.found(), values.legUpThreshold.value, none[language]);
+        hold[language] = shown(values.prsKeyTime.found(), values.prsKeyTime.value, none[language]);
+        sign[language] = shown(leg.sign.invert.found(), leg.sign.invert.value, none[language]);
     }
     print(calibrationTexts::fill(calibrationTexts::legValues, {name, step[0], threshold[0], hold[0], key, sign[0], name,
                                                                step[1], threshold[1], hold[1], key, sign[1]}));

@@ -121,6 +121,8 @@ const std::string_view unclearSign =
 const std::string_view legValues =
     "  %v: \x88\xea\x95\xe0\x82\xcc\x90U\x82\xe8 %v\x81""AlegUpThreshold %v\x81""AprsKeyTime %v\x81""A%v %v - %v: a "
     "typical step of %v, legUpThreshold %v, prsKeyTime %v, %v %v\n";
+const std::string_view leftJoyConName = "Joy-Con(L)";
+const std::string_view rightJoyConName = "Joy-Con(R)";
 // なし
 const std::string_view noValue = "\x82\xc8\x82\xb5";
 const std::string_view noValueEnglish = "none";

@@ -38,6 +38,8 @@ extern const std::string_view unclearSign;
 // legUpThreshold and prsKeyTime, and the key and value of its sign, in each language; a value not
 // found is `noValue` in Japanese, `noValueEnglish` in English.
 extern const std::string_view legValues;
+extern const std::string_view leftJoyConName;
+extern const std::string_view rightJoyConName;
 extern const std::string_view noValue;
 extern const std::string_view noValueEnglish;
 // With both legs worn, before the values written for the two.
