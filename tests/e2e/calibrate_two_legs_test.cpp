@@ -2,6 +2,7 @@
 // with both (joyConMode 2): every controller worn read in each phase, each leg's sign found from
 // its walk and written, and with both the values that the two legs' rules share.
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -105,8 +106,8 @@ const std::vector<std::string> bothLegLines = {legLineStart("Joy-Con(L)", "2400"
 // left's 2400), and each leg's sign is found whatever the file said: the left one, read with the
 // wrong invert, is set right. A file with every line of the values gets them in place; one
 // without them gets them added.
-TEST(SimulatedProgram, CalibrationOfBothLegsWritesOnlyTheValuesLines) {
-    const CalibrationCase cases[] = {
+std::vector<CalibrationCase> valuesLinesCases() {
+    return {
         {"the file with every line, the left one's invert wrong",
          SettingsFile{.runKeyTime = 750, .adaptiveDetection = 0, .joyConMode = 2, .invertLeftSwing = 1,
                       .invertRightSwing = 0},
@@ -124,14 +125,13 @@ TEST(SimulatedProgram, CalibrationOfBothLegsWritesOnlyTheValuesLines) {
                     "\nadaptiveDetection = 1\ninvertLeftSwing = 0\ninvertRightSwing = 0\n";
          }},
     };
-    for (const CalibrationCase& c : cases) expectCalibration(c);
 }
 
 // A leg whose controller is worn the other way round gets its invert value 1, and its values are
 // found on its walk read that way: the right one beside the left one, and the right one alone on
 // the left leg, worn like a left one.
-TEST(SimulatedProgram, CalibrationWritesTheSignOfALegWornTheOtherWayRound) {
-    const CalibrationCase cases[] = {
+std::vector<CalibrationCase> otherWayRoundCases() {
+    return {
         {"both, the right one the other way round", SettingsFile{.joyConMode = 2},
          sim::bothLegsCalibrationScenario(sim::leftForward, -sim::rightForward), calibration::introBothJapanese,
          bothLegLines, 1680,
@@ -148,8 +148,26 @@ TEST(SimulatedProgram, CalibrationWritesTheSignOfALegWornTheOtherWayRound) {
                     "runKeyTime = " + std::to_string(run) + "\nadaptiveDetection = 1\ninvertRightSwing = 1\n";
          }},
     };
-    for (const CalibrationCase& c : cases) expectCalibration(c);
 }
+
+// Each case a test of its own: a calibration takes 45 s of phases.
+void PrintTo(const CalibrationCase& c, std::ostream* out) { *out << c.name; }
+
+class CalibrationOfTheLegsWorn : public ::testing::TestWithParam<CalibrationCase> {};
+
+TEST_P(CalibrationOfTheLegsWorn, WritesTheValuesAndEachLegsSign) { expectCalibration(GetParam()); }
+
+std::string caseName(const ::testing::TestParamInfo<CalibrationCase>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c != 0; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)) != 0) name += *c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLegsValuesLines, CalibrationOfTheLegsWorn, ::testing::ValuesIn(valuesLinesCases()),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(ALegWornTheOtherWayRound, CalibrationOfTheLegsWorn,
+                         ::testing::ValuesIn(otherWayRoundCases()), caseName);
 
 // Both worn, the right one lost during the walk: without autoReconnect the calibration ends with
 // status 1, the file untouched and the left one's lamps put out; with it the right one is waited
