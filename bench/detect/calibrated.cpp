@@ -89,14 +89,10 @@ CalibratedPack calibratePack(std::span<const GaitRecording> pack, const Settings
             Settings settings = given;
             settings.joyConMode = 1;
             entry.settings = calibratedSettings(entry.calibration, signedSettings(entry.right.sign, JoyCon::right, settings));
-        } else if (twoLegs) {
-            // The left leg of a pair worn alone: as the left Joy-Con alone calibrates.
-            entry.left = calibrateLeg(entry.phases, given.invertLeftSwing != 0, given);
-            entry.left.calibration = calibrate(entry.phases, given);
-            entry.calibration = entry.left.calibration;
-            entry.settings = calibratedSettings(entry.calibration, given);
         } else {
-            entry.left = calibrateLeg(entry.phases, given.invertLeftSwing != 0, given);
+            // The left leg alone, of a pair too: as the left Joy-Con alone calibrates, on its phases
+            // as recorded; its sign is shown, not written.
+            entry.left.sign = findSwingSign(entry.phases.walking, given.invertLeftSwing != 0);
             entry.left.calibration = calibrate(entry.phases, given);
             entry.calibration = entry.left.calibration;
             entry.settings = calibratedSettings(entry.calibration, given);

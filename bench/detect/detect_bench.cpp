@@ -93,22 +93,15 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
             parse.options.events = true;
             continue;
         }
-        if (name == "--leg") {
+        if (name == "--leg" || name == "--flipLeg") {
             if (!value && i + 1 < arguments.size()) value = arguments[++i];
             if (!value || (*value != "left" && *value != "right")) {
-                parse.error = "--leg takes left or right";
+                parse.error = std::string(name) + " takes left or right";
                 return parse;
             }
-            parse.options.legs = *value == "left" ? BenchOptions::Legs::left : BenchOptions::Legs::right;
-            continue;
-        }
-        if (name == "--flipLeg") {
-            if (!value && i + 1 < arguments.size()) value = arguments[++i];
-            if (!value || (*value != "left" && *value != "right")) {
-                parse.error = "--flipLeg takes left or right";
-                return parse;
-            }
-            (*value == "left" ? parse.options.flipLeft : parse.options.flipRight) = true;
+            const bool left = *value == "left";
+            if (name == "--leg") parse.options.legs = left ? BenchOptions::Legs::left : BenchOptions::Legs::right;
+            else (left ? parse.options.flipLeft : parse.options.flipRight) = true;
             continue;
         }
         if (name == "--skewMs") {
@@ -166,7 +159,7 @@ BenchOptionsParse parseBenchOptions(std::span<const std::string_view> arguments)
 std::vector<std::int16_t> signedSwing(std::span<const std::int16_t> swing, std::int32_t invert) {
     std::vector<std::int16_t> out(swing.begin(), swing.end());
     if (invert == 0) return out;
-    for (std::int16_t& value : out) value = value == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-value);
+    for (std::int16_t& value : out) value = flippedSwing(value);
     return out;
 }
 

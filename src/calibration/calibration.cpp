@@ -197,6 +197,23 @@ void findHoldTime(const CalibrationPhases& phases, const Settings& settings, Cal
     calibration.prsKeyTime = foundValue(roundUpToStep(adaptiveStridesHeld * slowest));
 }
 
+// A leg's strides as the run key counts them: a stride begins at a lift shortestStride or more
+// after the last one began, and ends at the next such lift; the run key could be down at its end
+// from the quickStridesToRun-th of a stretch of movement on (a pause longer than longestStride
+// begins a new one).
+struct StrideCount {
+    std::optional<std::uint32_t> start;
+    std::size_t strides = 0;  // since the stretch of movement began
+
+    // A lift at `now`: whether it ends a stride that the run key could be down at.
+    bool countsAt(std::uint32_t now) {
+        if (start && now - *start < static_cast<std::uint32_t>(shortestStride)) return false;
+        strides = start && now - *start <= longestStride ? strides + 1 : 0;
+        start = now;
+        return strides >= static_cast<std::size_t>(quickStridesToRun);
+    }
+};
+
 double runKeyShare(const PhaseOutcome& outcome) {
     if (outcome.strides == 0) return 0;
     return static_cast<double>(outcome.runKeyStrides) / static_cast<double>(outcome.strides);
@@ -252,8 +269,7 @@ PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& sett
     std::uint32_t now = clockStart;
     auto clock = [&now] { return now; };
     std::uint32_t previous = phase.front().milliseconds;
-    std::optional<std::uint32_t> strideStart;
-    std::size_t strides = 0;  // since the stretch of movement began
+    StrideCount strides;
     for (const TimedSwing& sample : phase) {
         // A pause between two pieces of a phase is no time the key was down.
         if (detector.state().keyHeld != 0 && sample.milliseconds - previous <= longestStride)
@@ -267,10 +283,7 @@ PhaseOutcome replayPhase(std::span<const TimedSwing> phase, const Settings& sett
         }
         if (!lifted) continue;
         ++outcome.lifts;
-        if (strideStart && now - *strideStart < static_cast<std::uint32_t>(shortestStride)) continue;
-        strides = strideStart && now - *strideStart <= longestStride ? strides + 1 : 0;
-        strideStart = now;
-        if (strides < static_cast<std::size_t>(quickStridesToRun)) continue;
+        if (!strides.countsAt(now)) continue;
         ++outcome.strides;
         if (detector.state().runKeyHeld != 0) ++outcome.runKeyStrides;
     }
@@ -351,10 +364,6 @@ double skewness(std::span<const double> values) {
     return second > 0 ? third / std::pow(second, 1.5) : 0;
 }
 
-std::int16_t flipped(std::int16_t legSwing) {
-    return legSwing == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-legSwing);
-}
-
 // 1: a forward swing reads positive; -1: negative; 0: neither shows.
 int forwardShown(double angleSkew, double swingSkew) {
     if (angleSkew >= angleSkewShown) return 1;
@@ -372,7 +381,7 @@ CalibratedValue invertFor(int forward, bool invertedNow) {
 
 std::vector<TimedSwing> flippedPhase(std::span<const TimedSwing> phase) {
     std::vector<TimedSwing> out(phase.begin(), phase.end());
-    for (TimedSwing& sample : out) sample.legSwing = flipped(sample.legSwing);
+    for (TimedSwing& sample : out) sample.legSwing = flippedSwing(sample.legSwing);
     return out;
 }
 
@@ -497,8 +506,7 @@ PhaseOutcome replayPair(std::span<const TimedSwing> left, std::span<const TimedS
     auto clock = [&now] { return now; };
     const std::array<std::span<const TimedSwing>, 2> phases{left, right};
     std::array<std::size_t, 2> next{0, 0};
-    std::array<std::optional<std::uint32_t>, 2> strideStart;
-    std::array<std::size_t, 2> strides{0, 0};
+    std::array<StrideCount, 2> strides;
     std::optional<std::uint32_t> previous;
     std::uint32_t first = 0;
     std::uint32_t last = 0;
@@ -527,12 +535,7 @@ PhaseOutcome replayPair(std::span<const TimedSwing> left, std::span<const TimedS
         if (!lifted) continue;
         ++outcome.lifts;
         // A lift counts in its leg's run key pace when it pressed the key or found it down.
-        if (!legs.keyHeld()) continue;
-        std::optional<std::uint32_t>& start = strideStart[leg];
-        if (start && now - *start < static_cast<std::uint32_t>(shortestStride)) continue;
-        strides[leg] = start && now - *start <= longestStride ? strides[leg] + 1 : 0;
-        start = now;
-        if (strides[leg] < static_cast<std::size_t>(quickStridesToRun)) continue;
+        if (!legs.keyHeld() || !strides[leg].countsAt(now)) continue;
         ++outcome.strides;
         if (legs.detector(Leg::left).state().runKeyHeld != 0 || legs.detector(Leg::right).state().runKeyHeld != 0)
             ++outcome.runKeyStrides;

@@ -21,14 +21,15 @@ ReportBuffer numberedReport(std::uint8_t id) {
 // lift reads negative on the right one.
 bool negated(ReportReading reading) { return (reading.joyCon == JoyCon::right) != reading.invertSwing; }
 
-std::int16_t withSign(std::int16_t raw, bool negate) {
-    if (!negate) return raw;
-    return raw == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-raw);
-}
+std::int16_t withSign(std::int16_t raw, bool negate) { return negate ? flippedSwing(raw) : raw; }
 
 std::size_t buttonsByte(JoyCon joyCon) { return joyCon == JoyCon::left ? leftButtonsByte : rightButtonsByte; }
 
 }  // namespace
+
+std::int16_t flippedSwing(std::int16_t legSwing) {
+    return legSwing == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-legSwing);
+}
 
 ReportBuffer buildSubcommandReport(std::uint8_t subcommand, std::uint8_t argument) {
     ReportBuffer report = numberedReport(subcommandReportId);

@@ -61,6 +61,9 @@ InputReport decodeInputReport(const ReportBuffer& buffer);
 // that would not fit (-32768) is the largest one the other way.
 InputReport decodeInputReport(const ReportBuffer& buffer, ReportReading reading);
 
+// A legSwing read with the other sign: -32768, which would not fit, reads 32767.
+std::int16_t flippedSwing(std::int16_t legSwing);
+
 // The receive buffer of a standard report that carries `buttons` and `legSwing`, and `battery`
 // as its byte 2, every other byte zero: what decodeInputReport and batteryOf read back.
 ReportBuffer encodeInputReport(std::uint8_t buttons, std::int16_t legSwing, std::uint8_t battery = 0);

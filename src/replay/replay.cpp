@@ -114,7 +114,7 @@ namespace {
 // The program reads each controller's swing with its own sign: the right one's was read as
 // worn by default, the left one's too; the settings may turn either.
 InputReport withSettingsSign(InputReport report, bool invert) {
-    if (invert) report.legSwing = report.legSwing == INT16_MIN ? INT16_MAX : static_cast<std::int16_t>(-report.legSwing);
+    if (invert) report.legSwing = flippedSwing(report.legSwing);
     return report;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <regex>
 
+#include "calibration_checks.hpp"
 #include "harness.hpp"
 #include "sim/calibration_scenario.hpp"
 
@@ -32,28 +33,9 @@ using testSupport::filled;
 
 using calibration::aboutSettingsFile;
 
-// The texts about the settings file, naming setting.cfg.
-const std::string savePrompt = aboutSettingsFile(calibration::savePrompt);
-const std::string saved = aboutSettingsFile(calibration::saved);
+// The other texts about the settings file, naming setting.cfg.
 const std::string leftAsItWas = aboutSettingsFile(calibration::leftAsItWas);
 const std::string saveFailed = aboutSettingsFile(calibration::saveFailed);
-
-// The value of the key's line in the settings file; -1 when there is none.
-int valueOf(const std::string& settings, const std::string& key) {
-    std::smatch match;
-    if (!std::regex_search(settings, match, std::regex("\n" + key + " = ([0-9]+)\r?\n"))) return -1;
-    return std::stoi(match[1]);
-}
-
-// The three player lamps that show the phases, in order, then all put out.
-std::vector<int> lampsShown(const Trace& trace) {
-    std::vector<int> lamps;
-    for (const TraceLine& line : trace.ofKind("write")) {
-        const std::vector<std::uint8_t> bytes = line.bytes(1);
-        if (bytes.size() > 11 && bytes[10] == 0x30) lamps.push_back(bytes[11]);
-    }
-    return lamps;
-}
 
 TEST(SimulatedProgram, CalibrationWritesTheValuesOnEnter) {
     Sandbox box;

@@ -2,12 +2,13 @@
 // with both (joyConMode 2): every controller worn read in each phase, each leg's sign found from
 // its walk and written, and with both the values that the two legs' rules share.
 
-#include <cctype>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <regex>
 
+#include "calibration_checks.hpp"
 #include "harness.hpp"
 #include "sim/calibration_scenario.hpp"
 
@@ -19,31 +20,11 @@ using testSupport::filled;
 
 constexpr std::uint16_t right = 0x2007;
 
-const std::string savePrompt = calibration::aboutSettingsFile(calibration::savePrompt);
-const std::string saved = calibration::aboutSettingsFile(calibration::saved);
-
-// The value of the key's line in the settings file; -1 when there is none.
-int valueOf(const std::string& settings, const std::string& key) {
-    std::smatch match;
-    if (!std::regex_search(settings, match, std::regex("\n" + key + " = ([0-9]+)\r?\n"))) return -1;
-    return std::stoi(match[1]);
-}
-
 // The start of a leg's line in the results, up to its prsKeyTime: its controller, typical step and
 // legUpThreshold.
 std::string legLineStart(std::string_view controller, std::string_view step, std::string_view threshold) {
     const std::string line = filled(calibration::legValues, {controller, step, threshold});
     return line.substr(0, line.find("%v"));
-}
-
-// The player lamps that a device was sent, in order.
-std::vector<int> lampsOf(const Trace& trace) {
-    std::vector<int> lamps;
-    for (const TraceLine& line : trace.ofKind("write")) {
-        const std::vector<std::uint8_t> bytes = line.bytes(1);
-        if (bytes.size() > 11 && bytes[10] == 0x30) lamps.push_back(bytes[11]);
-    }
-    return lamps;
 }
 
 // A calibration to be answered with Enter, and what it must write and show.
@@ -96,7 +77,7 @@ void expectCalibration(const CalibrationCase& c) {
     // Each controller worn shows the phases (with the right one alone, it is the first device).
     const std::vector<std::uint16_t> devices = both ? std::vector<std::uint16_t>{0, right} : std::vector<std::uint16_t>{0};
     for (const std::uint16_t device : devices)
-        EXPECT_EQ(lampsOf(run.trace.ofDevice(device)), (std::vector<int>{0x00, 0x01, 0x03, 0x07, 0x00})) << device;
+        EXPECT_EQ(lampsShown(run.trace.ofDevice(device)), (std::vector<int>{0x00, 0x01, 0x03, 0x07, 0x00})) << device;
 }
 
 const std::vector<std::string> bothLegLines = {legLineStart("Joy-Con(L)", "2400", "1920"),
@@ -198,7 +179,7 @@ TEST(SimulatedProgram, CalibrationOfBothLegsWaitsForTheOneLostAndWalksAgain) {
             EXPECT_EQ(missingInOrder(run.out, {calibration::walkingPrompt, texts::connectionLostR}), "") << run.out;
             EXPECT_EQ(run.out.find(savePrompt), std::string::npos);
             EXPECT_EQ(box.files(), std::vector<std::string>{"setting.cfg"});
-            EXPECT_EQ(lampsOf(run.trace.ofDevice(0)), (std::vector<int>{0x00, 0x01, 0x03, 0x00}));
+            EXPECT_EQ(lampsShown(run.trace.ofDevice(0)), (std::vector<int>{0x00, 0x01, 0x03, 0x00}));
             continue;
         }
         EXPECT_RUN(run, 0);
@@ -214,8 +195,8 @@ TEST(SimulatedProgram, CalibrationOfBothLegsWaitsForTheOneLostAndWalksAgain) {
         for (const TraceLine& open : opens) (open.fields[1] == "0x2007" ? rightOpens : leftOpens) += 1;
         EXPECT_EQ(leftOpens, 1u);
         EXPECT_EQ(rightOpens, 2u);
-        EXPECT_EQ(lampsOf(run.trace.ofDevice(0)), (std::vector<int>{0x00, 0x01, 0x03, 0x03, 0x07, 0x00}));
-        EXPECT_EQ(lampsOf(run.trace.ofDevice(right)), (std::vector<int>{0x00, 0x01, 0x03, 0x00, 0x03, 0x07, 0x00}));
+        EXPECT_EQ(lampsShown(run.trace.ofDevice(0)), (std::vector<int>{0x00, 0x01, 0x03, 0x03, 0x07, 0x00}));
+        EXPECT_EQ(lampsShown(run.trace.ofDevice(right)), (std::vector<int>{0x00, 0x01, 0x03, 0x00, 0x03, 0x07, 0x00}));
         const std::string after = box.readFile("setting.cfg").value_or("");
         EXPECT_EQ(valueOf(after, "legUpThreshold"), 1680) << run.out;
         EXPECT_EQ(valueOf(after, "runKeyTime"), -1);
